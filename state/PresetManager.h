@@ -75,7 +75,7 @@ public:
     const juce::File& getPresetsRoot() const noexcept           { return presetsRoot; }
     const juce::File& getFactoryFolder() const noexcept         { return factoryFolder; }
     const juce::File& getUserFolder() const noexcept            { return userFolder; }
-    juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return *parameterState; }
+    juce::AudioProcessorValueTreeState& getState() const noexcept { return *parameterState; }
 
     juce::File resolvePresetFile (const juce::String& key) const;
     juce::StringArray listPresetKeys() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/PresetManager.h"
+#include "support/TestFiles.h"
 #include "tests/state/ParameterStateHolder.h"
 
 #include <cstdlib>
@@ -8,17 +9,10 @@
 
 namespace
 {
-juce::File freshFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("trovanello-presets", {}, false);
-    folder.createDirectory();
-    return folder;
-}
-
 struct PresetFolders
 {
-    juce::File root = freshFolder().getChildFile ("Presets");
+    trovanello::test::TemporaryFolder scratch;
+    juce::File root = scratch / "Presets";
     ParameterStateHolder holder;
     PresetManager manager { holder.state, "TROVANELLO", root };
 
@@ -95,7 +89,8 @@ TEST (PresetKeys, ListingEndsOnSymlinkLoop)
 
 TEST (PresetManagerFolders, ConstructorCreatesFactoryAndUserFolders)
 {
-    const auto root = freshFolder().getChildFile ("Deep/Presets");
+    trovanello::test::TemporaryFolder scratch;
+    const auto root = scratch / "Deep/Presets";
     ParameterStateHolder holder;
     PresetManager manager (holder.state, "TROVANELLO", root);
 
