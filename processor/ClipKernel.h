@@ -150,6 +150,7 @@ private:
     int bankFadeCountdown = 0;
     int lastMode = 0;
 
+    double runRate = 44100.0;  // internal rate of the current run
     double envelopeRate = -1.0;
     float dcBlockCoefficient = 0.0f, envelopeAttackCoefficient = 0.0f, envelopeReleaseCoefficient = 0.0f;
 
