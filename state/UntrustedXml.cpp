@@ -33,6 +33,144 @@ bool containsIgnoringCase (const char* text, size_t numBytes, const char* needle
     return false;
 }
 
+bool isNameStart (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameBody (char c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Accepts only the markup our writers produce: elements with ASCII names and quoted attribute
+// values, text, comments, CDATA and processing instructions, nested at most maxDepth deep.
+// The framework's parser is lenient with anything else, recurses per element and asserts on
+// names it would not write itself, so everything else is refused before it parses.
+bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
+{
+    const auto* p = text;
+    const auto* end = text + numBytes;
+    int depth = 0;
+
+    auto startsWith = [&] (const char* at, const char* prefix)
+    {
+        const auto length = std::strlen (prefix);
+        return (size_t) (end - at) >= length && std::memcmp (at, prefix, length) == 0;
+    };
+
+    auto skipPast = [&] (const char* terminator) -> bool
+    {
+        const auto length = std::strlen (terminator);
+
+        for (; (size_t) (end - p) >= length; ++p)
+        {
+            if (std::memcmp (p, terminator, length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    auto skipSpaces = [&] { while (p < end && isSpace (*p)) ++p; };
+
+    auto readName = [&] () -> bool
+    {
+        if (p == end || ! isNameStart (*p))
+            return false;
+
+        while (p < end && isNameBody (*p))
+            ++p;
+
+        return true;
+    };
+
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            p += 4;
+            if (! skipPast ("-->")) return false;
+        }
+        else if (startsWith (p, "<![CDATA["))
+        {
+            p += 9;
+            if (! skipPast ("]]>")) return false;
+        }
+        else if (startsWith (p, "<?"))
+        {
+            p += 2;
+            if (! skipPast ("?>")) return false;
+        }
+        else if (startsWith (p, "</"))
+        {
+            p += 2;
+            if (! readName()) return false;
+            skipSpaces();
+            if (p == end || *p != '>') return false;
+            ++p;
+            --depth;
+        }
+        else
+        {
+            ++p;
+
+            if (! readName())
+                return false;
+
+            for (;;)
+            {
+                const auto* beforeSpaces = p;
+                skipSpaces();
+
+                if (startsWith (p, "/>"))
+                {
+                    p += 2;
+                    break;
+                }
+
+                if (p < end && *p == '>')
+                {
+                    ++p;
+
+                    if (++depth > maxDepth)
+                        return false;
+
+                    break;
+                }
+
+                // Attribute: name, '=', quoted value, separated from the previous item by space.
+                if (p == beforeSpaces || ! readName())
+                    return false;
+
+                skipSpaces();
+                if (p == end || *p != '=') return false;
+                ++p;
+                skipSpaces();
+                if (p == end || (*p != '"' && *p != '\'')) return false;
+                const char quote[2] = { *p++, 0 };
+                if (! skipPast (quote)) return false;
+            }
+        }
+    }
+
+    return true;
+}
+
 bool isRegularFile (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -66,6 +204,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
     for (size_t i = 0; i < numBytes; ++i)
         if (utf8[i] == '<' && ++openings > kMaxUntrustedMarkupOpenings)
             return {};
+
+    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth))
+        return {};
 
     const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
     juce::XmlDocument document (text);
