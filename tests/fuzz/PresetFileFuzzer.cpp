@@ -1,0 +1,28 @@
+// libFuzzer target: arbitrary bytes as a preset file.
+
+#include "support/TestEnvironment.h"
+#include "tests/fuzz/FuzzTargets.h"
+
+namespace
+{
+ParameterStateHolder* holder = nullptr;
+juce::File scratchFile;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    trovanello::test::pointHomeAtTemporaryFolder();
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static ParameterStateHolder instance;
+    holder = &instance;
+    scratchFile = juce::File (juce::String (trovanello::test::temporaryHomePath())).getChildFile ("fuzz.kov");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (! trovanello::fuzz::loadArbitraryPreset (*holder, scratchFile, data, size))
+        __builtin_trap();
+
+    return 0;
+}
