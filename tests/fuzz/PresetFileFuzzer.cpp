@@ -12,9 +12,10 @@ juce::File scratchFile;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     trovanello::test::pointHomeAtTemporaryFolder();
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static ParameterStateHolder instance;
-    holder = &instance;
+    // Kept for the life of the process and never destroyed: libFuzzer leaves through exit(),
+    // where static destruction order would tear JUCE down under them.
+    new juce::ScopedJuceInitialiser_GUI();
+    holder = new ParameterStateHolder();
     scratchFile = juce::File (juce::String (trovanello::test::temporaryHomePath())).getChildFile ("fuzz.kov");
     return 0;
 }

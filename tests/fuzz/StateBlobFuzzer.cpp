@@ -11,9 +11,10 @@ TrovanelloAudioProcessor* processor = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     trovanello::test::pointHomeAtTemporaryFolder();
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static TrovanelloAudioProcessor instance;
-    processor = &instance;
+    // Kept for the life of the process and never destroyed: libFuzzer leaves through exit(),
+    // where static destruction order would tear JUCE down under them.
+    new juce::ScopedJuceInitialiser_GUI();
+    processor = new TrovanelloAudioProcessor();
     return 0;
 }
 
