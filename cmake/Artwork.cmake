@@ -18,3 +18,10 @@ if(TROVANELLO_BUILD_TOOLS)
         TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
     trovanello_strict_sources(tools/draw-artwork/Main.cpp)
 endif()
+
+if(TARGET trovanello-tests)
+    # Checks the committed images against the drawing code and the window layout.
+    target_sources(trovanello-tests PRIVATE tests/tools/ArtworkTests.cpp)
+    target_link_libraries(trovanello-tests PRIVATE TrovanelloArtwork)
+    trovanello_strict_sources(tests/tools/ArtworkTests.cpp)
+endif()

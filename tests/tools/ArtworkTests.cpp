@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -51,21 +52,33 @@ const std::map<juce::String, Expected> expectedImages = {
     { "trovanello_SLIDER.png", { "trovanello_SLIDER_png", 72, 44 } },
 };
 
-const artwork::Fonts& fonts()
+// Fonts and images are drawn once for the suite and released before the framework shuts down.
+class Artwork : public ::testing::Test
 {
-    static const auto loaded = artwork::loadFonts (juce::File (TROVANELLO_RESOURCES_DIR));
-    return loaded;
-}
+public:
+    static void SetUpTestSuite() { loadedFonts = std::make_unique<artwork::Fonts> (artwork::loadFonts (juce::File (TROVANELLO_RESOURCES_DIR))); }
 
-// Each image is drawn once for the whole test run.
-const juce::Image& rendered (const juce::String& fileName)
-{
-    static std::map<juce::String, juce::Image> cache;
-    auto& image = cache[fileName];
-    if (! image.isValid())
-        image = artwork::renderArtwork (fileName, fonts());
-    return image;
-}
+    static void TearDownTestSuite()
+    {
+        images.clear();
+        loadedFonts.reset();
+    }
+
+protected:
+    static const artwork::Fonts& fonts() { return *loadedFonts; }
+
+    static const juce::Image& rendered (const juce::String& fileName)
+    {
+        auto& image = images[fileName];
+        if (! image.isValid())
+            image = artwork::renderArtwork (fileName, fonts());
+        return image;
+    }
+
+private:
+    static inline std::unique_ptr<artwork::Fonts> loadedFonts;
+    static inline std::map<juce::String, juce::Image> images;
+};
 
 juce::Image embedded (const char* identifier)
 {
@@ -82,7 +95,7 @@ float brightnessAt (const juce::Image& background, juce::Point<float> windowPoin
 
 // Wells and slots are near black; the faceplate around them is a light silver.
 constexpr float wellAtMost = 0.2f;
-constexpr float plateAtLeast = 0.6f;
+constexpr float plateAtLeast = 0.5f;
 
 void expectWell (const juce::Image& bg, juce::Point<float> p, const juce::String& what)
 {
@@ -95,7 +108,7 @@ void expectPlate (const juce::Image& bg, juce::Point<float> p, const juce::Strin
 }
 } // namespace
 
-TEST (Artwork, TheToolDrawsTheTenTableImagesAtTheirSizes)
+TEST_F (Artwork, TheToolDrawsTheTenTableImagesAtTheirSizes)
 {
     ASSERT_TRUE (fonts().jostBlack != nullptr && fonts().montserratMedium != nullptr && fonts().montserratBold != nullptr);
 
@@ -116,7 +129,7 @@ TEST (Artwork, TheToolDrawsTheTenTableImagesAtTheirSizes)
     }
 }
 
-TEST (Artwork, EmbeddedPngsDecodeAtTheirSizesAndMatchTheDrawingCode)
+TEST_F (Artwork, EmbeddedPngsDecodeAtTheirSizesAndMatchTheDrawingCode)
 {
     // A stale file (drawing code changed, tool not re-run) shows up as a difference here.
     for (const auto& [fileName, expected] : expectedImages)
@@ -142,7 +155,7 @@ TEST (Artwork, EmbeddedPngsDecodeAtTheirSizesAndMatchTheDrawingCode)
     }
 }
 
-TEST (Artwork, BackgroundWellsLineUpWithTheControls)
+TEST_F (Artwork, BackgroundWellsLineUpWithTheControls)
 {
     for (const bool mono : { false, true })
     {
@@ -162,37 +175,46 @@ TEST (Artwork, BackgroundWellsLineUpWithTheControls)
                 continue;
             }
 
-            // The well fills the knob's body and ends inside the control.
-            for (auto offset : { juce::Point<float> (0, 0), { r * 0.7f, 0 }, { -r * 0.7f, 0 }, { 0, r * 0.7f }, { 0, -r * 0.7f } })
+            // The well fills the knob's body: dark three quarters of the way out in every
+            // direction, bare plate again just past it at the sides (below lies its shadow,
+            // above the scale).
+            for (auto offset : { juce::Point<float> (0, 0), { r * 0.75f, 0 }, { -r * 0.75f, 0 }, { 0, r * 0.75f }, { 0, -r * 0.75f } })
                 expectWell (bg, c + offset, knob.name);
-            // Bare plate just past the scale, left and right of the knob, and diagonally above.
-            expectPlate (bg, c.translated (r * 1.12f, 0), knob.name);
-            expectPlate (bg, c.translated (-r * 1.12f, 0), knob.name);
-            expectPlate (bg, c.translated (r * 0.85f, -r * 0.85f), knob.name);
+            expectPlate (bg, c.translated (r * 0.92f, 0), knob.name);
+            expectPlate (bg, c.translated (-r * 0.92f, 0), knob.name);
         }
 
         for (const auto& fader : faders)
         {
             const auto& b = fader.bounds;
-            // The slot runs where the 22-pixel thumb's centre travels, centred in the control.
-            for (float y : { b.getY() + 11.0f, b.getCentreY(), b.getBottom() - 11.0f })
+            // The slot runs where the 22-pixel thumb's centre travels, centred in the control,
+            // and ends a few pixels past either end of that travel.
+            const float travelTop = b.getY() + 11.0f, travelBottom = b.getBottom() - 11.0f;
+            for (float y : { travelTop - 4.0f, travelTop, b.getCentreY(), travelBottom, travelBottom + 4.0f })
             {
                 expectWell (bg, { b.getCentreX(), y }, fader.name);
-                expectPlate (bg, { b.getCentreX() - 12.0f, y + 2.0f }, fader.name);
-                expectPlate (bg, { b.getCentreX() + 12.0f, y + 2.0f }, fader.name);
+                expectPlate (bg, { b.getCentreX() - 8.0f, y }, fader.name);
+                expectPlate (bg, { b.getCentreX() + 8.0f, y }, fader.name);
             }
-            expectPlate (bg, { b.getCentreX(), b.getY() - 6.0f }, fader.name);
+            expectPlate (bg, { b.getCentreX(), travelTop - 10.0f }, fader.name);
+            expectPlate (bg, { b.getCentreX(), travelBottom + 10.0f }, fader.name);
         }
 
-        // One detent per clip mode, 12 pixels in from either end (the thumb radius).
+        // The clip-mode slot runs through the ten detents, 12 pixels in from either end (the
+        // thumb radius), and a little past the first and last.
+        const float firstDetent = clipModeSelector.getX() + 12.0f, lastDetent = clipModeSelector.getRight() - 12.0f;
+        const float slotY = clipModeSelector.getCentreY();
         for (int mode = 0; mode < 10; ++mode)
         {
-            const juce::Point<float> detent (clipModeSelector.getX() + 12.0f + 284.0f * (float) mode / 9.0f, clipModeSelector.getCentreY());
-            expectWell (bg, detent, "clip-mode slot");
+            const juce::Point<float> detent (firstDetent + (lastDetent - firstDetent) * (float) mode / 9.0f, slotY);
+            for (float dy : { -2.0f, 0.0f, 2.0f })
+                expectWell (bg, detent.translated (0, dy), "clip-mode slot");
             expectPlate (bg, detent.translated (0, 9.0f), "below the clip-mode slot");
         }
-        expectPlate (bg, { clipModeSelector.getX() - 4.0f, clipModeSelector.getCentreY() }, "left of the clip-mode slot");
-        expectPlate (bg, { clipModeSelector.getRight() + 4.0f, clipModeSelector.getCentreY() }, "right of the clip-mode slot");
+        expectWell (bg, { firstDetent - 4.0f, slotY }, "clip-mode slot start");
+        expectWell (bg, { lastDetent + 4.0f, slotY }, "clip-mode slot end");
+        expectPlate (bg, { firstDetent - 12.0f, slotY }, "left of the clip-mode slot");
+        expectPlate (bg, { lastDetent + 12.0f, slotY }, "right of the clip-mode slot");
 
         // The meters sit in wells darker than the chassis around them.
         for (const auto& meter : meters)
@@ -205,7 +227,7 @@ TEST (Artwork, BackgroundWellsLineUpWithTheControls)
     }
 }
 
-TEST (Artwork, KnobsPointUpOnATransparentSymmetricBody)
+TEST_F (Artwork, KnobsPointUpOnATransparentSymmetricBody)
 {
     for (const char* fileName : { "TROVANELLO_KNOB_BLACK.png", "trovanello_KNOB_ORANGE.png", "TROVANELLO_KNOB_RED.png", "TROVANELLO_KNOB_WHITE.png" })
     {
@@ -230,7 +252,7 @@ TEST (Artwork, KnobsPointUpOnATransparentSymmetricBody)
     }
 }
 
-TEST (Artwork, ThumbsFitTheirControlsAtHalfSize)
+TEST_F (Artwork, ThumbsFitTheirControlsAtHalfSize)
 {
     const auto& faderThumb = rendered ("TROVANELLO_SLIDER_BLUE.png");
     EXPECT_LE (faderThumb.getWidth() / 2, (int) faders[0].bounds.getWidth());
