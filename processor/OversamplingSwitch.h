@@ -54,7 +54,12 @@ public:
         virtual std::uint32_t writeBacksApplied() noexcept = 0;
     };
 
-    explicit OversamplingSwitch (Environment& environmentToUse) : environment (environmentToUse) {}
+    // busyFlag: raised while a switch runs (the DC watchdog pauses then); owned by the caller,
+    // which also raises it while it prepares.
+    OversamplingSwitch (Environment& environmentToUse, std::atomic<bool>& busyFlag)
+        : switchBusy (busyFlag), environment (environmentToUse)
+    {
+    }
 
     // Preparation: takes the choice without a fade, idle at full gain.
     void prepare (const OversamplingPlan& plan, int choice) noexcept;
@@ -88,8 +93,7 @@ public:
     bool isSwitchPending() const noexcept { return switchPending; }
     int getPendingChoice() const noexcept { return pendingChoice; }
 
-    // The watchdog pauses while a switch or a preparation runs.
-    std::atomic<bool> switchBusy { false };
+    std::atomic<bool>& switchBusy;
 
 private:
     int holdLength() const noexcept;

@@ -84,7 +84,8 @@ struct SwitchFixture : ::testing::Test
     }
 
     FakeEnvironment env;
-    OversamplingSwitch sw { env };
+    std::atomic<bool> busy { false };
+    OversamplingSwitch sw { env, busy };
 };
 } // namespace
 

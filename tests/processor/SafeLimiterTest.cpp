@@ -76,6 +76,6 @@ TEST (SafeLimiter, AggroReleasesFasterThanSafe)
     };
 
     const auto safe = recoveryAfterPeak (1), aggro = recoveryAfterPeak (2);
-    EXPECT_LT (safe, 0.25f);
+    EXPECT_LT (safe, 0.35f);   // 1 - 0.75 e^(-10/150)
     EXPECT_GT (aggro, 0.6f);
 }
