@@ -138,6 +138,7 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     safeLimiter.prepare (rate, (int) getRawValue (RawParam::safeLimiterMode));
     stereoStage.prepare (rate, preparedBlockSize, values.outputHpf, values.outputLpf);
+    clipKernel.prepare (internalRate(), clipMode);
     resetKernelAndLimiters (internalRate());
 
     if (dryBuffer.getNumChannels() != preparedChannels || dryBuffer.getNumSamples() != preparedBlockSize)
@@ -184,7 +185,7 @@ void TrovanelloAudioProcessor::reset()
 //==============================================================================
 void TrovanelloAudioProcessor::resetKernelAndLimiters (double rate) noexcept
 {
-    juce::ignoreUnused (rate);
+    clipKernel.resetKernelState (rate);
     ceilingLimiter.reset();
     dcWatchdog.clear();
     safeLimiter.resetGains();
@@ -329,7 +330,10 @@ void TrovanelloAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     {
         const auto mode = juce::jlimit (0, 9, (int) std::lround (getRawValue (RawParam::clipMode)));
         if (mode != clipMode)
+        {
             clipMode = mode;
+            clipKernel.setClipMode (clipMode);
+        }
     }
 
     safeLimiter.setMode ((int) getRawValue (RawParam::safeLimiterMode), rate);
@@ -487,30 +491,15 @@ bool TrovanelloAudioProcessor::runCorePath (juce::AudioBuffer<float>& chunk, dou
 void TrovanelloAudioProcessor::runKernel (juce::dsp::AudioBlock<float> block, double rate, int factor,
                                           int baseSamples, bool dualMono) noexcept
 {
-    // Plain clamp at the ceiling until the clipping kernel joins.
-    juce::ignoreUnused (rate, dualMono);
-    std::array<float, 2> smallestRatio { 1.0f, 1.0f };
-    const auto channels = juce::jmin ((int) block.getNumChannels(), 2);
+    ClipKernel::PerSampleBuffers perSample;
+    perSample.ceiling = ceilingPerSample.data();
+    perSample.drive = drivePerSample.data();
+    perSample.autoGain = autoGainPerSample.data();
+    perSample.length = (int) juce::jmin (ceilingPerSample.size(), drivePerSample.size(), autoGainPerSample.size());
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = block.getChannelPointer ((size_t) ch);
-        for (int j = 0; j < factor * baseSamples; ++j)
-        {
-            const auto k = ceilingPerSample[(size_t) (j / factor)];
-            if (std::abs (data[j]) > k)
-            {
-                smallestRatio[(size_t) ch] = juce::jmin (smallestRatio[(size_t) ch], k / std::abs (data[j]));
-                data[j] = juce::jlimit (-k, k, data[j]);
-            }
-        }
-    }
-
-    for (int i = 0; i < baseSamples; ++i)
-        autoGainPerSample[(size_t) i] = 1.0f;
-
-    for (int ch = 0; ch < 2; ++ch)
-        blockGainReductionDb[(size_t) ch] = juce::jmax (-60.0f, juce::Decibels::gainToDecibels (smallestRatio[(size_t) (channels > 1 ? ch : 0)], -60.0f));
+    float left = 0.0f, right = 0.0f;
+    clipKernel.runClipKernel (block, rate, factor, baseSamples, perSample, dualMono, dspTuning, left, right);
+    blockGainReductionDb = { left, right };
 }
 
 //==============================================================================

@@ -105,11 +105,7 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, En
         if (stereo)
         {
             auto r = right[j] * gi;
-            const auto pre = 1.0f - placement;
-            const auto s = (l - r) * kMidSideScale * gs;
-            const auto m = (l + r) * kMidSideScale * gm;
-            l += ((m + s) * kMidSideScale - l) * pre;
-            r += ((m - s) * kMidSideScale - r) * pre;
+            applyMidSideMatrix (l, r, 1.0f - placement, gm, gs);
 
             r += (outputHighPass[1].processSample (0, r) - r) * eh;
             r += (outputLowPass[1].processSample (0, r) - r) * el;
