@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace presetfiles;
+using trovanello::test::TemporaryFolder;
 
 namespace
 {
@@ -32,7 +33,8 @@ namespace
 
     struct InstalledPresetFolder : public ::testing::Test
     {
-        juce::File root = freshTestFolder().getChildFile ("Presets");
+        TemporaryFolder scratch;
+        juce::File root = scratch / "Presets";
         juce::File factory = root.getChildFile ("Factory");
         juce::File user = root.getChildFile ("User");
         juce::File manifest = root.getChildFile (kShippedPresetManifestName);
@@ -93,7 +95,8 @@ TEST (FactoryPresetNames, ShippedListHoldsSixteenFactoryPresetsWithData)
 
 TEST (FactoryPresetFiles, SameBytesNeedsAnEqualFileOfTheSameLength)
 {
-    const auto folder = freshTestFolder();
+    const TemporaryFolder scratch;
+    const auto folder = scratch.get();
     const auto file = folder.getChildFile ("a.kov");
     file.replaceWithText ("abcdef");
     folder.getChildFile ("dir").createDirectory();
@@ -116,7 +119,8 @@ TEST (FactoryPresetFiles, SameBytesNeedsAnEqualFileOfTheSameLength)
 
 TEST (FactoryPresetFiles, WriteViaTemporaryCreatesReplacesAndLeavesNoTemporaryFile)
 {
-    const auto folder = freshTestFolder();
+    const TemporaryFolder scratch;
+    const auto folder = scratch.get();
     const auto target = folder.getChildFile ("deep/er/file.txt");
 
     ASSERT_TRUE (writeFileViaTemporary (target, "first", 5));
@@ -133,7 +137,8 @@ TEST (FactoryPresetFiles, WriteViaTemporaryCreatesReplacesAndLeavesNoTemporaryFi
 
 TEST (FactoryPresetFiles, WriteViaTemporaryFailsSafelyOnStructuralObstacles)
 {
-    const auto folder = freshTestFolder();
+    const TemporaryFolder scratch;
+    const auto folder = scratch.get();
 
     // A regular file where the parent folder must be.
     folder.getChildFile ("blocker").replaceWithText ("not a folder");
@@ -152,7 +157,8 @@ TEST (FactoryPresetFiles, WriteViaTemporaryFailsSafelyOnStructuralObstacles)
 
 TEST (FactoryPresetFiles, EmbeddedPresetIsWrittenOnlyWhenAskedOrMissing)
 {
-    const auto factory = freshTestFolder().getChildFile ("Factory");
+    const TemporaryFolder scratch;
+    const auto factory = scratch / "Factory";
     const auto target = factory.getChildFile ("Default.kov");
     const auto defaultBytes = embeddedPreset ("Default_kov");
     ASSERT_EQ (defaultBytes.getSize(), 608u);

@@ -46,7 +46,8 @@ namespace
     struct UserPresetSave : public ::testing::Test
     {
         ParameterOnlyProcessor processor;
-        juce::File root = freshTestFolder().getChildFile ("Presets");
+        trovanello::test::TemporaryFolder scratch;
+        juce::File root = scratch / "Presets";
         PresetManager presets { processor.state, "TROVANELLO", root };
         juce::File user = presets.getUserFolder();
 
