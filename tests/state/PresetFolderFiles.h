@@ -11,7 +11,7 @@ namespace presetfiles
     inline void writeText (const juce::File& file, const juce::String& text)
     {
         file.getParentDirectory().createDirectory();
-        file.replaceWithText (text);
+        file.replaceWithText (text, false, false, nullptr);   // line ends exactly as given
     }
 
     inline juce::MemoryBlock bytesOf (const juce::File& file)
