@@ -42,8 +42,8 @@ namespace
             return bytes;
 
         for (int i = 0; i < kNumEmbeddedResources; ++i)
-            if (fileName.equalsIgnoreCase (juce::CharPointer_UTF8 (kEmbeddedResourceSourceFileNames[i])))
-                return findEmbedded (juce::CharPointer_UTF8 (kEmbeddedResourceIdentifiers[i]));
+            if (fileName.equalsIgnoreCase (juce::String::fromUTF8 (kEmbeddedResourceSourceFileNames[i])))
+                return findEmbedded (juce::String::fromUTF8 (kEmbeddedResourceIdentifiers[i]));
 
         return {};
     }

@@ -175,7 +175,7 @@ PresetSaveResult writePresetFile (PresetManager& presets, const juce::File& targ
         return result;
 
     // copyState flushes the parameter values into the tree under the state's own lock.
-    auto state = presets.getParameterState().copyState();
+    auto state = presets.getState().copyState();
     state.removeProperty ("isStateA", nullptr);
 
     const auto xml = state.createXml();

@@ -17,6 +17,16 @@ namespace
         return data != nullptr ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
     }
 
+    // The embedded block made from a source file, found through the resource table.
+    juce::MemoryBlock embeddedPresetFromFile (const juce::String& sourceFileName)
+    {
+        for (int i = 0; i < kNumEmbeddedResources; ++i)
+            if (sourceFileName == kEmbeddedResourceSourceFileNames[i])
+                return embeddedPreset (kEmbeddedResourceIdentifiers[i]);
+
+        return {};
+    }
+
     juce::String expectedManifestText()
     {
         juce::String text;
@@ -43,7 +53,7 @@ namespace
         {
             for (const auto& preset : makeShippedPresetList())
                 EXPECT_EQ (bytesOf (root.getChildFile (preset.relativePath)),
-                           embeddedPreset (makeResourceName (preset.fileName)))
+                           embeddedPresetFromFile (preset.fileName))
                     << preset.relativePath;
         }
     };
@@ -98,7 +108,7 @@ TEST (FactoryPresetFiles, SameBytesNeedsAnEqualFileOfTheSameLength)
     const TemporaryFolder scratch;
     const auto folder = scratch.get();
     const auto file = folder.getChildFile ("a.kov");
-    file.replaceWithText ("abcdef");
+    writeText (file, "abcdef");
     folder.getChildFile ("dir").createDirectory();
 
     struct Case { const char* what; juce::File file; const char* bytes; size_t length; bool same; };
@@ -141,12 +151,12 @@ TEST (FactoryPresetFiles, WriteViaTemporaryFailsSafelyOnStructuralObstacles)
     const auto folder = scratch.get();
 
     // A regular file where the parent folder must be.
-    folder.getChildFile ("blocker").replaceWithText ("not a folder");
+    writeText (folder.getChildFile ("blocker"), "not a folder");
     EXPECT_FALSE (writeFileViaTemporary (folder.getChildFile ("blocker/file.txt"), "abc", 3));
 
     // A non-empty folder where the file must be: the replace fails and the folder survives.
     const auto occupied = folder.getChildFile ("occupied.txt");
-    occupied.getChildFile ("inner.txt").replaceWithText ("keep");
+    writeText (occupied.getChildFile ("inner.txt"), "keep");
     EXPECT_FALSE (writeFileViaTemporary (occupied, "abc", 3));
     EXPECT_EQ (occupied.getChildFile ("inner.txt").loadFileAsString(), "keep");
 
@@ -166,7 +176,7 @@ TEST (FactoryPresetFiles, EmbeddedPresetIsWrittenOnlyWhenAskedOrMissing)
     ASSERT_TRUE (writeEmbeddedPreset (target, "Default.kov", false));   // creates the folder
     EXPECT_EQ (bytesOf (target), defaultBytes);
 
-    target.replaceWithText ("edited by hand");
+    writeText (target, "edited by hand");
     EXPECT_TRUE (writeEmbeddedPreset (target, "Default.kov", false));
     EXPECT_EQ (target.loadFileAsString(), "edited by hand");
 
@@ -212,20 +222,20 @@ TEST_F (InstalledPresetFolder, UpdateRepairsRemovesWithdrawnAndKeepsEverythingEl
     ASSERT_TRUE (unchanged.setLastModificationTime (longAgo));
 
     const auto edited = factory.getChildFile ("Master Push.kov");
-    edited.replaceWithText ("<TROVANELLOParams/>");
+    writeText (edited, "<TROVANELLOParams/>");
 
     const auto withdrawn = factory.getChildFile ("Old Favourite.kov");
-    withdrawn.replaceWithText ("shipped once");
+    writeText (withdrawn, "shipped once");
     const auto neverListed = factory.getChildFile ("My Own In Factory.kov");
-    neverListed.replaceWithText ("put here by the user");
+    writeText (neverListed, "put here by the user");
     const auto listedNotAPreset = factory.getChildFile ("notes.txt");
-    listedNotAPreset.replaceWithText ("listed but not a preset");
+    writeText (listedNotAPreset, "listed but not a preset");
 
-    user.getChildFile ("x.kov").replaceWithText ("user preset");
-    user.getChildFile ("Sub/y.kov").replaceWithText ("another user preset");
+    writeText (user.getChildFile ("x.kov"), "user preset");
+    writeText (user.getChildFile ("Sub/y.kov"), "another user preset");
     const auto userBefore = snapshotTree (user);
 
-    manifest.replaceWithText (expectedManifestText()
+    writeText (manifest, expectedManifestText()
                               + "Factory/Old Favourite.kov\r\n"
                                 "User/x.kov\n"
                                 "user/x.kov\r"
@@ -257,13 +267,13 @@ TEST_F (InstalledPresetFolder, AFactoryFileThatCannotBeReplacedKeepsTheOldManife
     installShippedPresets (root, makeShippedPresetList());
 
     const auto withdrawn = factory.getChildFile ("Old Favourite.kov");
-    withdrawn.replaceWithText ("shipped once");
+    writeText (withdrawn, "shipped once");
     const auto oldManifest = expectedManifestText() + "Factory/Old Favourite.kov\n";
-    manifest.replaceWithText (oldManifest);
+    writeText (manifest, oldManifest);
 
     const auto blocked = factory.getChildFile ("Snare Crack.kov");
     blocked.deleteFile();
-    blocked.getChildFile ("inside.txt").replaceWithText ("a folder in the way");
+    writeText (blocked.getChildFile ("inside.txt"), "a folder in the way");
 
     const auto report = installShippedPresets (root, makeShippedPresetList());
 
@@ -290,7 +300,7 @@ TEST_F (InstalledPresetFolder, UnusableRootOrEntriesAreCountedNotFollowed)
 {
     // A regular file where the presets root must be.
     root.getParentDirectory().createDirectory();
-    root.replaceWithText ("in the way");
+    writeText (root, "in the way");
     const auto blockedRoot = installShippedPresets (root, makeShippedPresetList());
     EXPECT_EQ (blockedRoot.resourcesMissing, 0);
     EXPECT_EQ (blockedRoot.writeFailures, 1);

@@ -7,6 +7,13 @@
 // Small views of preset folders for tests: file bytes, whole trees and stray temporary files.
 namespace presetfiles
 {
+    // Writes a fixture file, creating its folders first (replaceWithText does not).
+    inline void writeText (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text, false, false, nullptr);   // line ends exactly as given
+    }
+
     inline juce::MemoryBlock bytesOf (const juce::File& file)
     {
         juce::MemoryBlock block;
