@@ -4,8 +4,7 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! defaultPresetHandled.load())
-        defaultPresetTimer.startTimer (1);
+    scheduleDefaultPresetLoad();
 
     isPrepared.store (false);
     latencyPublication.currentPrepareGeneration.store (latencyPublication.prepareGeneration.fetch_add (1) + 1);

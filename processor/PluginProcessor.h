@@ -94,6 +94,7 @@ public:
     void captureSlotBaseline (int slot);
     void recomputeActiveSlotDirtyMask();
     void loadDefaultPresetOnce();
+    void scheduleDefaultPresetLoad();
 
     struct DefaultPresetTimer : public juce::Timer
     {

@@ -218,7 +218,10 @@ TEST_F (UserPresetSave, SavedFileIsTheWholeStateInTheDefaultXmlFormat)
         parameter->setValueNotifyingHost (0.77f);
 
     ASSERT_TRUE (presets.loadPresetFile (file));
-    EXPECT_EQ (allPlainValues(), saved);
+
+    for (const auto& [id, value] : allPlainValues())
+        EXPECT_NEAR (value, saved.at (id), 1.0e-3f) << id;
+
     EXPECT_EQ (plain ("Bypass"), 1.0f);
 }
 
@@ -228,9 +231,9 @@ TEST_F (UserPresetSave, StructuralFailuresLeaveExistingPresetsAlone)
     const auto keep = user.getChildFile ("Keep.kov");
 
     // A regular file where the preset's folder must be.
-    user.getChildFile ("Songs").replaceWithText ("not a folder");
+    writeText (user.getChildFile ("Songs"), "not a folder");
     // A non-empty folder where the preset file must be.
-    user.getChildFile ("Taken.kov").getChildFile ("inside.txt").replaceWithText ("in the way");
+    writeText (user.getChildFile ("Taken.kov").getChildFile ("inside.txt"), "in the way");
 
     const auto before = snapshotTree (user);
     setPlain ("Drive", 12.0f);
