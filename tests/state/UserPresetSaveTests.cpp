@@ -145,7 +145,9 @@ TEST_F (UserPresetSave, NamesAndPathsDecideWhereAPresetGoes)
         EXPECT_EQ (key, c.savedFile != nullptr ? juce::String (c.savedFile).upToLastOccurrenceOf (".kov", false, false)
                                                : juce::String()) << c.typed;
         if (c.savedFile != nullptr)
+        {
             EXPECT_TRUE (root.getChildFile (c.savedFile).existsAsFile()) << c.typed;
+        }
     }
 
     const Case pathSaves[] = {
@@ -168,7 +170,9 @@ TEST_F (UserPresetSave, NamesAndPathsDecideWhereAPresetGoes)
         EXPECT_EQ (result.code, c.code) << c.typed;
         EXPECT_EQ (result.message, c.message) << c.typed;
         if (c.savedFile != nullptr)
+        {
             EXPECT_TRUE (root.getChildFile (c.savedFile).existsAsFile()) << c.typed;
+        }
     }
 
     EXPECT_EQ (snapshotTree (presets.getFactoryFolder()), factoryBefore);
