@@ -24,7 +24,8 @@ void TrovanelloAudioProcessor::scheduleDefaultPresetLoad()
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! defaultPresetHandled.load())
+    // After a host restore the timer would only find the rule already decided against.
+    if (! defaultPresetHandled.load() && ! hostStateRestored.load())
         defaultPresetTimer.startTimer (1);
 }
 
