@@ -5,6 +5,7 @@
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
+#include "state/BaselineSnapshot.h"
 #include "state/PresetManager.h"
 
 #include <array>
@@ -90,9 +91,42 @@ public:
 
     //==============================================================================
     // A/B comparison, dirty tracking, presets and the default-preset rule.
-    void captureLiveState (int slot);
+    // Slot arguments below 0 mean A, above 1 mean B.
+
+    // Dirty tracking and baselines (state/DirtyTracking.cpp).
+    int activeSlot() const noexcept;
+    int findTrackedParameterIndex (const juce::String& id) const noexcept;
+    void startEditHold (int milliseconds) noexcept;
+    void clearEditHold() noexcept;
+    bool isEditHoldActive() const noexcept;
+    void setSlotDirtyMask (int slot, juce::uint32 mask);
+    juce::uint32 getSlotDirtyMask (int slot) const noexcept;
+    bool isSlotDirty (int slot) const noexcept;
     void captureSlotBaseline (int slot);
+    void setSlotBaselineSnapshot (int slot, const juce::MemoryBlock& snapshot);
+    juce::MemoryBlock getSlotBaselineSnapshot (int slot);
+    TrackedValues getSlotBaselineValues (int slot);
+    bool slotHasBaseline (int slot);
+    bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);
     void recomputeActiveSlotDirtyMask();
+
+    // Comparison slots (state/ComparisonSlots.cpp).
+    void captureLiveState (juce::MemoryBlock& block);
+    void captureLiveState (int slot); // into the slot's stored block, under slotStateSpin
+    bool isValidSlotState (const juce::MemoryBlock& block) const;
+    bool getSlotState (int slot, juce::MemoryBlock& result);
+    bool storeSlotState (int slot, const juce::MemoryBlock& block);
+    bool applySlotState (const juce::MemoryBlock& block);
+    void switchToSlotA();
+    void switchToSlotB();
+    bool copySlot (int fromSlot, int toSlot);
+    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
+                                   const TrackedValues& values);
+    bool loadDefaultPresetIntoSlot (int slot);
+    void setSlotPresetPath (int slot, const juce::String& key);
+    void clearSlotPresetPath (int slot);
+    juce::String getSlotPresetPath (int slot);
+
     void loadDefaultPresetOnce();
     void scheduleDefaultPresetLoad();
 
@@ -171,6 +205,11 @@ public:
 
 private:
     void destroyRunTimeState();
+
+    // State and A/B internals.
+    void requestStateRefresh() noexcept;
+    bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
+    void switchToSlot (int slot);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessor)
 };
