@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/DspTuning.h"
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
@@ -73,6 +74,48 @@ public:
     {
         return static_cast<juce::int32> (a - b) < 0;
     }
+
+    //==============================================================================
+    // DSP tuning block and editor flags, for the editor (message thread). Setters keep each
+    // value's range and ignore NaN, infinity and indexes out of range.
+    bool isMemoryOn() const noexcept { return dspTuning.isMemoryOn(); }
+    bool isSlewOn() const noexcept { return dspTuning.isSlewOn(); }
+    bool isDriveOn() const noexcept { return dspTuning.isDriveOn(); }
+    bool isStaticBiasOn() const noexcept { return dspTuning.isStaticBiasOn(); }
+    bool isDynamicBiasOn() const noexcept { return dspTuning.isDynamicBiasOn(); }
+    bool isTransientOn() const noexcept { return dspTuning.isTransientOn(); }
+    void setMemoryOn (bool on) noexcept { dspTuning.setMemoryOn (on); }
+    void setSlewOn (bool on) noexcept { dspTuning.setSlewOn (on); }
+    void setDriveOn (bool on) noexcept { dspTuning.setDriveOn (on); }
+    void setStaticBiasOn (bool on) noexcept { dspTuning.setStaticBiasOn (on); }
+    void setDynamicBiasOn (bool on) noexcept { dspTuning.setDynamicBiasOn (on); }
+    void setTransientOn (bool on) noexcept { dspTuning.setTransientOn (on); }
+    float getExciter() const noexcept { return dspTuning.getExciter(); }
+    float getRectifier() const noexcept { return dspTuning.getRectifier(); }
+    float getTransient() const noexcept { return dspTuning.getTransient(); }
+    float getPreCurveHighPassHz() const noexcept { return dspTuning.getPreCurveHighPassHz(); }
+    float getPostCurveHighPassHz() const noexcept { return dspTuning.getPostCurveHighPassHz(); }
+    float getStereoMismatch() const noexcept { return dspTuning.getStereoMismatch(); }
+    float getSaturationPush() const noexcept { return dspTuning.getSaturationPush(); }
+    void setExciter (float v) noexcept { dspTuning.setExciter (v); }
+    void setRectifier (float v) noexcept { dspTuning.setRectifier (v); }
+    void setTransient (float v) noexcept { dspTuning.setTransient (v); }
+    void setPreCurveHighPassHz (float v) noexcept { dspTuning.setPreCurveHighPassHz (v); }
+    void setPostCurveHighPassHz (float v) noexcept { dspTuning.setPostCurveHighPassHz (v); }
+    void setStereoMismatch (float v) noexcept { dspTuning.setStereoMismatch (v); }
+    void setSaturationPush (float v) noexcept { dspTuning.setSaturationPush (v); }
+    float getModeAutoGainOffsetDb (int mode) const noexcept { return dspTuning.getModeAutoGainOffsetDb (mode); }
+    float getModeAutoGainDb (int mode) const noexcept { return dspTuning.getModeAutoGainDb (mode); }
+    float getModeEqScale (int mode) const noexcept { return dspTuning.getModeEqScale (mode); }
+    float getCurveCoefficient (int index) const noexcept { return dspTuning.getCurveCoefficient (index); }
+    void setModeAutoGainOffsetDb (int mode, float v) noexcept { dspTuning.setModeAutoGainOffsetDb (mode, v); }
+    void setModeAutoGainDb (int mode, float v) noexcept { dspTuning.setModeAutoGainDb (mode, v); }
+    void setModeEqScale (int mode, float v) noexcept { dspTuning.setModeEqScale (mode, v); }
+    void setCurveCoefficient (int index, float v) noexcept { dspTuning.setCurveCoefficient (index, v); }
+    bool getUiShortcutsEnabled() const noexcept { return uiShortcutsEnabled.load (std::memory_order_relaxed); }
+    void setUiShortcutsEnabled (bool enabled) noexcept { uiShortcutsEnabled.store (enabled, std::memory_order_relaxed); }
+    bool getUiAdvPanelOpen() const noexcept { return uiAdvPanelOpen.load (std::memory_order_relaxed); }
+    void setUiAdvPanelOpen (bool open) noexcept { uiAdvPanelOpen.store (open, std::memory_order_relaxed); }
 
     //==============================================================================
     // Message-thread poll and listener registration.
@@ -198,6 +241,7 @@ public:
 
     //==============================================================================
     // Tuning and listening aids (never saved).
+    DspTuning dspTuning;
     std::atomic<bool> deltaListen { false };
 
     std::array<std::atomic<float>*, static_cast<size_t> (RawParam::count)> rawParameterValues {};
