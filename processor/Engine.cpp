@@ -75,8 +75,7 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 {
     const juce::ScopedLock lock (stateLock);
 
-    if (! defaultPresetHandled.load())
-        defaultPresetTimer.startTimer (1);
+    scheduleDefaultPresetLoad();
 
     isPrepared.store (false);
     currentPrepareGeneration.store (prepareGenerationCounter.fetch_add (1) + 1);

@@ -179,6 +179,7 @@ public:
     juce::String getSlotPresetPath (int slot);
 
     void loadDefaultPresetOnce();
+    void scheduleDefaultPresetLoad();
 
     struct DefaultPresetTimer : public juce::Timer
     {
