@@ -229,10 +229,10 @@ ShippedPresetInstallReport installShippedPresets (const juce::File& presetsRoot,
     ShippedPresetInstallReport report;
     const ProblemFlagOnExit setFlagOnExit { report };
 
-    const auto rootUsable = presetsRoot.isDirectory()
-                              ? presetsRoot.hasWriteAccess()
-                              : presetsRoot.createDirectory().wasOk() && presetsRoot.isDirectory()
-                                    && presetsRoot.hasWriteAccess();
+    if (! presetsRoot.isDirectory())
+        (void) presetsRoot.createDirectory();   // may race with another instance creating it
+
+    const auto rootUsable = presetsRoot.isDirectory() && presetsRoot.hasWriteAccess();
 
     if (! rootUsable)
     {

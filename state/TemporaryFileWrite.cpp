@@ -1,12 +1,22 @@
 #include "state/TemporaryFileWrite.h"
 
+#include <atomic>
+
 namespace
 {
+    // Unique per write within the process (instances may install at the same time); the clock
+    // separates processes. No shared random generator: seeding one is not thread-safe.
+    juce::String makeTemporaryTag()
+    {
+        static std::atomic<juce::uint32> writeCounter { 0 };
+        return juce::String::toHexString (juce::Time::getHighResolutionTicks()) + "-"
+             + juce::String (writeCounter.fetch_add (1, std::memory_order_relaxed));
+    }
+
     juce::File makeTemporarySibling (const juce::File& target, TemporaryFileVisibility visibility)
     {
         const auto prefix = (visibility == TemporaryFileVisibility::hidden ? "." : "")
-                          + target.getFileName() + "-"
-                          + juce::String::toHexString (juce::Random().nextInt());
+                          + target.getFileName() + "-" + makeTemporaryTag();
         return target.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false);
     }
 }
@@ -18,7 +28,9 @@ bool ensureParentFolderExists (const juce::File& target)
     if (parent.isDirectory())
         return true;
 
-    return parent.createDirectory().wasOk() && parent.isDirectory();
+    // Another instance may create the same folder at this moment; what counts is that it exists.
+    (void) parent.createDirectory();
+    return parent.isDirectory();
 }
 
 bool canWriteTarget (const juce::File& target)
