@@ -57,6 +57,7 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
     const auto* p = text;
     const auto* end = text + numBytes;
     int depth = 0;
+    bool seenElement = false;
 
     auto startsWith = [&] (const char* at, const char* prefix)
     {
@@ -113,6 +114,9 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
         }
         else if (startsWith (p, "<?"))
         {
+            // Only in front of the root (the XML declaration): inside an element followed by
+            // text, the framework's parser loops forever over a processing instruction.
+            if (seenElement) return false;
             p += 2;
             if (! skipPast ("?>")) return false;
         }
@@ -128,6 +132,7 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
         else
         {
             ++p;
+            seenElement = true;
 
             if (! readName())
                 return false;
@@ -171,6 +176,46 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
     return true;
 }
 
+// Every '&' must start one of the references the framework's writer emits. Anything else is an
+// entity the parser would look up, and one whose name holds markup is parsed again as elements.
+bool hasOnlyPlainReferences (const char* text, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (text[i] != '&')
+            continue;
+
+        const auto* rest = text + i + 1;
+        const auto left = numBytes - i - 1;
+        auto named = [&] (const char* name) { return left >= std::strlen (name) && std::memcmp (rest, name, std::strlen (name)) == 0; };
+
+        if (named ("amp;") || named ("lt;") || named ("gt;") || named ("quot;") || named ("apos;"))
+            continue;
+
+        size_t k = 0;
+
+        if (left > 0 && rest[0] == '#')
+        {
+            k = 1;
+            const auto hex = left > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            k += hex ? 1 : 0;
+            const auto firstDigit = k;
+
+            while (k < left && k < firstDigit + 8
+                   && ((rest[k] >= '0' && rest[k] <= '9')
+                       || (hex && ((rest[k] >= 'a' && rest[k] <= 'f') || (rest[k] >= 'A' && rest[k] <= 'F')))))
+                ++k;
+
+            if (k > firstDigit && k < left && rest[k] == ';')
+                continue;
+        }
+
+        return false;
+    }
+
+    return true;
+}
+
 bool isRegularFile (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -205,7 +250,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
         if (utf8[i] == '<' && ++openings > kMaxUntrustedMarkupOpenings)
             return {};
 
-    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth))
+    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth) || ! hasOnlyPlainReferences (utf8, numBytes))
         return {};
 
     const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);

@@ -151,6 +151,7 @@ TEST_F (SlotFixture, PresetKeyTableOfSetSlotPresetAndBaseline)
 TEST_F (SlotFixture, ResetToDefaultLeavesTheLiveStateOfAnInactiveSlot)
 {
     // Without the default preset on disk nothing happens.
+    p.presetManager->getFactoryFolder().getChildFile ("Default.kov").deleteFile();
     harness.setParameter ("Drive", 50.0f);
     const auto blockB = p.slotState[1];
     EXPECT_FALSE (p.loadDefaultPresetIntoSlot (1));

@@ -63,7 +63,7 @@ TEST (UntrustedInput, OnlyPlainMarkupReachesTheParser)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Root a=\"1\" b='2'>\n  <PARAM id=\"x\" value=\"1\"/>\n</Root>\n",
         "<!-- note --><Root><![CDATA[<not markup>]]>text &amp; more</Root>",
         "<Root\n   wrapped=\"attribute\"\n   list=\"x\"/>",
-        "<Root key=\"User/Mix 2=Loud &lt;3\"/>",
+        "<Root key=\"User/Mix 2=Loud &lt;3 &#10;&#x1F;\"/>",
     };
 
     for (const auto* text : accepted)
@@ -72,6 +72,7 @@ TEST (UntrustedInput, OnlyPlainMarkupReachesTheParser)
     const char* refused[] = {
         "<1Root/>", "<Root 3a=\"1\"/>", "<Root -a=\"1\"/>", "<.Root/>", "<Root a=1/>", "<Root a=\"1\"b=\"2\"/>",
         "<Root <!-- x --> a=\"1\"/>", "< Root/>", "<Root a=\"unterminated/>", "<Root><!-- open </Root>",
+        "<Root><?pi x?>text</Root>", "<Root>&unknown;</Root>", "<Root>&<a><a>;</Root>", "<Root a=\"&#;\"/>",
         "<!DOCTYPE Root><Root/>", "<!doctype Root><Root/>", "<Root><!ENTITY x \"y\"></Root>", "",
     };
 
