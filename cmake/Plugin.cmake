@@ -48,8 +48,7 @@ target_link_libraries(Trovanello
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        juce::juce_recommended_config_flags)
 
 if(TROVANELLO_HAS_BINARY_DATA)
     target_link_libraries(Trovanello PRIVATE TrovanelloBinaryData)

@@ -4,3 +4,8 @@ add_executable(trovanello-render tools/trovanello-render/Main.cpp)
 target_link_libraries(trovanello-render PRIVATE TrovanelloHostJuce)
 trovanello_strict_sources(tools/trovanello-render/Main.cpp)
 add_dependencies(trovanello-render Trovanello_VST3)
+
+# trovanello-demo-signal: the generated programme the README renders through the plug-in.
+add_executable(trovanello-demo-signal tools/demo-signal/Main.cpp)
+target_link_libraries(trovanello-demo-signal PRIVATE TrovanelloHostJuce)
+trovanello_strict_sources(tools/demo-signal/Main.cpp)

@@ -1,0 +1,50 @@
+# Test binaries. In-process tests link the plug-in's shared-code target (one copy of the
+# sources); host-level tests load the built VST3 bundle the way a DAW does.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+get_target_property(TROVANELLO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+
+file(GLOB TROVANELLO_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/processor/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/state/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/editor/*.cpp")
+list(SORT TROVANELLO_TEST_SOURCES)
+
+add_executable(trovanello-tests tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
+target_include_directories(trovanello-tests PRIVATE
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
+target_link_libraries(trovanello-tests PRIVATE Trovanello GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
+trovanello_strict_sources(tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
+
+# Framework assertions only log; make them and leaked objects fail the test.
+set(TROVANELLO_TEST_FAILURES "JUCE Assertion failure;Leaked objects detected")
+
+gtest_discover_tests(trovanello-tests
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
+        TIMEOUT 300
+        LABELS inprocess)
+
+file(GLOB TROVANELLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
+list(SORT TROVANELLO_HOST_TEST_SOURCES)
+
+add_executable(trovanello-host-tests ${TROVANELLO_HOST_TEST_SOURCES})
+target_include_directories(trovanello-host-tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(trovanello-host-tests PRIVATE TrovanelloHostJuce GTest::gtest ${CMAKE_DL_LIBS})
+target_compile_definitions(trovanello-host-tests PRIVATE
+    TROVANELLO_VST3_PATH="$<TARGET_FILE_DIR:Trovanello_VST3>/../.."
+    TROVANELLO_RENDER_PATH="$<TARGET_FILE:trovanello-render>")
+trovanello_strict_sources(${TROVANELLO_HOST_TEST_SOURCES})
+add_dependencies(trovanello-host-tests Trovanello_VST3 trovanello-render)
+
+gtest_discover_tests(trovanello-host-tests
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
+        TIMEOUT 300
+        LABELS host)

@@ -1,0 +1,25 @@
+// Test main: every test runs with HOME pointed at a fresh temporary folder (presets live under
+// $HOME/.config), inside a JUCE message manager, with X errors tolerated under Xvfb.
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "support/TestEnvironment.h"
+
+int main (int argc, char** argv)
+{
+    trovanello::test::pointHomeAtTemporaryFolder();
+    trovanello::test::tolerateXErrors();
+
+    testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    trovanello::test::removeTemporaryHome();
+    return result;
+}

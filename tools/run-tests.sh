@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, builds Debug (framework assertions fail tests),
+# runs every test under a virtual display, then a short benchmark smoke run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+bash tools/install-deps.sh
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+jobs="$(nproc)"
+build="${TROVANELLO_TEST_BUILD_DIR:-$root/build/test-debug}"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_BUILD_BENCH=ON
+cmake --build "$build" -j "$jobs"
+
+(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure)
+
+# Benchmarks must at least run; their figures are read from a Release build (see README).
+"$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
+echo "All tests passed."
