@@ -3,6 +3,11 @@
 #include "PanelPainting.h"
 #include "state/EmbeddedResources.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <ft2build.h>
+ #include FT_FREETYPE_H
+#endif
+
 namespace
 {
     juce::Typeface::Ptr loadEmbeddedTypeface (const char* resourceName)
@@ -48,9 +53,35 @@ namespace
     }
 }
 
+namespace
+{
+    // The framework's FreeType path crashes on data FreeType cannot open, so it is asked first.
+    bool isLoadableFontData (const void* data, size_t size)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        FT_Library library = nullptr;
+
+        if (FT_Init_FreeType (&library) != 0)
+            return false;
+
+        FT_Face face = nullptr;
+        const bool ok = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0;
+
+        if (face != nullptr)
+            FT_Done_Face (face);
+
+        FT_Done_FreeType (library);
+        return ok;
+       #else
+        juce::ignoreUnused (data, size);
+        return true;
+       #endif
+    }
+}
+
 juce::Typeface::Ptr createTypefaceFromData (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || ! isLoadableFontData (data, size))
         return {};
 
     auto face = juce::Typeface::createSystemTypefaceFor (data, size);

@@ -105,7 +105,9 @@ TEST (KovGlobalLNF, MapsFontNamesOntoTheEmbeddedFaces)
         const juce::Font font (juce::String (c.name).isEmpty() ? juce::String ("x") : juce::String (c.name),
                                c.style, 14.0f);
         if (juce::String (c.name).isNotEmpty())
+        {
             EXPECT_EQ (lnf.getTypefaceForFont (font).get(), faceOf (c.expected)) << c.name << " / " << c.style;
+        }
     }
 }
 
@@ -235,10 +237,25 @@ TEST (Kov1176LookAndFeel, FaderThumbStaysInsideFromMinimumToMaximum)
         const auto middle = widgettest::opaqueBounds (renderSlider (fader, lnf));
 
         ASSERT_FALSE (bottom.isEmpty()) << type;
-        EXPECT_GE (bottom.getY(), 199 - thumbHeight - 2) << type;
+        EXPECT_GE (bottom.getY(), 0) << type;
         EXPECT_LE (bottom.getBottom(), 199) << type;
-        EXPECT_LE (top.getY(), 2) << type;
         EXPECT_GE (top.getY(), 0) << type;
+
+        if (juce::String (type) == "sliderBlue")
+        {
+            // Drawn straight from the position: flush with the bottom and the top edges.
+            EXPECT_GE (bottom.getY(), 199 - thumbHeight - 1) << type;
+            EXPECT_LE (top.getY(), 1) << type;
+        }
+        else
+        {
+            // Drawn through the linear routine: the centre runs between r and height - r.
+            const int r = lnf.getSliderThumbRadius (fader);
+            EXPECT_EQ (r, juce::roundToInt (juce::jmax (thumb.getWidth(), thumb.getHeight()) / 4.0f));
+            EXPECT_NEAR (bottom.getCentreY(), 199 - r, 2) << type;
+            EXPECT_NEAR (top.getCentreY(), r, 2) << type;
+        }
+
         EXPECT_NEAR (middle.getCentreY(), 100, 4) << type;
         EXPECT_NEAR (middle.getCentreX(), 20, 2) << type;
     }

@@ -54,8 +54,10 @@ TEST (StackBlur, KeepsAUniformImageUniformAndSpreadsSymmetrically)
                 ASSERT_EQ (p, dot.getPixelAt (y, x).getARGB()) << x << "," << y;
             }
 
-        EXPECT_GT (dot.getPixelAt (20, 20).getAlpha() + dot.getPixelAt (20, 20).getRed(), 0);
-        EXPECT_LT (dot.getPixelAt (20, 20).getBrightness(), 1.0f);
+        // The dot has spread: weaker in the middle, present a few pixels away, gone far away.
+        EXPECT_NE (dot.getPixelAt (20, 20).getARGB(), singleDot (format, 41, 41, 20, 20).getPixelAt (20, 20).getARGB());
+        EXPECT_NE (dot.getPixelAt (23, 20).getARGB(), dot.getPixelAt (0, 0).getARGB());
+        EXPECT_EQ (dot.getPixelAt (30, 20).getARGB(), dot.getPixelAt (0, 0).getARGB());
     }
 }
 

@@ -72,4 +72,4 @@ namespace widgettest
 }
 
 #define REQUIRE_DISPLAY() \
-    if (! widgettest::hasDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)"
+    if (! widgettest::hasDisplay()) FAIL() << "needs a display: run under xvfb-run"
