@@ -122,9 +122,11 @@ namespace
         return slider.getProperties() ["knob_type"].toString();
     }
 
+    // The editor marks the clip-mode selector by its knob type; the bool property also counts.
     bool isClipModeSelector (const juce::Slider& slider)
     {
-        return (bool) slider.getProperties().getWithDefault ("tube_mode_slider", false);
+        return (bool) slider.getProperties().getWithDefault ("tube_mode_slider", false)
+            || knobTypeOf (slider) == "tube_mode_slider";
     }
 
     void drawThumb (juce::Graphics& g, const juce::Image& image, float left, float top, float w, float h)
@@ -228,8 +230,10 @@ void Kov1176LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
         if (! image.isValid())
             return;
 
+        // Kept inside the control itself, not the travel the framework passes (inset by the thumb
+        // radius): limiting to the travel would pull the two end positions inwards.
         const float dw = (float) image.getWidth() * 0.5f, dh = (float) image.getHeight() * 0.5f;
-        const float left = juce::jlimit ((float) x, juce::jmax ((float) x, (float) (x + width) - dw), sliderPos - dw * 0.5f);
+        const float left = juce::jlimit (0.0f, juce::jmax (0.0f, (float) slider.getWidth() - dw), sliderPos - dw * 0.5f);
         const float top = (float) y + (float) height * 0.5f - dh * 0.5f;
         drawThumb (g, image, left, top, dw, dh);
         return;
@@ -246,7 +250,7 @@ void Kov1176LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
 
         const float dw = (float) image.getWidth() * 0.5f, dh = (float) image.getHeight() * 0.5f;
         const float left = (float) x + ((float) width - dw) * 0.5f;
-        const float top = juce::jlimit ((float) y, juce::jmax ((float) y, (float) (y + height) - dh), sliderPos - dh * 0.5f);
+        const float top = juce::jlimit (0.0f, juce::jmax (0.0f, (float) slider.getHeight() - dh), sliderPos - dh * 0.5f);
         drawThumb (g, image, left, top, dw, dh);
         return;
     }

@@ -37,7 +37,8 @@ private:
 };
 
 // The editor's look-and-feel: knobs, faders and the clip-mode selector drawn from the
-// embedded images chosen by the "knob_type" and "tube_mode_slider" properties.
+// embedded images chosen by the "knob_type" property; the clip-mode selector is marked by
+// "knob_type" "tube_mode_slider" or by the bool property "tube_mode_slider".
 class Kov1176LookAndFeel : public KovGlobalLNF
 {
 public:

@@ -265,24 +265,31 @@ TEST (Kov1176LookAndFeel, ClipModeSelectorThumbStaysInsideTheControl)
 {
     Kov1176LookAndFeel lnf;
     juce::Slider selector (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    selector.getProperties().set ("knob_type", "tube_mode_slider");
-    selector.getProperties().set ("tube_mode_slider", true);
     selector.setRange (0.0, 9.0, 1.0);
+    selector.setBounds (0, 0, 308, 16);
+    EXPECT_EQ (lnf.getSliderThumbRadius (selector), 8);   // the framework's value for a plain slider
+
+    // Either mark makes it the selector: the knob type the editor sets, or the bool property.
+    selector.getProperties().set ("tube_mode_slider", true);
+    EXPECT_EQ (lnf.getSliderThumbRadius (selector), 12);
+    selector.getProperties().clear();
+    selector.getProperties().set ("knob_type", "tube_mode_slider");
+    EXPECT_EQ (lnf.getSliderThumbRadius (selector), 12);
     selector.setBounds (0, 0, 308, 39);
 
-    EXPECT_EQ (lnf.getSliderThumbRadius (selector), 12);
+    const auto thumbImage = lnf.getImage ("sliderWhite");
 
-    int previousCentre = -1;
-
-    for (double v : { 0.0, 4.0, 9.0 })
+    // The thumb centre follows the value evenly from 12 to 296 (the travel inside the 12-pixel
+    // indents) and the thumb never leaves the control.
+    for (int mode = 0; mode <= 9; ++mode)
     {
-        selector.setValue (v);
+        selector.setValue (mode);
         const auto thumb = widgettest::opaqueBounds (renderSlider (selector, lnf));
-        ASSERT_FALSE (thumb.isEmpty()) << v;
-        EXPECT_GE (thumb.getX(), 0) << v;
-        EXPECT_LE (thumb.getRight(), 308) << v;
-        EXPECT_GT (thumb.getCentreX(), previousCentre) << v;
-        previousCentre = thumb.getCentreX();
+        ASSERT_FALSE (thumb.isEmpty()) << mode;
+        EXPECT_NEAR (thumb.getWidth(), thumbImage.getWidth() / 2, 2) << mode;   // the white thumb image
+        EXPECT_GE (thumb.getX(), 0) << mode;
+        EXPECT_LE (thumb.getRight(), 308) << mode;
+        EXPECT_NEAR ((float) thumb.getX() + (float) thumb.getWidth() * 0.5f, 12.0f + 284.0f * (float) mode / 9.0f, 1.0f) << mode;
     }
 }
 
