@@ -17,6 +17,9 @@ add_executable(trovanello-tests tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 target_include_directories(trovanello-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-tests PRIVATE Trovanello GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
+# The source files of the embedded resources, for tests that compare against them.
+target_compile_definitions(trovanello-tests PRIVATE
+    TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
 trovanello_strict_sources(tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 
 # Framework assertions only log; make them and leaked objects fail the test.

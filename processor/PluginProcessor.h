@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/DspTuning.h"
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
+#include "state/BaselineSnapshot.h"
 #include "state/PresetManager.h"
 
 #include <array>
@@ -74,6 +76,48 @@ public:
     }
 
     //==============================================================================
+    // DSP tuning block and editor flags, for the editor (message thread). Setters keep each
+    // value's range and ignore NaN, infinity and indexes out of range.
+    bool isMemoryOn() const noexcept { return dspTuning.isMemoryOn(); }
+    bool isSlewOn() const noexcept { return dspTuning.isSlewOn(); }
+    bool isDriveOn() const noexcept { return dspTuning.isDriveOn(); }
+    bool isStaticBiasOn() const noexcept { return dspTuning.isStaticBiasOn(); }
+    bool isDynamicBiasOn() const noexcept { return dspTuning.isDynamicBiasOn(); }
+    bool isTransientOn() const noexcept { return dspTuning.isTransientOn(); }
+    void setMemoryOn (bool on) noexcept { dspTuning.setMemoryOn (on); }
+    void setSlewOn (bool on) noexcept { dspTuning.setSlewOn (on); }
+    void setDriveOn (bool on) noexcept { dspTuning.setDriveOn (on); }
+    void setStaticBiasOn (bool on) noexcept { dspTuning.setStaticBiasOn (on); }
+    void setDynamicBiasOn (bool on) noexcept { dspTuning.setDynamicBiasOn (on); }
+    void setTransientOn (bool on) noexcept { dspTuning.setTransientOn (on); }
+    float getExciter() const noexcept { return dspTuning.getExciter(); }
+    float getRectifier() const noexcept { return dspTuning.getRectifier(); }
+    float getTransient() const noexcept { return dspTuning.getTransient(); }
+    float getPreCurveHighPassHz() const noexcept { return dspTuning.getPreCurveHighPassHz(); }
+    float getPostCurveHighPassHz() const noexcept { return dspTuning.getPostCurveHighPassHz(); }
+    float getStereoMismatch() const noexcept { return dspTuning.getStereoMismatch(); }
+    float getSaturationPush() const noexcept { return dspTuning.getSaturationPush(); }
+    void setExciter (float v) noexcept { dspTuning.setExciter (v); }
+    void setRectifier (float v) noexcept { dspTuning.setRectifier (v); }
+    void setTransient (float v) noexcept { dspTuning.setTransient (v); }
+    void setPreCurveHighPassHz (float v) noexcept { dspTuning.setPreCurveHighPassHz (v); }
+    void setPostCurveHighPassHz (float v) noexcept { dspTuning.setPostCurveHighPassHz (v); }
+    void setStereoMismatch (float v) noexcept { dspTuning.setStereoMismatch (v); }
+    void setSaturationPush (float v) noexcept { dspTuning.setSaturationPush (v); }
+    float getModeAutoGainOffsetDb (int mode) const noexcept { return dspTuning.getModeAutoGainOffsetDb (mode); }
+    float getModeAutoGainDb (int mode) const noexcept { return dspTuning.getModeAutoGainDb (mode); }
+    float getModeEqScale (int mode) const noexcept { return dspTuning.getModeEqScale (mode); }
+    float getCurveCoefficient (int index) const noexcept { return dspTuning.getCurveCoefficient (index); }
+    void setModeAutoGainOffsetDb (int mode, float v) noexcept { dspTuning.setModeAutoGainOffsetDb (mode, v); }
+    void setModeAutoGainDb (int mode, float v) noexcept { dspTuning.setModeAutoGainDb (mode, v); }
+    void setModeEqScale (int mode, float v) noexcept { dspTuning.setModeEqScale (mode, v); }
+    void setCurveCoefficient (int index, float v) noexcept { dspTuning.setCurveCoefficient (index, v); }
+    bool getUiShortcutsEnabled() const noexcept { return uiShortcutsEnabled.load (std::memory_order_relaxed); }
+    void setUiShortcutsEnabled (bool enabled) noexcept { uiShortcutsEnabled.store (enabled, std::memory_order_relaxed); }
+    bool getUiAdvPanelOpen() const noexcept { return uiAdvPanelOpen.load (std::memory_order_relaxed); }
+    void setUiAdvPanelOpen (bool open) noexcept { uiAdvPanelOpen.store (open, std::memory_order_relaxed); }
+
+    //==============================================================================
     // Message-thread poll and listener registration.
     void pollMessageThread();
     void addParameterListeners();
@@ -90,9 +134,42 @@ public:
 
     //==============================================================================
     // A/B comparison, dirty tracking, presets and the default-preset rule.
-    void captureLiveState (int slot);
+    // Slot arguments below 0 mean A, above 1 mean B.
+
+    // Dirty tracking and baselines (state/DirtyTracking.cpp).
+    int activeSlot() const noexcept;
+    int findTrackedParameterIndex (const juce::String& id) const noexcept;
+    void startEditHold (int milliseconds) noexcept;
+    void clearEditHold() noexcept;
+    bool isEditHoldActive() const noexcept;
+    void setSlotDirtyMask (int slot, juce::uint32 mask);
+    juce::uint32 getSlotDirtyMask (int slot) const noexcept;
+    bool isSlotDirty (int slot) const noexcept;
     void captureSlotBaseline (int slot);
+    void setSlotBaselineSnapshot (int slot, const juce::MemoryBlock& snapshot);
+    juce::MemoryBlock getSlotBaselineSnapshot (int slot);
+    TrackedValues getSlotBaselineValues (int slot);
+    bool slotHasBaseline (int slot);
+    bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);
     void recomputeActiveSlotDirtyMask();
+
+    // Comparison slots (state/ComparisonSlots.cpp).
+    void captureLiveState (juce::MemoryBlock& block);
+    void captureLiveState (int slot); // into the slot's stored block, under slotStateSpin
+    bool isValidSlotState (const juce::MemoryBlock& block) const;
+    bool getSlotState (int slot, juce::MemoryBlock& result);
+    bool storeSlotState (int slot, const juce::MemoryBlock& block);
+    bool applySlotState (const juce::MemoryBlock& block);
+    void switchToSlotA();
+    void switchToSlotB();
+    bool copySlot (int fromSlot, int toSlot);
+    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
+                                   const TrackedValues& values);
+    bool loadDefaultPresetIntoSlot (int slot);
+    void setSlotPresetPath (int slot, const juce::String& key);
+    void clearSlotPresetPath (int slot);
+    juce::String getSlotPresetPath (int slot);
+
     void loadDefaultPresetOnce();
 
     struct DefaultPresetTimer : public juce::Timer
@@ -163,6 +240,7 @@ public:
 
     //==============================================================================
     // Tuning and listening aids (never saved).
+    DspTuning dspTuning;
     std::atomic<bool> deltaListen { false };
 
     std::array<std::atomic<float>*, static_cast<size_t> (RawParam::count)> rawParameterValues {};
@@ -170,6 +248,11 @@ public:
 
 private:
     void destroyRunTimeState();
+
+    // State and A/B internals.
+    void requestStateRefresh() noexcept;
+    bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
+    void switchToSlot (int slot);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessor)
 };

@@ -29,6 +29,8 @@ juce::String runRender (const juce::StringArray& arguments, int& exitCode)
     if (! process.start (command))
         return "cannot start";
     auto output = process.readAllProcessOutput();
+    // The exit code is only reliable once the process has been reaped.
+    process.waitForProcessToFinish (60000);
     exitCode = static_cast<int> (process.getExitCode());
     return output;
 }

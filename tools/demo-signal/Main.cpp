@@ -40,6 +40,9 @@ int main (int argc, char* argv[])
         audio.setSample (1, i, static_cast<float> (right));
     }
 
+    // Normalise to -3 dBFS peak so the clipper, not the file format, does the clipping.
+    audio.applyGain (juce::Decibels::decibelsToGain (-3.0f) / audio.getMagnitude (0, length));
+
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());

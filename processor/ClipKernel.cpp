@@ -1,0 +1,705 @@
+#include "processor/ClipKernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kReferenceRate = 44100.0;
+
+// Colour equaliser per mode: two peaking sections (gain dB, frequency Hz, Q).
+struct ColourDesign
+{
+    float gain1, frequency1, q1, gain2, frequency2, q2;
+};
+
+constexpr ColourDesign kColourDesigns[ClipKernel::kNumModes] {
+    { 0.8f, 2800.0f, 0.65f, 0.0f, 1000.0f, 0.707f },   // Hard
+    { 0.0f, 1000.0f, 0.707f, -0.4f, 9000.0f, 0.65f },  // Soft
+    { 1.55f, 1500.0f, 0.5f, 0.0f, 1000.0f, 0.707f },   // Tube
+    { 2.1f, 100.0f, 0.5f, -1.3f, 10000.0f, 0.5f },     // Tape
+    { 1.8f, 1400.0f, 0.45f, 0.9f, 3500.0f, 0.55f },    // Diode
+    { 2.2f, 1900.0f, 0.3f, 0.0f, 1000.0f, 0.707f },    // FET
+    { 2.4f, 80.0f, 0.5f, 0.0f, 1000.0f, 0.707f },      // Iron
+    { 1.4f, 3200.0f, 0.55f, -0.6f, 30.0f, 0.7f },      // Console
+    { 3.2f, 94.0f, 0.3f, 2.8f, 5000.0f, 0.4f },        // Exciter
+    { 2.4f, 1100.0f, 0.2f, 0.0f, 1000.0f, 0.707f },    // Crush
+};
+
+constexpr double kDcFilterHz = 15.0;
+constexpr double kButterworthQ = 0.707;
+
+inline float clampUnit (float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
+// bias removed again so that silence stays silent.
+inline float asymmetric (float q, float b, float kp, float kn) noexcept
+{
+    kp = std::max (kp, 0.05f);
+    kn = std::max (kn, 0.05f);
+    const float np = std::max (std::tanh (kp), 0.05f);
+    const float nn = std::max (std::tanh (kn), 0.05f);
+    const float a = q + b;
+    const float shaped = a >= 0.0f ? std::tanh (kp * a) / np : std::tanh (kn * a) / nn;
+    return shaped - std::tanh (kp * b) / np;
+}
+
+inline float split (float q, float b, const ClipKernel::CurveParams& p) noexcept
+{
+    const float a = q + b;
+    const float shaped = a >= 0.0f ? std::tanh (p.k * a) / p.nk : std::tanh (p.k2 * a) / p.nk2;
+    return shaped - std::tanh (p.k * b) / p.nk;
+}
+
+inline float scalePole (float pole, double rate) noexcept
+{
+    if (rate == kReferenceRate)
+        return pole;
+    return (float) std::pow ((double) pole, kReferenceRate / std::max (rate, 1.0));
+}
+} // namespace
+
+//==============================================================================
+bool ClipKernel::Biquad::beginDesign (Kind kind, double& rate, double& frequency, double& q, double gainDb) noexcept
+{
+    rate = std::max (rate, 1.0);
+    frequency = juce::jlimit (5.0, std::max (5.0, 0.45 * rate), frequency);
+    q = std::max (q, 0.05);
+
+    if (designKind == kind && std::abs (designRate - rate) <= 0.01 && std::abs (designFrequency - frequency) <= 0.1
+        && std::abs (designQ - q) <= 0.001 && std::abs (designGainDb - gainDb) <= 0.001)
+        return false;
+
+    designKind = kind;
+    designRate = rate;
+    designFrequency = frequency;
+    designQ = q;
+    designGainDb = gainDb;
+    return true;
+}
+
+void ClipKernel::Biquad::designHighPass (double rate, double frequency, double q) noexcept
+{
+    if (! beginDesign (Kind::highPass, rate, frequency, q, 0.0))
+        return;
+    const double w0 = 2.0 * kPi * frequency / rate;
+    const double cosW = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    const double norm = 1.0 + alpha;
+    b0 = b2 = (1.0 + cosW) / 2.0 / norm;
+    b1 = -(1.0 + cosW) / norm;
+    a1 = -2.0 * cosW / norm;
+    a2 = (1.0 - alpha) / norm;
+}
+
+void ClipKernel::Biquad::designLowPass (double rate, double frequency, double q) noexcept
+{
+    if (! beginDesign (Kind::lowPass, rate, frequency, q, 0.0))
+        return;
+    const double w0 = 2.0 * kPi * frequency / rate;
+    const double cosW = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    const double norm = 1.0 + alpha;
+    b0 = b2 = (1.0 - cosW) / 2.0 / norm;
+    b1 = (1.0 - cosW) / norm;
+    a1 = -2.0 * cosW / norm;
+    a2 = (1.0 - alpha) / norm;
+}
+
+void ClipKernel::Biquad::designPeaking (double rate, double frequency, double q, double gainDb) noexcept
+{
+    if (! beginDesign (Kind::peaking, rate, frequency, q, gainDb))
+        return;
+    const double w0 = 2.0 * kPi * frequency / rate;
+    const double cosW = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double d = std::max (1.0 + alpha / A, 1.0e-9);
+    b0 = (1.0 + alpha * A) / d;
+    b1 = a1 = -2.0 * cosW / d;
+    b2 = (1.0 - alpha * A) / d;
+    a2 = (1.0 - alpha / A) / d;
+}
+
+//==============================================================================
+ClipKernel::ClipKernel() noexcept
+{
+    prepare (kReferenceRate, 0);
+}
+
+void ClipKernel::prepare (double internalRate, int mode) noexcept
+{
+    clipMode = juce::jlimit (0, kNumModes - 1, mode);
+    curveParams = CurveParams {};
+    envelopeRate = -1.0;
+    resetKernelState (internalRate);
+
+    // Provisional design; the first run redesigns them from the tuning block.
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        preCurveHighPass[ch].designHighPass (internalRate, 20.0, kButterworthQ);
+        postCurveHighPass[ch].designHighPass (internalRate, 20.0, kButterworthQ);
+    }
+}
+
+void ClipKernel::resetKernelState (double internalRate) noexcept
+{
+    clearModeState();
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        envelope[ch] = 0.0f;
+        gainReductionDb[ch] = 0.0f;
+        preCurveHighPass[ch].clear();
+        preCurveHighPass[ch].invalidateDesign();
+        postCurveHighPass[ch].clear();
+        postCurveHighPass[ch].invalidateDesign();
+    }
+    highPassCache.pre = highPassCache.post = -1.0f;
+    highPassCache.rate = -1.0;
+    initDcBanks (internalRate);
+}
+
+void ClipKernel::clearModeState() noexcept
+{
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        std::fill (std::begin (slewRing[ch]), std::end (slewRing[ch]), 0.0f);
+        previousSample[ch] = 0.0f;
+        for (auto& state : curveStates[ch])
+            state = CurveState {};
+        for (auto* filter : { &colourPeak1[ch], &colourPeak2[ch], &colourLowPass[ch] })
+        {
+            filter->clear();
+            filter->invalidateDesign();
+        }
+    }
+    slewRingIndex = 0;
+    colourCache.valid = false;
+}
+
+void ClipKernel::setClipMode (int mode) noexcept
+{
+    mode = juce::jlimit (0, kNumModes - 1, mode);
+    if (mode != clipMode)
+    {
+        clipMode = mode;
+        clearModeState();
+    }
+}
+
+void ClipKernel::initDcBanks (double rate) noexcept
+{
+    const double r = std::max (rate, 1.0);
+    dcBankRate = r;
+    activeBank = 0;
+    nextBank = 1;
+    bankFading = false;
+    bankFadeCountdown = 0;
+    lastMode = clipMode;
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        for (auto& bank : dcFilterBank[ch])
+        {
+            bank.clear();
+            bank.designHighPass (r, kDcFilterHz, kButterworthQ);
+        }
+        dcMixSmoother[ch].reset ((int) std::floor (0.03 * r));
+        dcMixSmoother[ch].setCurrentAndTargetValue (isDcGroupMode (clipMode) ? 1.0f : 0.0f);
+        bankFadeSmoother[ch].reset ((int) std::floor (0.004 * r));
+        bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+    }
+}
+
+void ClipKernel::finishBankCrossfade() noexcept
+{
+    activeBank = nextBank;
+    nextBank = 1 - activeBank;
+    bankFading = false;
+    bankFadeCountdown = 0;
+}
+
+//==============================================================================
+float ClipKernel::knee (float x, float t, float p) noexcept
+{
+    const float c = clamp01 (x);
+    t = clamp01 (t);
+    if (c <= 0.5f)
+        return 2.0f * c * t;
+    return t + (1.0f - t) * std::pow (2.0f * (c - 0.5f), std::max (p, 0.05f));
+}
+
+const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool driveSwitch, int mode, double rate) noexcept
+{
+    auto& p = curveParams;
+    if (drive == p.cachedDrive && driveSwitch == p.cachedDriveSwitch && mode == p.cachedMode && rate == p.cachedRate)
+        return p;
+
+    p.cachedDrive = drive;
+    p.cachedDriveSwitch = driveSwitch;
+    p.cachedMode = mode;
+    p.cachedRate = rate;
+
+    const float U = driveSwitch ? knee (drive, 0.28f, 1.85f) : 0.0f;
+    p.wet = driveSwitch ? knee (drive, 0.45f, 1.35f) : 0.0f;
+    p.U = U;
+    p.k = p.k2 = 1.0f;
+    p.p1 = p.p2 = p.ls = 0.0f;
+
+    switch (mode)
+    {
+        case soft:    p.k = 1.15f + 2.35f * U; break;
+        case tape:
+            p.k = 2.15f + 4.0f * U;
+            p.p1 = scalePole (0.965f - 0.045f * U, rate);
+            p.p2 = scalePole (0.9975f - 0.006f * U, rate);
+            p.ls = scalePole (std::exp (-(0.5f * (1.0f - U) + 0.18f)) * (0.1f + 0.35f * U), rate);
+            break;
+        case diode:   p.k = 5.0f + 5.5f * U; p.k2 = 7.5f + 7.0f * U; break;
+        case iron:    p.p2 = scalePole (0.998f - 0.006f * U, rate); break;
+        case console: p.k = 3.6f + 3.2f * U; p.p2 = scalePole (0.992f - 0.01f * U, rate); break;
+        case exciter: p.k = 4.5f + 4.0f * U; p.p1 = scalePole (0.985f - 0.04f * U, rate); break;
+        case crush:
+            p.k = 5.0f + 7.0f * U;
+            p.k2 = 8.0f + 9.0f * U;
+            p.p2 = scalePole (0.99f - 0.03f * U, rate);
+            break;
+        default: break;
+    }
+
+    if (mode == tape)
+    {
+        p.nk = std::atan (p.k);
+    }
+    else
+    {
+        p.k = std::max (p.k, 0.05f);
+        p.k2 = std::max (p.k2, 0.05f);
+        p.nk = std::max (std::tanh (p.k), 0.05f);
+    }
+    p.nk2 = std::max (std::tanh (p.k2), 0.05f);
+    return p;
+}
+
+void ClipKernel::updateColourEq (int mode, float eqDrive, double rate, float eqScale) noexcept
+{
+    mode = juce::jlimit (0, kNumModes - 1, mode);
+    const float e = clamp01 (eqDrive);
+    const double r = std::max (rate, 1.0);
+    const auto& design = kColourDesigns[mode];
+    const float gain1 = eqScale * design.gain1 * e;
+    const float gain2 = eqScale * design.gain2 * e;
+
+    float lowPassHz = (float) std::min (0.45 * r, 20000.0);
+    if (mode == tape)
+        lowPassHz = std::max (20.0f, std::min (lowPassHz, lowPassHz + (std::min (lowPassHz, 10000.0f) - lowPassHz) * e));
+
+    if (colourCache.valid && colourCache.mode == mode && std::abs (colourCache.rate - r) <= 0.5
+        && std::abs (colourCache.gain1 - gain1) <= 0.001f && std::abs (colourCache.gain2 - gain2) <= 0.001f
+        && std::abs (colourCache.lowPassHz - lowPassHz) <= 0.5f)
+        return;
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        colourPeak1[ch].designPeaking (r, design.frequency1, design.q1, gain1);
+        colourPeak2[ch].designPeaking (r, design.frequency2, design.q2, gain2);
+        colourLowPass[ch].designLowPass (r, lowPassHz, kButterworthQ);
+    }
+
+    colourCache.valid = true;
+    colourCache.mode = mode;
+    colourCache.rate = r;
+    colourCache.gain1 = gain1;
+    colourCache.gain2 = gain2;
+    colourCache.lowPassHz = lowPassHz;
+}
+
+//==============================================================================
+float ClipKernel::dcFilterStage (float v, int channel) noexcept
+{
+    double h = dcFilterBank[channel][activeBank].process (v);
+    if (bankFading)
+    {
+        const double hNext = dcFilterBank[channel][nextBank].process (v);
+        const double f = bankFadeSmoother[channel].getNextValue();
+        h += f * (hNext - h);
+    }
+    const double m = dcMixSmoother[channel].getNextValue();
+    return (float) (v + m * (h - v));
+}
+
+float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
+                               int channel, const DspTuning::Snapshot& tuning) noexcept
+{
+    const float R = clamp01 (envelopeLevel);
+    const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
+
+    // No drive: the caller's clamp is the whole effect, plus the DC filter of the DC-group modes.
+    if (P.wet <= 1.0e-8f && P.U <= 1.0e-8f)
+        return clampUnit (dcFilterStage (x, channel));
+
+    const float U = P.U;
+    const float side = channel == 0 ? 1.0f : -1.0f;
+    const float Q = juce::jlimit (-3.0f, 3.0f, x * (1.0f + side * tuning.stereoMismatch) * (1.0f + U * tuning.saturationPush));
+    const float Z = clampUnit (Q);
+    const float T = tuning.transient;
+    auto& st = curveStates[channel][mode];
+
+    float Y = Z;
+    switch (mode)
+    {
+        case hard:
+            break;
+
+        case soft:
+        {
+            const float h = std::tanh (P.k * Q) / P.nk;
+            Y = 0.25f * std::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
+            break;
+        }
+
+        case tube:
+        {
+            const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
+            const float b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
+            Y = asymmetric (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
+            break;
+        }
+
+        case tape:
+        {
+            float& v = st.firstMemory;
+            v = (1.0f - P.p1) * Q + P.p1 * v;
+            float u = Q + (0.12f + 0.35f * U) * (Q - v);
+            if (tuning.memoryOn)
+            {
+                float& w = st.secondMemory;
+                w = (1.0f - P.p2) * u + P.p2 * w;
+                u += (0.025f + 0.12f * U) * w;
+            }
+            float t = std::atan (P.k * u) / P.nk;
+            if (tuning.slewOn)
+            {
+                t = (1.0f - P.ls) * t + P.ls * st.slewMemory;
+                st.slewMemory = t;
+            }
+            Y = clampUnit (t - (0.05f + 0.12f * U) * (Q - v));
+            break;
+        }
+
+        case diode:
+        {
+            const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
+            const float mix = 0.18f + 0.22f * U;
+            Y = (1.0f - mix) * split (Q, b, P) + mix * Z;
+            break;
+        }
+
+        case fet:
+        {
+            const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * slew * T) : 0.0f;
+            const float kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
+            const float b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
+            Y = asymmetric (Q, b, kp, (1.0f + 0.25f * U) * kp);
+            break;
+        }
+
+        case iron:
+        {
+            const float N = clamp01 ((1.4f + 1.8f * U) * R);
+            float& w = st.secondMemory;
+            if (tuning.memoryOn)
+                w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
+            const float D = w;
+            const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+            float B = std::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (std::tanh (C), 0.05f);
+            B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
+            Y = clampUnit (B);
+            break;
+        }
+
+        case console:
+        {
+            const float c = std::tanh (P.k * Q) / P.nk;
+            const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew * T) : 0.0f;
+            const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
+            float G = (1.0f - L) * c + L * Z;
+            if (tuning.memoryOn)
+            {
+                float& w = st.secondMemory;
+                w = (1.0f - P.p2) * G + P.p2 * w;
+                G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
+            }
+            Y = clampUnit (G);
+            break;
+        }
+
+        case exciter:
+        {
+            float& v = st.firstMemory;
+            v = (1.0f - P.p1) * Q + P.p1 * v;
+            const float X = tuning.exciter;
+            const float emphasis = Q - v;
+            Y = clampUnit (std::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
+                           - (0.08f + 0.31f * X + 0.28f * U) * emphasis);
+            break;
+        }
+
+        case crush:
+        {
+            const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
+            const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
+            float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
+            if (tuning.memoryOn)
+            {
+                float& w = st.secondMemory;
+                w = (1.0f - P.p2) * a + P.p2 * w;
+                a += (0.05f + 0.18f * U) * w;
+            }
+            const float c = (a >= 0.0f ? std::tanh (P.k * a) / P.nk : std::tanh (P.k2 * a) / P.nk2)
+                            - std::tanh (P.k * b) / P.nk;
+            const float mix = 0.2f + 0.35f * U;
+            Y = (1.0f - mix) * c + mix * Z;
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    if (hasDcBlocker (mode))
+    {
+        Y = clampUnit (Y);
+        const float out = Y - st.dcIn + dcBlockCoefficient * st.dcOut;
+        st.dcIn = Y;
+        st.dcOut = out;
+        Y = out;
+    }
+
+    double coloured = colourPeak2[channel].process (colourPeak1[channel].process (Y));
+    if (mode == tape && drive > 1.0e-6f)
+        coloured = colourLowPass[channel].process (coloured);
+    Y = (float) coloured;
+
+    const float out = (x + P.wet * (Y - x)) * autoGain;
+    return clampUnit (dcFilterStage (out, channel));
+}
+
+//==============================================================================
+void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                                const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
+                                float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
+{
+    factor = std::max (1, factor);
+    const int numChannels = std::min ((int) block.getNumChannels(), (int) kMaxChannels);
+    const int numSamples = factor * baseSamples;
+    if (numChannels < 1 || baseSamples < 1 || (int) block.getNumSamples() < numSamples || perSample.ceiling == nullptr
+        || perSample.drive == nullptr || perSample.autoGain == nullptr || perSample.length < baseSamples)
+        return;
+
+    const bool stereo = numChannels == 2;
+    const int m = juce::jlimit (0, kNumModes - 1, clipMode);
+    const double R = internalRate;
+    runRate = R;
+    const auto snapshot = tuning.takeSnapshot (m);
+
+    // Optional high-pass filters around the curve, redesigned only when their settings move.
+    const bool preOn = snapshot.preCurveHighPassHz >= 4.999f;
+    const bool postOn = snapshot.postCurveHighPassHz >= 4.999f;
+    if (std::abs (snapshot.preCurveHighPassHz - highPassCache.pre) > 0.01f
+        || std::abs (snapshot.postCurveHighPassHz - highPassCache.post) > 0.01f || std::abs (R - highPassCache.rate) > 0.5)
+    {
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+        {
+            preCurveHighPass[ch].designHighPass (R, std::max (snapshot.preCurveHighPassHz, 5.0f), kButterworthQ);
+            postCurveHighPass[ch].designHighPass (R, std::max (snapshot.postCurveHighPassHz, 5.0f), kButterworthQ);
+        }
+        highPassCache.pre = snapshot.preCurveHighPassHz;
+        highPassCache.post = snapshot.postCurveHighPassHz;
+        highPassCache.rate = R;
+    }
+
+    if (std::abs (R - dcBankRate) > 0.5)
+        initDcBanks (R);
+
+    if (R != envelopeRate)
+    {
+        const double r = std::max (R, 1.0);
+        dcBlockCoefficient = (float) std::exp (-1.0 / (0.0045 * r));
+        envelopeAttackCoefficient = (float) std::exp (-1.0 / (0.002 * r));
+        envelopeReleaseCoefficient = (float) std::exp (-1.0 / (0.080 * r));
+        envelopeRate = R;
+    }
+
+    // Auto-gain per base position; recomputed per chunk so a mode or tuning change applies at once.
+    {
+        float previousDrive = 0.0f, gain = 1.0f;
+        for (int i = 0; i < baseSamples; ++i)
+        {
+            const float d = clamp01 (perSample.drive[i]);
+            if (i == 0 || d != previousDrive)
+            {
+                const float v = (snapshot.driveOn ? knee (d, 0.45f, 1.35f) : 0.0f) * snapshot.totalAutoGainDb;
+                gain = v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+                previousDrive = d;
+            }
+            perSample.autoGain[i] = gain;
+        }
+    }
+
+    updateColourEq (m, knee (clamp01 (perSample.drive[0]), 0.38f, 1.45f), R, snapshot.eqScale);
+
+    // The slew measure looks back about one 44.1 kHz period whatever the internal rate.
+    const int slewDistance = R > 0.0 ? juce::jlimit (1, 4, (int) std::lround (R / kReferenceRate)) : 1;
+    const float slewScale = R > 0.0 ? (float) (R / (slewDistance * kReferenceRate)) : 1.0f;
+    if (slewRingIndex >= slewDistance)
+        slewRingIndex = 0;
+
+    if (m != lastMode)
+    {
+        if (bankFading)
+            finishBankCrossfade();
+        const bool crossfade = isDcGroupMode (lastMode) && isDcGroupMode (m);
+        lastMode = m;
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+            bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+        if (crossfade)
+        {
+            // Swap to a freshly cleared filter so the new curve's DC starts from rest.
+            nextBank = 1 - activeBank;
+            bankFading = true;
+            bankFadeCountdown = std::max (1, (int) std::lround (0.004 * R));
+            for (int ch = 0; ch < kMaxChannels; ++ch)
+            {
+                dcFilterBank[ch][nextBank].clear();
+                bankFadeSmoother[ch].reset ((int) std::floor (0.004 * R));
+                bankFadeSmoother[ch].setTargetValue (1.0f);
+            }
+        }
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        dcMixSmoother[ch].setTargetValue (isDcGroupMode (m) ? 1.0f : 0.0f);
+        if (! bankFading)
+            bankFadeSmoother[ch].setTargetValue (0.0f);
+    }
+
+    float* left = block.getChannelPointer (0);
+    float* right = stereo ? block.getChannelPointer (1) : nullptr;
+    float ratio[kMaxChannels] { 1.0f, 1.0f };
+    const int colourInterval = 32 * factor;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const int i = std::min (j / factor, baseSamples - 1);
+        const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+        const float d = clamp01 (perSample.drive[i]);
+        const float g = perSample.autoGain[i];
+
+        if (j > 0 && j % colourInterval == 0)
+            updateColourEq (m, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
+
+        float x0 = left[j];
+        float x1 = stereo ? right[j] : 0.0f;
+        if (preOn)
+        {
+            x0 = (float) preCurveHighPass[0].process (x0);
+            if (stereo)
+                x1 = (float) preCurveHighPass[1].process (x1);
+        }
+
+        // Detector: joint level in linked stereo, per channel in dual mono.
+        float level0, level1;
+        if (stereo && ! dualMono)
+            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
+        else
+        {
+            level0 = std::abs (x0);
+            level1 = std::abs (x1);
+        }
+        {
+            float& e = envelope[0];
+            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+            e = (1.0f - c) * level0 + c * e;
+        }
+        if (stereo)
+        {
+            float& e = envelope[1];
+            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+            e = (1.0f - c) * level1 + c * e;
+        }
+
+        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
+        const float s0 = std::abs (x0 - back0) * slewScale;
+        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+        if (slewDistance > 1)
+        {
+            slewRing[0][slewRingIndex] = x0;
+            slewRing[1][slewRingIndex] = x1;
+            slewRingIndex = (slewRingIndex + 1) % slewDistance;
+        }
+        previousSample[0] = x0;
+        previousSample[1] = x1;
+        const float slewLeft = dualMono ? s0 : std::max (s0, s1);
+        const float slewRight = dualMono ? s1 : std::max (s0, s1);
+
+        {
+            const float xn = x0 / K;
+            float y = curveSample (xn, m, d, envelope[0], slewLeft, g, 0, snapshot);
+            if (std::abs (xn) > 1.0f)
+                ratio[0] = std::min (ratio[0], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+            y *= K;
+            if (postOn)
+                y = (float) postCurveHighPass[0].process (y);
+            left[j] = juce::jlimit (-K, K, y);
+        }
+        if (stereo)
+        {
+            const float xn = x1 / K;
+            float y = curveSample (xn, m, d, envelope[1], slewRight, g, 1, snapshot);
+            if (std::abs (xn) > 1.0f)
+                ratio[1] = std::min (ratio[1], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+            y *= K;
+            if (postOn)
+                y = (float) postCurveHighPass[1].process (y);
+            right[j] = juce::jlimit (-K, K, y);
+        }
+
+        if (bankFading && --bankFadeCountdown < 1)
+        {
+            finishBankCrossfade();
+            for (int ch = 0; ch < kMaxChannels; ++ch)
+                bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+        }
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        gainReductionDb[ch] = ratio[ch] > 0.0f ? std::max (20.0f * std::log10 (ratio[ch]), -60.0f) : -60.0f;
+    if (! stereo)
+        gainReductionDb[1] = gainReductionDb[0];
+    gainReductionLeftDb = gainReductionDb[0];
+    gainReductionRightDb = gainReductionDb[1];
+}
+
+float ClipKernel::getGainReductionDb (int channel) const noexcept
+{
+    return gainReductionDb[juce::jlimit (0, kMaxChannels - 1, channel)];
+}
+
+const ClipKernel::Biquad& ClipKernel::getColourSection (int channel, int section) const noexcept
+{
+    channel = juce::jlimit (0, kMaxChannels - 1, channel);
+    return section == 0 ? colourPeak1[channel] : (section == 1 ? colourPeak2[channel] : colourLowPass[channel]);
+}
+
+float ClipKernel::getDcFilterMix (int channel) const noexcept
+{
+    return dcMixSmoother[juce::jlimit (0, kMaxChannels - 1, channel)].getCurrentValue();
+}

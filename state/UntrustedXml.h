@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Everything that reads XML from outside the plug-in (host state blobs, preset files, pasted
+// slot blocks) goes through these routines, so a damaged or hostile input is refused before
+// the framework's parser or decoders could hang, recurse without bound or allocate what the
+// input asks for.
+
+// Largest preset file, slot block and base-64 payload we accept; real ones are a few KiB.
+constexpr size_t kMaxUntrustedBlockBytes = 1u << 20;
+
+// Largest outer state text: four base-64 blocks of the size above plus attributes.
+constexpr size_t kMaxUntrustedStateTextBytes = 8u << 20;
+
+// The parser recurses once per nested element; every element starts with '<', so capping
+// their number caps the recursion. Real documents hold fewer than 20.
+constexpr int kMaxUntrustedMarkupOpenings = 512;
+
+// Parses UTF-8 XML text of the given length. Refuses invalid UTF-8, NUL bytes, document type
+// declarations and entity definitions, too many '<', and anything the parser rejects.
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
+                                                         size_t maxBytes = kMaxUntrustedBlockBytes);
+
+// Reads a regular file of at most kMaxUntrustedBlockBytes into memory and parses it. A missing
+// file, a folder, a device, a pipe or a larger file is refused without being read past the cap.
+std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file);
+
+// The framework's binary XML form (magic, length, UTF-8 text), checked against the data size
+// before anything is parsed. Trailing bytes after the text are allowed.
+std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes,
+                                                            size_t maxTextBytes = kMaxUntrustedBlockBytes);
+
+// The framework's base-64 form ("<byte count>.<data>"). The byte count is checked against the
+// cap and against what the text after the dot can hold before anything is allocated.
+bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& result,
+                            size_t maxBytes = kMaxUntrustedBlockBytes);
+
+// True when the element or any descendant has an attribute whose name starts with "base64:",
+// which the value-tree conversion would decode without any check.
+bool hasBase64Attribute (const juce::XmlElement& element);
+
+// Tag comparison ignoring letter case, without the framework's assertion on a case difference.
+bool tagNameEqualsIgnoringCase (const juce::XmlElement& element, juce::StringRef name);
+
+// First child element with that tag, ignoring letter case; nullptr when there is none.
+juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, juce::StringRef name);

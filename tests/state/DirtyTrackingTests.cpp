@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "support/ProcessorHarness.h"
+#include "support/TestFiles.h"
+
+using trovanello::test::ProcessorHarness;
+using trovanello::test::pumpMessages;
+
+namespace
+{
+constexpr juce::uint32 bitOf (int trackedIndex) { return 1u << trackedIndex; }
+constexpr int inputBit = 0, driveBit = 3, bypassBit = 13;
+
+// Lets the processor's 16 ms poll run at least once.
+void letPollRun()
+{
+    pumpMessages (60);
+}
+} // namespace
+
+TEST (DirtyTracking, ProcessorCreatesThePresetFolders)
+{
+    ProcessorHarness harness;
+    const auto presets = trovanello::test::testHome().getChildFile (".config/kovRIX/TROVANELLO/Presets");
+    EXPECT_TRUE (presets.getChildFile ("Factory").isDirectory());
+    EXPECT_TRUE (presets.getChildFile ("User").isDirectory());
+    EXPECT_EQ (harness->presetManager->getPresetsRoot(), presets);
+}
+
+TEST (DirtyTracking, ListenerMarksAndClearsTheActiveSlot)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+    letPollRun();
+    ASSERT_EQ (p.getSlotDirtyMask (0), 0u);
+    ASSERT_FALSE (p.isSlotDirty (0));
+
+    auto counter = p.getStateChangeCounter();
+
+    // A change sets its bit and the flag at once, and the editor's counter moves.
+    harness.setParameter ("Drive", 40.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (0), bitOf (driveBit));
+    EXPECT_TRUE (p.isSlotDirty (0));
+    EXPECT_GT (p.getStateChangeCounter(), counter);
+    counter = p.getStateChangeCounter();
+
+    // A second parameter adds its bit without another flag change.
+    harness.setParameter ("Bypass", 1.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (0), bitOf (driveBit) | bitOf (bypassBit));
+    EXPECT_EQ (p.getStateChangeCounter(), counter);
+
+    // Moving both back clears the bits, then the flag, and the counter moves again.
+    harness.setParameter ("Bypass", 0.0f);
+    harness.setParameter ("Drive", 0.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 0u);
+    EXPECT_FALSE (p.isSlotDirty (0));
+    EXPECT_GT (p.getStateChangeCounter(), counter);
+
+    // Drive compares in whole numbers: 0.3 still reads as the baseline.
+    harness.setParameter ("Drive", 0.3f);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 0u);
+
+    // The inactive slot is never touched by the listener.
+    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
+    EXPECT_FALSE (p.isSlotDirty (1));
+}
+
+TEST (DirtyTracking, EditHoldDefersToTheRecompute)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+    letPollRun();
+
+    p.startEditHold (300);
+    EXPECT_TRUE (p.isEditHoldActive());
+    harness.setParameter ("Input", 6.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 0u) << "the hold mutes the listener";
+
+    // The poll's recompute ignores the hold and measures against the baseline.
+    letPollRun();
+    EXPECT_EQ (p.getSlotDirtyMask (0), bitOf (inputBit));
+    EXPECT_TRUE (p.isSlotDirty (0));
+
+    p.clearEditHold();
+    EXPECT_FALSE (p.isEditHoldActive());
+
+    // Without a request the poll leaves masks alone even when they disagree with the values.
+    p.setSlotDirtyMask (0, 0);
+    letPollRun();
+    EXPECT_EQ (p.getSlotDirtyMask (0), 0u);
+}
+
+TEST (DirtyTracking, BaselineCaptureAndSlotClamping)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+
+    harness.setParameter ("Ceiling", -6.0f);
+    harness.setParameter ("ClipMode", 2.0f);
+    ASSERT_TRUE (p.isSlotDirty (0));
+
+    p.captureSlotBaseline (-1); // slot A
+    EXPECT_FALSE (p.isSlotDirty (0));
+    EXPECT_EQ (p.getSlotDirtyMask (0), 0u);
+    EXPECT_FALSE (p.isEditHoldActive());
+
+    const auto snapshot = p.getSlotBaselineSnapshot (0);
+    EXPECT_EQ (snapshot.getSize(), kBaselineSnapshotBytes);
+    const auto values = p.getSlotBaselineValues (0);
+    EXPECT_EQ (values[1], harness.parameter ("Ceiling").getValue());
+    EXPECT_EQ (values[4], harness.parameter ("ClipMode").getValue());
+
+    // Slot 5 acts on B.
+    p.setSlotDirtyMask (5, 0x5);
+    EXPECT_EQ (p.getSlotDirtyMask (1), 0x5u);
+    EXPECT_TRUE (p.isSlotDirty (1));
+    p.setSlotDirtyMask (1, 0);
+
+    // An empty snapshot removes the baseline; the lenient reader then leaves zeros.
+    p.setSlotBaselineSnapshot (1, {});
+    EXPECT_FALSE (p.slotHasBaseline (1));
+    EXPECT_EQ (p.getSlotBaselineValues (1)[13], 0.0f);
+    EXPECT_TRUE (p.slotHasBaseline (0));
+
+    EXPECT_EQ (p.findTrackedParameterIndex ("Bypass"), 13);
+    EXPECT_EQ (p.findTrackedParameterIndex ("bypass"), -1);
+    EXPECT_EQ (p.findTrackedParameterIndex ("Clipper"), -1);
+}
