@@ -87,7 +87,13 @@ namespace
     }
 }
 
-TEST (InlineEntryWindow, LabelEditorReturnCommitsOnce)
+class InlineEntryWindow : public ::testing::Test
+{
+protected:
+    widgettest::ScopedDisplayLock displayLock;
+};
+
+TEST_F (InlineEntryWindow, LabelEditorReturnCommitsOnce)
 {
     REQUIRE_DISPLAY();
     TestWindow window (false);
@@ -117,7 +123,7 @@ TEST (InlineEntryWindow, LabelEditorReturnCommitsOnce)
     EXPECT_EQ (changes, 1);
 }
 
-TEST (InlineEntryWindow, LabelEditorEscapeAndClickElsewhereKeepTheValue)
+TEST_F (InlineEntryWindow, LabelEditorEscapeAndClickElsewhereKeepTheValue)
 {
     REQUIRE_DISPLAY();
     TestWindow window (false);
@@ -145,7 +151,7 @@ TEST (InlineEntryWindow, LabelEditorEscapeAndClickElsewhereKeepTheValue)
     EXPECT_FLOAT_EQ (window.slider.getValueHighlightLevel(), 1.0f);
 }
 
-TEST (InlineEntryWindow, CapsuleReturnCommitsOnce)
+TEST_F (InlineEntryWindow, CapsuleReturnCommitsOnce)
 {
     REQUIRE_DISPLAY();
     TestWindow window (true);
@@ -157,6 +163,10 @@ TEST (InlineEntryWindow, CapsuleReturnCommitsOnce)
         return parseValueText (text, v) ? v : current;
     };
     window.slider.valueFormatter = [] (double v) { return juce::String (v, 1) + "dB"; };
+
+    // The fades run on a clock this test moves, so the steps below do not race real time.
+    juce::uint32 now = 1000;
+    window.slider.millisecondClock = [&] { return now; };
 
     window.doubleClickSlider();
     auto* capsule = window.slider.getInputCapsule();
@@ -177,17 +187,20 @@ TEST (InlineEntryWindow, CapsuleReturnCommitsOnce)
     EXPECT_EQ (window.slider.getLabelState(), InteractiveSlider::ValueLabelState::fadingInValue);
 
     // The capsule fades out and deletes itself.
+    now += 100;
     pumpMessages (150);
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
     EXPECT_EQ (window.getNumChildComponents(), 3);
     EXPECT_EQ (window.slider.getLabelState(), InteractiveSlider::ValueLabelState::holdingValue);
 }
 
-TEST (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
+TEST_F (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
 {
     REQUIRE_DISPLAY();
     TestWindow window (true);
     window.slider.setValue (2.0, juce::dontSendNotification);
+    juce::uint32 now = 1000;
+    window.slider.millisecondClock = [&] { return now; };
 
     window.doubleClickSlider();
     auto* capsule = window.slider.getInputCapsule();
@@ -197,6 +210,7 @@ TEST (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
     EXPECT_DOUBLE_EQ (window.slider.getValue(), 2.0);
     EXPECT_EQ (window.slider.getLabelState(), InteractiveSlider::ValueLabelState::fadingInName);
     EXPECT_EQ (window.label.getText(), "in");
+    now += 100;
     pumpMessages (150);
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
 
@@ -213,12 +227,13 @@ TEST (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
     // A press anywhere else cancels it.
     window.click ({ 250, 180 });
     EXPECT_DOUBLE_EQ (window.slider.getValue(), 2.0);
+    now += 100;
     pumpMessages (150);
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
     EXPECT_FALSE (window.slider.isInlineEditActive());
 }
 
-TEST (InlineEntryWindow, ClosingTheWindowWithTheCapsuleOpenLeavesNothingBehind)
+TEST_F (InlineEntryWindow, ClosingTheWindowWithTheCapsuleOpenLeavesNothingBehind)
 {
     REQUIRE_DISPLAY();
     int callbacks = 0;
@@ -240,7 +255,7 @@ TEST (InlineEntryWindow, ClosingTheWindowWithTheCapsuleOpenLeavesNothingBehind)
     EXPECT_EQ (callbacks, 0);
 }
 
-TEST (InlineEntryWindow, SliderDeletedWithCapsuleOpenWithoutExplicitDismiss)
+TEST_F (InlineEntryWindow, SliderDeletedWithCapsuleOpenWithoutExplicitDismiss)
 {
     REQUIRE_DISPLAY();
     juce::Component host;
@@ -273,7 +288,7 @@ TEST (InlineEntryWindow, SliderDeletedWithCapsuleOpenWithoutExplicitDismiss)
     pumpMessages (60);
 }
 
-TEST (InlineEntryWindow, DialogTextFieldShowsItsOutlineOnlyWithFocus)
+TEST_F (InlineEntryWindow, DialogTextFieldShowsItsOutlineOnlyWithFocus)
 {
     REQUIRE_DISPLAY();
     KovDialogLookAndFeel lnf;

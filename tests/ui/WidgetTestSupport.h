@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace widgettest
 {
@@ -63,6 +70,40 @@ namespace widgettest
 
         return maxX < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (minX, minY, maxX - minX + 1, maxY - minY + 1);
     }
+
+    // Tests that depend on keyboard focus or the pointer position hold this for their whole run:
+    // test processes share one virtual display, and a window of another test would take the
+    // focus or move the pointer in between.
+    class ScopedDisplayLock
+    {
+    public:
+        ScopedDisplayLock()
+        {
+            std::string display = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "none";
+            for (auto& c : display)
+                if (! std::isalnum ((unsigned char) c))
+                    c = '_';
+
+            const auto path = "/tmp/trovanello-display-" + display + ".lock";
+            fd = ::open (path.c_str(), O_CREAT | O_RDWR, 0666);
+
+            if (fd >= 0)
+                ::flock (fd, LOCK_EX);
+        }
+
+        ~ScopedDisplayLock()
+        {
+            if (fd >= 0)
+            {
+                ::flock (fd, LOCK_UN);
+                ::close (fd);
+            }
+        }
+
+    private:
+        int fd = -1;
+        JUCE_DECLARE_NON_COPYABLE (ScopedDisplayLock)
+    };
 
     // True when this process can open windows (tests needing real focus or dispatch run under Xvfb).
     inline bool hasDisplay()
