@@ -1,10 +1,18 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include "processor/CeilingLimiter.h"
+#include "processor/ClipKernel.h"
+#include "processor/DcWatchdog.h"
 #include "processor/DspTuning.h"
+#include "processor/EngineParameters.h"
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
+#include "processor/OversamplingSwitch.h"
+#include "processor/SafeLimiter.h"
+#include "processor/StereoStage.h"
 #include "processor/ParameterLayout.h"
 #include "state/BaselineSnapshot.h"
 #include "state/PresetManager.h"
@@ -171,6 +179,7 @@ public:
     juce::String getSlotPresetPath (int slot);
 
     void loadDefaultPresetOnce();
+    void scheduleDefaultPresetLoad();
 
     struct DefaultPresetTimer : public juce::Timer
     {
@@ -216,11 +225,17 @@ public:
     //==============================================================================
     // Latency publication and preparation.
     LatencyPublication latencyPublication;
+    std::atomic<std::uint64_t> prepareGenerationCounter { 0 };
+    std::atomic<std::uint64_t> currentPrepareGeneration { 0 };
+    std::atomic<std::uint64_t> latencyChangeCounter { 0 };
+    std::atomic<int> latestPublishedLatency { 0 };
+    std::atomic<int> latencyReportedToHost { 0 };
     std::atomic<bool> isPrepared { false };
     std::atomic<bool> switchBusy { false };
     std::atomic<bool> stateReloadPending { false };
     std::atomic<bool> oversamplingWriteBackPending { false };
     std::atomic<juce::int32> oversamplingWriteBackIndex { 0 };
+    std::atomic<juce::uint32> oversamplingWriteBacksApplied { 0 };
 
     DefaultPresetTimer defaultPresetTimer { *this };
 
@@ -237,6 +252,60 @@ public:
     std::array<std::atomic<float>, 2> gainReductionDb { 0.0f, 0.0f };
     std::atomic<juce::int32> meterBlockCounter { 0 };
     std::atomic<TransportState> transportState { 0 };
+
+    //------------------------------------------------------------------------------
+    // Engine DSP, driven from processor/Engine.cpp.
+    using AlignmentDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+
+    // The processor side of a live oversampling switch.
+    struct SwitchEnvironment : OversamplingSwitch::Environment
+    {
+        explicit SwitchEnvironment (TrovanelloAudioProcessor& o) : owner (o) {}
+        int requestedChoice() noexcept override;
+        bool consumeStateReload() noexcept override;
+        std::uint64_t newChangeId() noexcept override;
+        void publishLatency (int latency, std::uint64_t changeId) noexcept override;
+        int latencyReportedToHost() noexcept override;
+        bool isPrepared() noexcept override;
+        void resetForNewChoice (int choice) noexcept override;
+        void requestWriteBack (int choice) noexcept override;
+        std::uint32_t writeBacksApplied() noexcept override;
+        TrovanelloAudioProcessor& owner;
+    };
+
+    EngineParameters engineParameters;
+    int clipMode = 0;
+    ClipKernel clipKernel;
+    juce::SmoothedValue<float> deltaSmoother, recoveryGainSmoother;
+    StereoStage stereoStage;
+    CeilingLimiter ceilingLimiter;
+    SafeLimiter safeLimiter;
+    DcWatchdog dcWatchdog;
+    std::array<AlignmentDelayLine, 2> alignDelay, bypassDryDelay, deltaDryDelay;
+    int maxAlignDelaySamples = 0;
+    std::array<float, 2> blockGainReductionDb { 0.0f, 0.0f };
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplerX2, oversamplerX4;
+    SwitchEnvironment switchEnvironment { *this };
+    OversamplingSwitch oversamplingSwitch { switchEnvironment, switchBusy };
+
+    void fullDspReset() noexcept;
+    void processChunk (juce::AudioBuffer<float>& chunk);
+    bool runCorePath (juce::AudioBuffer<float>& chunk, double rate, bool dualMono) noexcept;
+    void runKernel (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                    bool dualMono) noexcept;
+    void resetKernelAndLimiters (double internalRate) noexcept;
+    void recoveryReset() noexcept;
+    void fadeOutAndMute (juce::AudioBuffer<float>& chunk) const noexcept;
+    bool runDcWatchdog (const juce::AudioBuffer<float>& chunk, double rate) noexcept;
+    void applyDelta (juce::AudioBuffer<float>& chunk, int delay) noexcept;
+    bool mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay) noexcept;
+    void publishMeters (const juce::AudioBuffer<float>& chunk) noexcept;
+    EngineParameterValues readEngineParameterValues() const noexcept;
+    double internalRate() const noexcept { return preparedSampleRate * oversamplingSwitch.getEffectiveFactor(); }
+    double currentRate() const noexcept;
+    // Latency record: written on the audio thread, reported on the message thread.
+    void publishLatency (int latency, std::uint64_t changeId) noexcept;
+    void syncLatencyToHost();
 
     //==============================================================================
     // Tuning and listening aids (never saved).

@@ -1,5 +1,6 @@
 #include "state/PresetManager.h"
 
+#include "state/FactoryPresets.h"
 #include "state/UntrustedXml.h"
 
 #include <cmath>
@@ -369,5 +370,5 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
 void PresetManager::installFactoryPresets()
 {
-    // Factory preset installation hooks in here.
+    prepareShippedPresets (presetsRoot);
 }

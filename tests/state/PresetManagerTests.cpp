@@ -23,6 +23,13 @@ struct PresetFolders
         file.replaceWithText (text);
         return file;
     }
+
+    // The manager installed the shipped presets; listings that count keys want only their own.
+    void removeInstalledFactoryPresets()
+    {
+        root.getChildFile ("Factory").deleteRecursively();
+        root.getChildFile ("Factory").createDirectory();
+    }
 };
 } // namespace
 
@@ -64,6 +71,7 @@ TEST (PresetKeys, ResolutionRefusesUnsafeKeysAndFindsFiles)
 TEST (PresetKeys, ListingSkipsRootFilesAndSortsIgnoringCase)
 {
     PresetFolders folders;
+    folders.removeInstalledFactoryPresets();
     const auto text = presetText ({ { "Drive", "1" } });
     folders.write ("Loose.kov", text);
     folders.write ("User/B.kov", text);
@@ -79,6 +87,7 @@ TEST (PresetKeys, ListingSkipsRootFilesAndSortsIgnoringCase)
 TEST (PresetKeys, ListingEndsOnSymlinkLoop)
 {
     PresetFolders folders;
+    folders.removeInstalledFactoryPresets();
     folders.write ("User/A.kov", presetText ({ { "Drive", "1" } }));
     ASSERT_TRUE (folders.root.getChildFile ("User").createSymbolicLink (folders.root.getChildFile ("User/Loop"), true));
 

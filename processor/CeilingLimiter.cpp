@@ -1,0 +1,311 @@
+#include "processor/CeilingLimiter.h"
+
+#include "processor/MidSideMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Modified Bessel function of the first kind, order 0 (power series; converges fast for
+// the small arguments a Kaiser window needs).
+double besselI0 (double x) noexcept
+{
+    const auto half = x * 0.5;
+    double term = 1.0, sum = 1.0;
+
+    for (int k = 1; k < 64; ++k)
+    {
+        term *= half / k;
+        const auto squared = term * term;
+        sum += squared;
+
+        if (squared < sum * 1.0e-17)
+            break;
+    }
+
+    return sum;
+}
+
+// Peak of the parabola through three equally spaced points.
+float vertex (float y0, float y1, float y2) noexcept
+{
+    const auto d = y0 - y2;
+    return std::abs (y1 - d * d / (8.0f * (y0 - 2.0f * y1 + y2)));
+}
+
+float gainForPeak (float estimate, float ceiling) noexcept
+{
+    if (estimate <= ceiling)
+        return 1.0f;
+
+    return std::nextafter (ceiling / estimate, 0.0f);
+}
+
+float reductionDb (float smallestGain) noexcept
+{
+    if (! (smallestGain > 0.0f))
+        return -60.0f;
+
+    return std::max (20.0f * std::log10 (smallestGain), -60.0f);
+}
+} // namespace
+
+//==============================================================================
+TruePeakPhases TruePeakPhases::design()
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double beta = 6.0;
+    const auto i0Beta = besselI0 (beta);
+
+    TruePeakPhases result;
+
+    for (int phase = 1; phase <= 3; ++phase)
+    {
+        std::array<double, kTaps> taps {};
+        double sum = 0.0;
+
+        for (int k = 0; k < kTaps; ++k)
+        {
+            const auto t = (double) k - 11.0 - phase / 4.0;
+            const auto r = t / 12.0;
+            const auto window = std::abs (r) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta : 0.0;
+            const auto sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
+            taps[(size_t) k] = sinc * window;
+            sum += taps[(size_t) k];
+        }
+
+        for (int k = 0; k < kTaps; ++k)
+            result.coefficients[(size_t) phase - 1][(size_t) k] = (float) (taps[(size_t) k] / sum);
+    }
+
+    return result;
+}
+
+//==============================================================================
+void TruePeakEstimator::reset() noexcept
+{
+    ring.fill (0.0f);
+    index = 0;
+    previousThreeQuarter = 0.0f;
+    previousEstimate = 0.0f;
+}
+
+float TruePeakEstimator::process (float x, const TruePeakPhases& phases) noexcept
+{
+    constexpr int taps = TruePeakPhases::kTaps;
+    ring[(size_t) index] = x;
+    ring[(size_t) (index + taps)] = x;
+    index = index + 1 == taps ? 0 : index + 1;
+
+    const float* p = ring.data() + index;   // oldest first
+    float u1 = 0.0f, u2 = 0.0f, u3 = 0.0f;
+
+    for (int k = 0; k < taps; ++k)
+    {
+        u1 += p[k] * phases.coefficients[0][(size_t) k];
+        u2 += p[k] * phases.coefficients[1][(size_t) k];
+        u3 += p[k] * phases.coefficients[2][(size_t) k];
+    }
+
+    const auto a = previousThreeQuarter;
+    const auto b = p[11];
+    const auto c = p[12];
+
+    auto e = std::abs (b);
+    if (std::abs (b) >= std::abs (a) && std::abs (b) >= std::abs (u1) && b * (a - 2.0f * b + u1) < 0.0f)
+        e = std::max (e, vertex (a, b, u1));
+
+    auto m1 = std::max (std::abs (u1), e);
+    if (std::abs (b) <= std::abs (u1) && std::abs (u2) <= std::abs (u1) && u1 * (b - 2.0f * u1 + u2) < 0.0f)
+        m1 = std::max (m1, vertex (b, u1, u2));
+
+    auto m2 = std::max (std::abs (u2), m1);
+    if (std::abs (u2) >= std::abs (u1) && std::abs (u2) >= std::abs (u3) && u2 * (u1 - 2.0f * u2 + u3) < 0.0f)
+        m2 = std::max (m2, vertex (u1, u2, u3));
+
+    auto m3 = std::max (std::abs (u3), m2);
+    if (std::abs (u2) <= std::abs (u3) && std::abs (u3) >= std::abs (c) && u3 * (u2 - 2.0f * u3 + c) < 0.0f)
+        m3 = std::max (m3, vertex (u2, u3, c));
+
+    previousThreeQuarter = u3;
+    const auto estimate = std::max (previousEstimate, m3);
+    previousEstimate = m3;
+    return estimate;
+}
+
+//==============================================================================
+void LookaheadGainWindow::prepare (int windowLength)
+{
+    window = std::max (1, windowLength);
+    queue.assign ((size_t) window + 1, Entry {});
+    average.assign ((size_t) window, 1.0f);
+    reset();
+}
+
+void LookaheadGainWindow::reset() noexcept
+{
+    queueHead = 0;
+    queueSize = 0;
+    sampleCounter = 0;
+    heldGain = 1.0f;
+    std::fill (average.begin(), average.end(), 1.0f);
+    averageSum = (double) window;
+    averageIndex = 0;
+}
+
+float LookaheadGainWindow::process (float targetGain, float releaseCoefficient) noexcept
+{
+    const auto capacity = (int) queue.size();
+    if (capacity == 0)
+        return 1.0f;
+
+    auto slot = [&] (int offset) -> Entry& { return queue[(size_t) ((queueHead + offset) % capacity)]; };
+
+    while (queueSize > 0 && sampleCounter - slot (0).sampleNumber >= window)
+    {
+        queueHead = (queueHead + 1) % capacity;
+        --queueSize;
+    }
+
+    while (queueSize > 0 && slot (queueSize - 1).gain >= targetGain)
+        --queueSize;
+
+    slot (queueSize) = { sampleCounter, targetGain };
+    ++queueSize;
+    ++sampleCounter;
+
+    heldGain = std::min (releaseCoefficient * heldGain + (1.0f - releaseCoefficient), slot (0).gain);
+
+    averageSum += (double) heldGain - (double) average[(size_t) averageIndex];
+    average[(size_t) averageIndex] = heldGain;
+    averageIndex = averageIndex + 1 == window ? 0 : averageIndex + 1;
+
+    return (float) std::clamp (averageSum / (double) window, 0.0, 1.0);
+}
+
+//==============================================================================
+int CeilingLimiter::lookaheadLengthFor (double sampleRate) noexcept
+{
+    // Double precision on purpose: 0.002f * 48000 rounds up to 97.
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    return std::max (13, (int) std::ceil (0.002 * rate));
+}
+
+void CeilingLimiter::prepare (double sampleRate)
+{
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    lookahead = lookaheadLengthFor (rate);
+    const auto averaging = lookahead - 11;
+
+    for (auto& w : gainWindow)
+        w.prepare (averaging);
+
+    delayRing.assign ((size_t) lookahead, LookaheadEntry {});
+    releaseCoefficient = (float) std::exp (-1.0 / (0.02 * rate));
+    reset();
+}
+
+void CeilingLimiter::reset() noexcept
+{
+    std::fill (delayRing.begin(), delayRing.end(), LookaheadEntry {});
+    writeIndex = 0;
+
+    for (auto& w : gainWindow)
+        w.reset();
+
+    for (auto& e : estimator)
+        e.reset();
+}
+
+CeilingGainReduction CeilingLimiter::process (float* left, float* right, int numSamples,
+                                              const CeilingStageInputs& inputs) noexcept
+{
+    if (numSamples <= 0 || left == nullptr || delayRing.empty())
+        return {};
+
+    const auto n = lookahead;
+    const bool stereo = right != nullptr;
+    float smallestLeft = 1.0f, smallestRight = 1.0f;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        auto l = left[j];
+        auto r = stereo ? right[j] : 0.0f;
+
+        if (stereo)
+            applyPostClipMatrix (l, r, inputs.msPost[j], inputs.mid[j], inputs.side[j]);
+
+        // The estimate lags the input by 12 samples; use the ceiling that lagged with it.
+        const auto delayedCeiling = delayRing[(size_t) ((writeIndex + n - 12) % n)].ceiling;
+
+        const auto gainLeft = gainForPeak (estimator[0].process (l, phases), delayedCeiling);
+        auto a = gainWindow[0].process (gainLeft, releaseCoefficient);
+        auto b = 1.0f;
+
+        if (stereo)
+        {
+            const auto gainRight = gainForPeak (estimator[1].process (r, phases), delayedCeiling);
+            b = gainWindow[1].process (gainRight, releaseCoefficient);
+            const auto linked = gainWindow[2].process (std::min (gainLeft, gainRight), releaseCoefficient);
+
+            if (! delayRing[(size_t) writeIndex].dualMono)
+                a = b = linked;
+        }
+
+        const auto d = delayRing[(size_t) writeIndex];
+        delayRing[(size_t) writeIndex] = { l, r, inputs.ceiling[j], inputs.output[j], inputs.dualMono };
+        writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
+
+        auto yl = d.left * a;
+        auto yr = d.right * b;
+
+        if (std::abs (yl) > d.ceiling || std::abs (yr) > d.ceiling)
+        {
+            yl = std::clamp (yl, -d.ceiling, d.ceiling);
+            yr = std::clamp (yr, -d.ceiling, d.ceiling);
+        }
+
+        left[j] = yl * d.output;
+
+        if (stereo)
+            right[j] = yr * d.output;
+
+        smallestLeft = std::min (smallestLeft, a);
+        smallestRight = std::min (smallestRight, b);
+    }
+
+    CeilingGainReduction result;
+    result.leftDb = reductionDb (smallestLeft);
+    result.rightDb = stereo ? reductionDb (smallestRight) : result.leftDb;
+    return result;
+}
+
+void CeilingLimiter::processZeroClamp (float* left, float* right, int numSamples,
+                                       const CeilingStageInputs& inputs) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto k = inputs.ceiling[j];
+        auto l = std::clamp (left[j], -k, k);
+
+        if (right != nullptr)
+        {
+            auto r = std::clamp (right[j], -k, k);
+
+            if (inputs.msPost[j] > 1.0e-6f)
+            {
+                applyPostClipMatrix (l, r, inputs.msPost[j], inputs.mid[j], inputs.side[j]);
+                l = std::clamp (l, -k, k);
+                r = std::clamp (r, -k, k);
+            }
+
+            right[j] = r * inputs.output[j];
+        }
+
+        left[j] = l * inputs.output[j];
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Per-channel detector memory of the DC watchdog.
+struct DcWatchdogState
+{
+    float processedMean = 0.0f;
+    float processedDeviation = 0.0f;
+    float processedChange = 0.0f;
+    float dryMean = 0.0f;
+    float dryDeviation = 0.0f;
+    float dryChange = 0.0f;
+    float previousProcessed = 0.0f;
+    float previousDry = 0.0f;
+    std::int32_t runCounter = 0;
+};
+
+// Notices an output that sits at a DC offset without movement for half a second while the
+// input does not explain it (a stuck filter or limiter state), so the engine can clear it.
+class DcWatchdog
+{
+public:
+    void clear() noexcept;
+
+    // Runs the detectors over the first two channels. Returns the index of the sample at
+    // which a run counter reached its limit (the states are cleared then), or -1.
+    int process (const float* const* processed, const float* const* dry, int numChannels,
+                 int numSamples, double sampleRate) noexcept;
+
+    static int runLimitFor (double sampleRate) noexcept;
+
+    const DcWatchdogState& getState (int channel) const noexcept { return dcWatchdog[(std::size_t) channel]; }
+
+private:
+    void updateCoefficients (double sampleRate) noexcept;
+
+    std::array<DcWatchdogState, 2> dcWatchdog {};
+    double coefficientRate = -1.0;
+    float meanCoefficient = 0.0f;
+    float motionCoefficient = 0.0f;
+    int runLimit = 1024;
+};

@@ -1,0 +1,126 @@
+#include "processor/StereoStage.h"
+
+#include <algorithm>
+
+namespace
+{
+// The framework's filter refuses cut-offs at or above Nyquist; only absurd host rates get here.
+float belowNyquist (float cutoff, double sampleRate) noexcept
+{
+    return std::min (cutoff, 0.49f * (float) sampleRate);
+}
+} // namespace
+
+float StereoStage::highPassCutoff (float value, double sampleRate) noexcept
+{
+    const auto top = std::max (0.45f * (float) sampleRate, 20.0f);
+    return belowNyquist (value < 5.0f ? 5.0f : std::min ({ value, 500.0f, top }), sampleRate);
+}
+
+float StereoStage::lowPassCutoff (float value, double sampleRate) noexcept
+{
+    const auto top = std::max (0.45f * (float) sampleRate, 20.0f);
+    return belowNyquist (value < 5.0f ? 5.0f : std::min (value, top), sampleRate);
+}
+
+void StereoStage::setCutoff (Filter& filter, float cutoff) noexcept
+{
+    // Recomputes the coefficients only; the filter's state carries on.
+    if (filter.getCutoffFrequency() != cutoff)
+        filter.setCutoffFrequency (cutoff);
+}
+
+void StereoStage::prepare (double sampleRate, int maximumBlockSize, float highPassHz, float lowPassHz)
+{
+    rate = sampleRate;
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 1 };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& hp = outputHighPass[(size_t) ch];
+        hp.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        hp.setResonance (0.707f);
+        hp.prepare (spec);
+        hp.setCutoffFrequency (highPassCutoff (highPassHz, sampleRate));
+
+        auto& lp = outputLowPass[(size_t) ch];
+        lp.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        lp.setResonance (0.707f);
+        lp.prepare (spec);
+        lp.setCutoffFrequency (lowPassCutoff (lowPassHz, sampleRate));
+    }
+
+    reset();
+}
+
+void StereoStage::reset() noexcept
+{
+    for (auto& f : outputHighPass)
+        f.reset();
+    for (auto& f : outputLowPass)
+        f.reset();
+}
+
+void StereoStage::runPreClipStage (float* left, float* right, int numSamples, EngineParameters& p,
+                                   const PerSampleOutputs& out) noexcept
+{
+    const bool stereo = right != nullptr;
+    const bool highPassRamps = p.hpfFrequencySmoother.isSmoothing();
+    const bool lowPassRamps = p.lpfFrequencySmoother.isSmoothing();
+    const auto channels = stereo ? 2 : 1;
+
+    if (! highPassRamps)
+        for (int ch = 0; ch < channels; ++ch)
+            setCutoff (outputHighPass[(size_t) ch], highPassCutoff (p.hpfFrequencySmoother.getCurrentValue(), rate));
+
+    if (! lowPassRamps)
+        for (int ch = 0; ch < channels; ++ch)
+            setCutoff (outputLowPass[(size_t) ch], lowPassCutoff (p.lpfFrequencySmoother.getCurrentValue(), rate));
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto gi = p.inputGainSmoother.getNextValue();
+        const auto gm = p.midGainSmoother.getNextValue();
+        const auto gs = p.sideGainSmoother.getNextValue();
+        const auto placement = stereo ? p.msPostSmoother.getNextValue() : 0.0f;
+        const auto eh = p.hpfEnableSmoother.getNextValue();
+        const auto el = p.lpfEnableSmoother.getNextValue();
+
+        if (highPassRamps)
+        {
+            const auto fc = highPassCutoff (p.hpfFrequencySmoother.getNextValue(), rate);
+            for (int ch = 0; ch < channels; ++ch)
+                setCutoff (outputHighPass[(size_t) ch], fc);
+        }
+
+        if (lowPassRamps)
+        {
+            const auto fc = lowPassCutoff (p.lpfFrequencySmoother.getNextValue(), rate);
+            for (int ch = 0; ch < channels; ++ch)
+                setCutoff (outputLowPass[(size_t) ch], fc);
+        }
+
+        auto l = left[j] * gi;
+
+        if (stereo)
+        {
+            auto r = right[j] * gi;
+            applyMidSideMatrix (l, r, 1.0f - placement, gm, gs);
+
+            r += (outputHighPass[1].processSample (0, r) - r) * eh;
+            r += (outputLowPass[1].processSample (0, r) - r) * el;
+            right[j] = r;
+        }
+
+        l += (outputHighPass[0].processSample (0, l) - l) * eh;
+        l += (outputLowPass[0].processSample (0, l) - l) * el;
+        left[j] = l;
+
+        out.ceiling[j] = std::max (p.ceilingGainSmoother.getNextValue(), 1.0e-7f);
+        out.drive[j] = p.driveSmoother.getNextValue();
+        out.msPost[j] = placement;
+        out.mid[j] = stereo ? gm : 1.0f;
+        out.side[j] = stereo ? gs : 1.0f;
+        out.output[j] = p.outputGainSmoother.getNextValue();
+    }
+}

@@ -1,0 +1,95 @@
+#include "state/TemporaryFileWrite.h"
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+    // Unique per write within the process (instances may install at the same time); the clock
+    // separates processes. No shared random generator: seeding one is not thread-safe.
+    juce::String makeTemporaryTag()
+    {
+        static std::atomic<juce::uint32> writeCounter { 0 };
+        return juce::String::toHexString (juce::Time::getHighResolutionTicks()) + "-"
+             + juce::String (writeCounter.fetch_add (1, std::memory_order_relaxed));
+    }
+
+    // One rename that replaces the target. The framework's replace deletes the target first when
+    // it found none, which can remove a file another instance installed a moment before.
+    bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
+    {
+        const auto from = std::filesystem::u8path (temporary.getFullPathName().toRawUTF8());
+        const auto to = std::filesystem::u8path (target.getFullPathName().toRawUTF8());
+
+        // A few tries, as a scanner or indexer may hold the target open for a moment.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            std::error_code error;
+            std::filesystem::rename (from, to, error);
+
+            if (! error)
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+
+    juce::File makeTemporarySibling (const juce::File& target, TemporaryFileVisibility visibility)
+    {
+        const auto prefix = (visibility == TemporaryFileVisibility::hidden ? "." : "")
+                          + target.getFileName() + "-" + makeTemporaryTag();
+        return target.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false);
+    }
+}
+
+bool ensureParentFolderExists (const juce::File& target)
+{
+    const auto parent = target.getParentDirectory();
+
+    if (parent.isDirectory())
+        return true;
+
+    // Another instance may create the same folder at this moment; what counts is that it exists.
+    (void) parent.createDirectory();
+    return parent.isDirectory();
+}
+
+bool canWriteTarget (const juce::File& target)
+{
+    return target.existsAsFile() ? target.hasWriteAccess()
+                                 : target.getParentDirectory().hasWriteAccess();
+}
+
+TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
+                                             const void* bytes,
+                                             size_t numBytes,
+                                             TemporaryFileVisibility visibility,
+                                             size_t streamBufferSize)
+{
+    const auto temporary = makeTemporarySibling (target, visibility);
+    const juce::TemporaryFile removeOnExit (target, temporary);   // no temporary file outlives the write
+
+    {
+        juce::FileOutputStream out (temporary, streamBufferSize);
+
+        if (! out.openedOk())
+            return TemporaryWriteOutcome::notOpened;
+
+        const auto wrote = out.write (bytes, numBytes);
+        out.flush();
+
+        if (! wrote || out.getStatus().failed())
+            return TemporaryWriteOutcome::writeFailed;
+    }
+
+    // A short write (a full disk, a file-size limit) leaves the stream's status clean, so the
+    // length is what proves the whole content arrived before it may replace anything.
+    if (! temporary.existsAsFile() || temporary.getSize() != (juce::int64) numBytes)
+        return TemporaryWriteOutcome::writeFailed;
+
+    return replaceInOneStep (temporary, target) ? TemporaryWriteOutcome::written
+                                                : TemporaryWriteOutcome::notReplaced;
+}

@@ -1,0 +1,153 @@
+#include "processor/PluginProcessor.h"
+#include "state/EmbeddedResources.h"
+#include "state/FactoryPresets.h"
+#include "support/TestFiles.h"
+#include "PresetFolderFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// What the first plug-in instance of a process does to the preset folders. The pass that runs
+// once per process makes these cases depend on being first, so each runs in a child process of
+// its own: the test binary started again with only the child body selected.
+
+using namespace presetfiles;
+
+namespace
+{
+    constexpr const char* kChildModeVariable = "TROVANELLO_FIRST_INSTANCE_CHILD";
+
+    juce::File presetsRootInHome()
+    {
+        return trovanello::test::testHome().getChildFile (".config/kovRIX/TROVANELLO/Presets");
+    }
+
+    juce::MemoryBlock embeddedPresetFromFile (const juce::String& sourceFileName)
+    {
+        for (int i = 0; i < kNumEmbeddedResources; ++i)
+        {
+            if (sourceFileName == kEmbeddedResourceSourceFileNames[i])
+            {
+                int size = 0;
+                const auto* data = findEmbeddedResource (kEmbeddedResourceIdentifiers[i], size);
+                return juce::MemoryBlock (data, (size_t) size);
+            }
+        }
+
+        return {};
+    }
+
+    void runChildBody (const char* mode)
+    {
+        ::setenv (kChildModeVariable, mode, 1);
+
+        juce::ChildProcess child;
+        const auto started = child.start (juce::StringArray {
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_filter=FirstInstanceInProcess.ChildBody" });
+
+        ::unsetenv (kChildModeVariable);
+        ASSERT_TRUE (started);
+
+        const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (120000));
+
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+        EXPECT_FALSE (output.contains ("SKIPPED")) << output;
+        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+    }
+
+    void expectFreshHomeInstall()
+    {
+        const auto root = presetsRootInHome();
+        ASSERT_FALSE (root.exists());
+
+        { TrovanelloAudioProcessor first; }
+
+        const auto factory = root.getChildFile ("Factory");
+        EXPECT_TRUE (factory.isDirectory());
+        EXPECT_TRUE (root.getChildFile ("User").isDirectory());
+
+        // Exactly the sixteen shipped presets: the legacy names without data wrote nothing.
+        std::map<juce::String, juce::MemoryBlock> expected;
+
+        for (const auto& preset : makeShippedPresetList())
+            expected[preset.fileName] = embeddedPresetFromFile (preset.fileName);
+
+        EXPECT_EQ (snapshotTree (factory), expected);
+        EXPECT_FALSE (factory.getChildFile ("A Taste Of Hard Clipping.kov").exists());
+        EXPECT_FALSE (factory.getChildFile ("A Taste Of Soft Clipping.kov").exists());
+
+        const auto manifest = root.getChildFile (kShippedPresetManifestName);
+        EXPECT_EQ (manifest.getSize(), 436);
+        EXPECT_TRUE (manifest.loadFileAsString().startsWith ("Factory/808 & Bass Smasher.kov\nFactory/808 Juice.kov\n"));
+        EXPECT_TRUE (manifest.loadFileAsString().endsWith ("Factory/Very Excited Bass.kov\n"));
+        EXPECT_FALSE (presetInstallHadProblems.load());
+
+        // Later instances leave current files alone: no second rewrite of Default.kov.
+        const auto defaultPreset = factory.getChildFile ("Default.kov");
+        const auto longAgo = juce::Time (2001, 0, 1, 12, 0);
+        ASSERT_TRUE (defaultPreset.setLastModificationTime (longAgo));
+
+        { TrovanelloAudioProcessor second; }
+
+        EXPECT_EQ (defaultPreset.getLastModificationTime(), longAgo);
+    }
+
+    void expectFirstInstanceRewritesDefault()
+    {
+        const auto factory = presetsRootInHome().getChildFile ("Factory");
+        const auto defaultPreset = factory.getChildFile ("Default.kov");
+        const auto bytes = embeddedPresetFromFile ("Default.kov");
+
+        factory.createDirectory();
+        ASSERT_TRUE (defaultPreset.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto longAgo = juce::Time (2001, 0, 1, 12, 0);
+        ASSERT_TRUE (defaultPreset.setLastModificationTime (longAgo));
+
+        { TrovanelloAudioProcessor first; }
+
+        EXPECT_NE (defaultPreset.getLastModificationTime(), longAgo);
+        EXPECT_EQ (bytesOf (defaultPreset), bytes);
+    }
+}
+
+TEST (FirstInstanceInProcess, ChildBody)
+{
+    const juce::String mode (std::getenv (kChildModeVariable));
+
+    if (mode.isEmpty())
+        GTEST_SKIP() << "runs only in the child process that the other cases of this suite start";
+
+    if (mode == "fresh")
+        expectFreshHomeInstall();
+    else if (mode == "seeded")
+        expectFirstInstanceRewritesDefault();
+    else
+        FAIL() << "unknown mode " << mode;
+}
+
+TEST (FirstInstanceInProcess, FreshHomeGetsEveryShippedPresetAndTheManifest)
+{
+    runChildBody ("fresh");
+}
+
+TEST (FirstInstanceInProcess, FirstInstanceRewritesTheDefaultPresetOnce)
+{
+    runChildBody ("seeded");
+}
+
+TEST (FirstInstanceInProcess, LaterInstancesRestoreADeletedDefaultThroughTheInstaller)
+{
+    { TrovanelloAudioProcessor earlier; }   // the once-per-process pass is now behind us
+
+    const auto defaultPreset = presetsRootInHome().getChildFile ("Factory/Default.kov");
+    ASSERT_TRUE (defaultPreset.deleteFile());
+
+    { TrovanelloAudioProcessor later; }
+
+    EXPECT_EQ (bytesOf (defaultPreset), embeddedPresetFromFile ("Default.kov"));
+    EXPECT_FALSE (presetInstallHadProblems.load());
+}

@@ -1,0 +1,294 @@
+#include "processor/ParameterLayout.h"
+#include "state/PresetManager.h"
+#include "state/UserPresetSave.h"
+#include "support/TestFiles.h"
+#include "PresetFolderFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace presetfiles;
+
+namespace
+{
+    // Just the parameters, without the processor's timers: the fork fixture below must not
+    // copy a process with running framework threads.
+    struct ParameterOnlyProcessor final : public juce::AudioProcessor
+    {
+        ParameterOnlyProcessor()
+            : state (*this, nullptr, "TROVANELLOParams", createParameterLayout()) {}
+
+        const juce::String getName() const override                    { return "parameters"; }
+        void prepareToPlay (double, int) override                      {}
+        void releaseResources() override                               {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        double getTailLengthSeconds() const override                   { return 0.0; }
+        bool acceptsMidi() const override                              { return false; }
+        bool producesMidi() const override                             { return false; }
+        juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
+        bool hasEditor() const override                                { return false; }
+        int getNumPrograms() override                                  { return 1; }
+        int getCurrentProgram() override                               { return 0; }
+        void setCurrentProgram (int) override                          {}
+        const juce::String getProgramName (int) override               { return {}; }
+        void changeProgramName (int, const juce::String&) override     {}
+        void getStateInformation (juce::MemoryBlock&) override         {}
+        void setStateInformation (const void*, int) override           {}
+
+        juce::AudioProcessorValueTreeState state;
+    };
+
+    struct UserPresetSave : public ::testing::Test
+    {
+        ParameterOnlyProcessor processor;
+        trovanello::test::TemporaryFolder scratch;
+        juce::File root = scratch / "Presets";
+        PresetManager presets { processor.state, "TROVANELLO", root };
+        juce::File user = presets.getUserFolder();
+
+        void setPlain (const char* id, float plainValue)
+        {
+            auto* parameter = processor.state.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        }
+
+        float plain (const char* id) const
+        {
+            return processor.state.getRawParameterValue (id)->load();
+        }
+
+        std::map<juce::String, float> allPlainValues() const
+        {
+            std::map<juce::String, float> values;
+
+            for (auto* parameter : processor.getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                    values[withId->paramID] = plain (withId->paramID.toRawUTF8());
+
+            return values;
+        }
+
+        PresetSaveResult save (const juce::String& name)
+        {
+            juce::String key;
+            return saveUserPreset (presets, name, key);
+        }
+    };
+}
+
+TEST (PresetNames, SanitisingCleansOrRefuses)
+{
+    const juce::String hundred = juce::String::repeatedString ("A", 62) + " ." + juce::String::repeatedString ("B", 36);
+
+    struct Case { juce::String typed; juce::String clean; };
+    const Case cases[] = {
+        { "  My:Mix?  Two.KOV ", "My Mix Two" },
+        { "Lead", "Lead" },
+        { "Name.kov.kov", "Name.kov" },
+        { "Trailing dots...", "Trailing dots" },
+        { "a/b\\c|d*e<f>g\"h", "a b c d e f g h" },
+        { "Tab\there", "Tab here" },
+        { "Mix.v2", "Mix.v2" },
+        { "COM0", "COM0" },
+        { "COM10", "COM10" },
+        { "CONSOLE", "CONSOLE" },
+        { hundred, juce::String::repeatedString ("A", 62) },
+        { juce::String::repeatedString ("x", 64), juce::String::repeatedString ("x", 64) },
+        // refused
+        { "", "" },
+        { "   ", "" },
+        { ".", "" },
+        { "..", "" },
+        { "....", "" },
+        { " . . ", "" },
+        { "?*:|", "" },
+        { "\"<>\\/", "" },
+        { "\x01\x02", "" },
+        { ".kov", "" },
+        { "con", "" },
+        { "Con.backup", "" },
+        { "LPT1", "" },
+        { "com9", "" },
+        { "nul.txt", "" },
+        { "Aux", "" },
+        { "PRN", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String message ("stale");
+        EXPECT_EQ (sanitisePresetName (c.typed, message), c.clean) << c.typed;
+        EXPECT_EQ (message, c.clean.isEmpty() ? "Preset name is invalid." : "") << c.typed;
+    }
+}
+
+TEST_F (UserPresetSave, NamesAndPathsDecideWhereAPresetGoes)
+{
+    struct Case { const char* typed; int code; const char* message; const char* savedFile; };
+    const Case namedSaves[] = {
+        { "  My:Mix?  Two.KOV ", 0, "", "User/My Mix Two.kov" },
+        { "...", 1, "Preset name is invalid.", nullptr },
+        { "con", 1, "Preset name is invalid.", nullptr },
+    };
+
+    for (const auto& c : namedSaves)
+    {
+        juce::String key ("stale");
+        const auto result = saveUserPreset (presets, c.typed, key);
+        EXPECT_EQ (result.code, c.code) << c.typed;
+        EXPECT_EQ (result.message, c.message) << c.typed;
+        EXPECT_EQ (key, c.savedFile != nullptr ? juce::String (c.savedFile).upToLastOccurrenceOf (".kov", false, false)
+                                               : juce::String()) << c.typed;
+        if (c.savedFile != nullptr)
+        {
+            EXPECT_TRUE (root.getChildFile (c.savedFile).existsAsFile()) << c.typed;
+        }
+    }
+
+    const Case pathSaves[] = {
+        { "Bare", 0, "", "User/Bare.kov" },
+        { "\\User\\Back.KOV", 0, "", "User/Back.kov" },
+        { "User/Songs/Lead", 0, "", "User/Songs/Lead.kov" },
+        { "Factory/Default", 1, "Preset must live under User/.", nullptr },
+        { "Elsewhere/x", 1, "Preset must live under User/.", nullptr },
+        { "User/../Factory/x", 1, "Preset path contains invalid characters.", nullptr },
+        { "User/a:b", 1, "Preset path contains invalid characters.", nullptr },
+        { "user/lower", 1, "Resolved user preset path is invalid.", nullptr },
+        { "User/", 1, "Resolved user preset path is invalid.", nullptr },
+    };
+
+    const auto factoryBefore = snapshotTree (presets.getFactoryFolder());
+
+    for (const auto& c : pathSaves)
+    {
+        const auto result = savePresetToRelativePath (presets, c.typed);
+        EXPECT_EQ (result.code, c.code) << c.typed;
+        EXPECT_EQ (result.message, c.message) << c.typed;
+        if (c.savedFile != nullptr)
+        {
+            EXPECT_TRUE (root.getChildFile (c.savedFile).existsAsFile()) << c.typed;
+        }
+    }
+
+    EXPECT_EQ (snapshotTree (presets.getFactoryFolder()), factoryBefore);
+    EXPECT_FALSE (root.getChildFile ("user").exists());
+    EXPECT_FALSE (root.getChildFile ("Elsewhere").exists());
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+}
+
+TEST_F (UserPresetSave, SavedFileIsTheWholeStateInTheDefaultXmlFormat)
+{
+    setPlain ("Bypass", 1.0f);
+    setPlain ("Drive", 37.25f);
+    setPlain ("Ceiling", -3.5f);
+    setPlain ("ClipMode", 4.0f);
+    setPlain ("OutputHPF", 120.0f);
+    processor.state.state.setProperty ("isStateA", true, nullptr);
+    const auto saved = allPlainValues();
+
+    juce::String key;
+    ASSERT_EQ (saveUserPreset (presets, "Round Trip", key).code, 0);
+    EXPECT_EQ (key, "User/Round Trip");
+
+    const auto file = user.getChildFile ("Round Trip.kov");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TROVANELLOParams"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_TRUE (text.contains ("id=\"Bypass\""));
+    EXPECT_FALSE (text.contains ("isStateA"));
+
+    // Rendering the parsed file again with the framework's default format gives the same text.
+    const auto parsed = juce::parseXML (file);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->toString(), text);
+    EXPECT_EQ (parsed->getNumChildElements(), 14);
+
+    // A second save under the same name replaces the first.
+    setPlain ("Drive", 80.0f);
+    ASSERT_EQ (save ("Round Trip").code, 0);
+    EXPECT_TRUE (file.loadFileAsString().contains ("value=\"80.0\""));
+
+    setPlain ("Drive", 37.25f);
+    ASSERT_EQ (save ("Round Trip").code, 0);
+    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+
+    // Loading it back after everything moved restores every value, "Bypass" included.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.77f);
+
+    ASSERT_TRUE (presets.loadPresetFile (file));
+
+    for (const auto& [id, value] : allPlainValues())
+        EXPECT_NEAR (value, saved.at (id), 1.0e-3f) << id;
+
+    EXPECT_EQ (plain ("Bypass"), 1.0f);
+}
+
+TEST_F (UserPresetSave, StructuralFailuresLeaveExistingPresetsAlone)
+{
+    ASSERT_EQ (save ("Keep").code, 0);
+    const auto keep = user.getChildFile ("Keep.kov");
+
+    // A regular file where the preset's folder must be.
+    writeText (user.getChildFile ("Songs"), "not a folder");
+    // A non-empty folder where the preset file must be.
+    writeText (user.getChildFile ("Taken.kov").getChildFile ("inside.txt"), "in the way");
+
+    const auto before = snapshotTree (user);
+    setPlain ("Drive", 12.0f);
+
+    struct Case { const char* path; int code; const char* message; };
+    const Case cases[] = {
+        { "User/Songs/Lead", 2, "Failed to create preset parent directory." },
+        { "User/Taken", 6, "Failed to replace preset target with temporary file." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = savePresetToRelativePath (presets, c.path);
+        EXPECT_EQ (result.code, c.code) << c.path;
+        EXPECT_EQ (result.message, c.message) << c.path;
+    }
+
+    EXPECT_EQ (snapshotTree (user), before);
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+    EXPECT_TRUE (keep.existsAsFile());
+}
+
+TEST_F (UserPresetSave, AShortWriteNeverReplacesAGoodPreset)
+{
+    ASSERT_EQ (save ("Existing").code, 0);
+    const auto before = snapshotTree (user);
+    ASSERT_GT (user.getChildFile ("Existing.kov").getSize(), 200);
+
+    setPlain ("Drive", 99.0f);
+
+    // A child process whose file-size limit lets the temporary file grow only part way, as a
+    // full disk would: the write comes back short without an error status.
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { 100, 100 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+
+        juce::String key;
+        const auto result = saveUserPreset (presets, "Existing", key);
+        _exit (result.code == 5 && result.message == "Failed while writing temporary preset file." ? 0 : 10 + result.code);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the child's save gave code " << WEXITSTATUS (status) - 10;
+
+    EXPECT_EQ (snapshotTree (user), before);
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+}
