@@ -481,7 +481,13 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
         Y = out;
     }
 
-    double coloured = colourPeak2[channel].process (colourPeak1[channel].process (Y));
+    // A section whose table gain is 0 dB stays an exact identity from rest, so it is skipped.
+    const auto& design = kColourDesigns[mode];
+    double coloured = Y;
+    if (design.gain1 != 0.0f)
+        coloured = colourPeak1[channel].process (coloured);
+    if (design.gain2 != 0.0f)
+        coloured = colourPeak2[channel].process (coloured);
     if (mode == tape && drive > 1.0e-6f)
         coloured = colourLowPass[channel].process (coloured);
     Y = (float) coloured;

@@ -3,6 +3,9 @@
 #include "state/EmbeddedResources.h"
 #include "state/TemporaryFileWrite.h"
 
+#include <cstring>
+#include <limits>
+
 std::atomic<bool> presetInstallHadProblems { false };
 
 namespace
@@ -173,8 +176,8 @@ juce::String normaliseRelativePath (const juce::String& path)
 
 bool fileHasSameBytes (const juce::File& file, const void* bytes, size_t length)
 {
-    if (bytes == nullptr || length == 0 || ! file.existsAsFile()
-        || file.getSize() != (juce::int64) length)
+    if (bytes == nullptr || length == 0 || length >= (size_t) std::numeric_limits<int>::max()
+        || ! file.existsAsFile() || file.getSize() != (juce::int64) length)
         return false;
 
     juce::FileInputStream in (file);
@@ -229,10 +232,10 @@ ShippedPresetInstallReport installShippedPresets (const juce::File& presetsRoot,
     ShippedPresetInstallReport report;
     const ProblemFlagOnExit setFlagOnExit { report };
 
-    const auto rootUsable = presetsRoot.isDirectory()
-                              ? presetsRoot.hasWriteAccess()
-                              : presetsRoot.createDirectory().wasOk() && presetsRoot.isDirectory()
-                                    && presetsRoot.hasWriteAccess();
+    if (! presetsRoot.isDirectory())
+        (void) presetsRoot.createDirectory();   // may race with another instance creating it
+
+    const auto rootUsable = presetsRoot.isDirectory() && presetsRoot.hasWriteAccess();
 
     if (! rootUsable)
     {

@@ -1,12 +1,46 @@
 #include "state/TemporaryFileWrite.h"
 
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
+    // Unique per write within the process (instances may install at the same time); the clock
+    // separates processes. No shared random generator: seeding one is not thread-safe.
+    juce::String makeTemporaryTag()
+    {
+        static std::atomic<juce::uint32> writeCounter { 0 };
+        return juce::String::toHexString (juce::Time::getHighResolutionTicks()) + "-"
+             + juce::String (writeCounter.fetch_add (1, std::memory_order_relaxed));
+    }
+
+    // One rename that replaces the target. The framework's replace deletes the target first when
+    // it found none, which can remove a file another instance installed a moment before.
+    bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
+    {
+        const auto from = std::filesystem::u8path (temporary.getFullPathName().toRawUTF8());
+        const auto to = std::filesystem::u8path (target.getFullPathName().toRawUTF8());
+
+        // A few tries, as a scanner or indexer may hold the target open for a moment.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            std::error_code error;
+            std::filesystem::rename (from, to, error);
+
+            if (! error)
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+
     juce::File makeTemporarySibling (const juce::File& target, TemporaryFileVisibility visibility)
     {
         const auto prefix = (visibility == TemporaryFileVisibility::hidden ? "." : "")
-                          + target.getFileName() + "-"
-                          + juce::String::toHexString (juce::Random().nextInt());
+                          + target.getFileName() + "-" + makeTemporaryTag();
         return target.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false);
     }
 }
@@ -18,7 +52,9 @@ bool ensureParentFolderExists (const juce::File& target)
     if (parent.isDirectory())
         return true;
 
-    return parent.createDirectory().wasOk() && parent.isDirectory();
+    // Another instance may create the same folder at this moment; what counts is that it exists.
+    (void) parent.createDirectory();
+    return parent.isDirectory();
 }
 
 bool canWriteTarget (const juce::File& target)
@@ -34,7 +70,7 @@ TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
                                              size_t streamBufferSize)
 {
     const auto temporary = makeTemporarySibling (target, visibility);
-    const juce::TemporaryFile temporaryFile (target, temporary);   // deletes it on every path
+    const juce::TemporaryFile removeOnExit (target, temporary);   // no temporary file outlives the write
 
     {
         juce::FileOutputStream out (temporary, streamBufferSize);
@@ -54,6 +90,6 @@ TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
     if (! temporary.existsAsFile() || temporary.getSize() != (juce::int64) numBytes)
         return TemporaryWriteOutcome::writeFailed;
 
-    return temporaryFile.overwriteTargetFileWithTemporary() ? TemporaryWriteOutcome::written
-                                                             : TemporaryWriteOutcome::notReplaced;
+    return replaceInOneStep (temporary, target) ? TemporaryWriteOutcome::written
+                                                : TemporaryWriteOutcome::notReplaced;
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace presetfiles;
 using trovanello::test::TemporaryFolder;
 
@@ -331,4 +336,35 @@ TEST_F (InstalledPresetFolder, UnusableRootOrEntriesAreCountedNotFollowed)
     EXPECT_FALSE (root.getParentDirectory().getChildFile ("Default.kov").exists());
     EXPECT_EQ (bytesOf (factory.getChildFile ("Default.kov")), embeddedPreset ("Default_kov"));
     EXPECT_FALSE (manifest.exists());
+}
+
+TEST_F (InstalledPresetFolder, InstancesInstallingAtTheSameTimeAllSucceed)
+{
+    constexpr int numInstallers = 4;
+    std::array<ShippedPresetInstallReport, numInstallers> reports;
+    std::vector<std::thread> installers;
+    std::atomic<int> ready { 0 };
+
+    for (int i = 0; i < numInstallers; ++i)
+        installers.emplace_back ([&, i]
+        {
+            ++ready;
+            while (ready.load() < numInstallers) {}
+            reports[(size_t) i] = installShippedPresets (root, makeShippedPresetList());
+        });
+
+    for (auto& installer : installers)
+        installer.join();
+
+    for (const auto& report : reports)
+    {
+        EXPECT_EQ (report.writeFailures, 0);
+        EXPECT_EQ (report.deleteFailures, 0);
+        EXPECT_TRUE (report.manifestWritten);
+    }
+
+    EXPECT_FALSE (presetInstallHadProblems.load());
+    expectEveryShippedPresetCurrent();
+    EXPECT_EQ (manifest.loadFileAsString(), expectedManifestText());
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
 }
