@@ -52,3 +52,10 @@ gtest_discover_tests(trovanello-host-tests
         FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
         TIMEOUT 300
         LABELS host)
+
+# Lock-free records between the audio and message threads, small enough to build on their own
+# under ThreadSanitizer (tools/run-tests.sh runs this binary in a -DTROVANELLO_SANITIZER=thread build).
+find_package(Threads REQUIRED)
+add_executable(trovanello-concurrency-tests tests/processor/LatencyPublicationTests.cpp)
+target_include_directories(trovanello-concurrency-tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(trovanello-concurrency-tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
