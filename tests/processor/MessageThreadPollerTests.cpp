@@ -22,7 +22,8 @@ TEST (MessageThreadPoller, MergesRequestsRaisedBetweenTicks)
     EXPECT_EQ (runs, 1);
 
     poller.raise();
-    pumpMessages (80);
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&runs] { return runs == 2; }));
+    pumpMessages (40);
     EXPECT_EQ (runs, 2);
 }
 

@@ -8,6 +8,7 @@
 
 using trovanello::test::ProcessorHarness;
 using trovanello::test::pumpMessages;
+using trovanello::test::pumpMessagesUntil;
 
 namespace
 {
@@ -117,7 +118,8 @@ TEST (DefaultPreset, PlaybackFirstLoadsItShortlyAfterOnTheMessageThread)
     EXPECT_EQ (harness->getSlotPresetPath (0), "");   // not inside prepareToPlay itself
     EXPECT_NEAR (harness.plainValue ("Drive"), 55.0f, 1.0e-3f);
 
-    pumpMessages (100);
+    pumpMessagesUntil ([&] { return harness->defaultPresetHandled.load(); });
+    pumpMessages (50);
 
     EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
     EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
