@@ -4,6 +4,7 @@
 #include "state/UntrustedXml.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace

@@ -49,7 +49,7 @@ bool isSpace (char c) noexcept
 }
 
 // Accepts only the markup our writers produce: elements with ASCII names and quoted attribute
-// values, text, comments, CDATA and processing instructions, nested at most maxDepth deep.
+// values, text, comments, CDATA and the XML declaration, nested at most maxDepth deep.
 // The framework's parser is lenient with anything else, recurses per element and asserts on
 // names it would not write itself, so everything else is refused before it parses.
 bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
