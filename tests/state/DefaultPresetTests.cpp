@@ -151,15 +151,39 @@ TEST (DefaultPreset, WithoutFactoryDefaultTheFirstFactoryPresetIsUsed)
 
 TEST (DefaultPreset, AHostileBlobRestoresNothingSoTheDefaultStillArrives)
 {
-    ProcessorHarness harness;
-    harness.setParameter ("Drive", 55.0f);
+    // Blobs a host might hand over that restore nothing: they must not count as a restored state.
+    juce::MemoryBlock garbage ("definitely not a plug-in state", 30);
+    juce::MemoryBlock stateOfNothing;
+    {
+        juce::XmlElement root ("TrovanelloState");
+        root.setAttribute ("PluginStateVersion", 3);
+        root.setAttribute ("isStateA", 0);
+        root.setAttribute ("presetAPath", "User/Planted");
+        root.createNewChildElement ("STATE_A")->addTextElement ("bm90IGEgcGFyYW1ldGVyIHRyZWU=");
+        root.createNewChildElement ("STATE_B")->addTextElement ("%%%");
+        juce::AudioProcessor::copyXmlToBinary (root, stateOfNothing);
+    }
+    juce::MemoryBlock otherElement;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), otherElement);
 
-    const char garbage[] = "definitely not a plug-in state";
-    harness->setStateInformation (garbage, (int) sizeof (garbage));
+    const std::pair<const char*, juce::MemoryBlock*> blobs[] = {
+        { "text bytes", &garbage }, { "state without a valid slot", &stateOfNothing },
+        { "another element", &otherElement },
+    };
 
-    harness.prepare (48000.0, 256);
-    pumpMessages (100);
+    for (const auto& [what, blob] : blobs)
+    {
+        SCOPED_TRACE (what);
+        ProcessorHarness harness;
+        harness.setParameter ("Drive", 55.0f);
 
-    EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
-    expectDefaultInBothSlots (*harness, "Factory/Default");
+        harness->setStateInformation (blob->getData(), (int) blob->getSize());
+        EXPECT_FALSE (harness->hostStateRestored.load());
+
+        harness.prepare (48000.0, 256);
+        pumpMessages (100);
+
+        EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
+        expectDefaultInBothSlots (*harness, "Factory/Default");
+    }
 }
