@@ -165,6 +165,7 @@ TEST (BaselineSnapshot, StrictAndLenientReaderTable)
         { "trailing byte", SnapshotBytes().header ("1BVK", 1, 1).entry ("Drive", 0.5f).byte (7).block(), false, true },
         { "Drive twice, equal", SnapshotBytes().header ("1BVK", 1, 2).entry ("Drive", 0.5f).entry ("Drive", 0.5f).block(), true, true },
         { "Drive twice, differing", SnapshotBytes().header ("1BVK", 1, 2).entry ("Drive", 0.5f).entry ("Drive", 0.75f).block(), false, true },
+        { "Drive twice, equal once clamped", SnapshotBytes().header ("1BVK", 1, 2).entry ("Drive", 1.5f).entry ("Drive", 2.0f).block(), true, true },
         { "other version", SnapshotBytes().header ("1BVK", 9, 1).entry ("Drive", 0.5f).block(), true, true },
         { "invalid UTF-8 name", SnapshotBytes().header ("1BVK", 1, 2).entry (juce::String ("Drive"), 0.5f).byte (2).byte (0).byte (0xff).byte (0xfe).byte (0).byte (0).byte (0).byte (0).block(), true, true },
     };

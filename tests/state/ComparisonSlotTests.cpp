@@ -218,3 +218,26 @@ TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
     EXPECT_EQ (p.slotState[1], blockB);
     EXPECT_FALSE (p.isEditHoldActive());
 }
+
+// The audio thread must learn that a whole setting replaced the live one.
+TEST_F (SlotFixture, EveryApplyOfAWholeSettingRaisesTheReloadFlag)
+{
+    const auto raised = [this] { return p.stateReloadPending.exchange (false); };
+    raised();
+
+    p.switchToSlotB();
+    EXPECT_TRUE (raised()) << "switch";
+
+    EXPECT_TRUE (p.applySlotState (storedBlock (0)));
+    EXPECT_TRUE (raised()) << "apply";
+
+    EXPECT_TRUE (p.storeSlotState (1, storedBlock (0)));
+    EXPECT_TRUE (raised()) << "store into the active slot";
+
+    restoreState (p, saveState (p));
+    EXPECT_TRUE (raised()) << "host state";
+
+    EXPECT_FALSE (p.applySlotState ({}));
+    restoreState (p, juce::MemoryBlock ("not a state", 11));
+    EXPECT_FALSE (raised()) << "refused input";
+}

@@ -68,6 +68,25 @@ TEST (DirtyTracking, ListenerMarksAndClearsTheActiveSlot)
     EXPECT_FALSE (p.isSlotDirty (1));
 }
 
+TEST (DirtyTracking, ListenerComparesWithTheActiveSlotsOwnBaseline)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+
+    // A's baseline has "Drive" at 0, B's at 50.
+    p.switchToSlotB();
+    harness.setParameter ("Drive", 50.0f);
+    p.captureSlotBaseline (1);
+    letPollRun();
+    ASSERT_EQ (p.getSlotDirtyMask (1), 0u);
+
+    harness.setParameter ("Drive", 0.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (1), bitOf (driveBit)) << "A's baseline value is a change for B";
+    harness.setParameter ("Drive", 50.0f);
+    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
+    EXPECT_FALSE (p.isSlotDirty (1));
+}
+
 TEST (DirtyTracking, EditHoldDefersToTheRecompute)
 {
     ProcessorHarness harness;
