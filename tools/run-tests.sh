@@ -17,12 +17,13 @@ cmake --build "$build" -j "$jobs"
 
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure)
 
-# The latency record shared by the audio and message threads, under ThreadSanitizer: only its
-# own small test binary is built with the sanitizer.
+# The latency record shared by the audio and message threads, and the A/B slots and host state
+# under automation, under ThreadSanitizer: only their own small test binaries are built with it.
 tsan="${TROVANELLO_TSAN_BUILD_DIR:-$root/build/test-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=thread
-cmake --build "$tsan" --target trovanello-concurrency-tests -j "$jobs"
+cmake --build "$tsan" --target trovanello-concurrency-tests trovanello-state-stress-tests -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-concurrency-tests"
+TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-state-stress-tests"
 
 # Benchmarks must at least run; their figures are read from a Release build (see README).
 "$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
