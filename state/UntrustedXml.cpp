@@ -57,6 +57,7 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
     const auto* p = text;
     const auto* end = text + numBytes;
     int depth = 0;
+    int attributes = 0;
     bool seenElement = false;
 
     auto startsWith = [&] (const char* at, const char* prefix)
@@ -159,7 +160,7 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
                 }
 
                 // Attribute: name, '=', quoted value, separated from the previous item by space.
-                if (p == beforeSpaces || ! readName())
+                if (p == beforeSpaces || ++attributes > kMaxUntrustedAttributes || ! readName())
                     return false;
 
                 skipSpaces();
@@ -180,10 +181,15 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
 // entity the parser would look up, and one whose name holds markup is parsed again as elements.
 bool hasOnlyPlainReferences (const char* text, size_t numBytes)
 {
+    int references = 0;
+
     for (size_t i = 0; i < numBytes; ++i)
     {
         if (text[i] != '&')
             continue;
+
+        if (++references > kMaxUntrustedReferences)
+            return false;
 
         const auto* rest = text + i + 1;
         const auto left = numBytes - i - 1;

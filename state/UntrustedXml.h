@@ -22,9 +22,19 @@ constexpr int kMaxUntrustedMarkupOpenings = 512;
 // Our documents nest two or three deep.
 constexpr int kMaxUntrustedNestingDepth = 32;
 
+// The parser puts every attribute name into the framework's process-wide name pool, which gets
+// slower to insert into the more names it holds: a few hundred thousand made-up names stall it
+// for minutes. Our documents carry a few dozen attributes.
+constexpr int kMaxUntrustedAttributes = 4096;
+
+// The parser copies an attribute value once for every character reference in it, so millions of
+// them take seconds. Our writer escapes only a preset key's special and non-ASCII characters.
+constexpr int kMaxUntrustedReferences = 1 << 18;
+
 // Parses UTF-8 XML text of the given length. Refuses invalid UTF-8, NUL bytes, document type
-// declarations and entity definitions, too many '<' or too deep nesting, element or attribute
-// names the plug-in would never write, unquoted attributes, and anything the parser rejects.
+// declarations and entity definitions, too many '<', attributes or character references, too
+// deep nesting, element or attribute names the plug-in would never write, unquoted attributes,
+// and anything the parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
                                                          size_t maxBytes = kMaxUntrustedBlockBytes);
 

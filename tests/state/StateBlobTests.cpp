@@ -3,9 +3,11 @@
 #include "tests/state/StateTestSupport.h"
 
 #include "state/BaselineSnapshot.h"
+#include "state/UntrustedXml.h"
 
 #include <fstream>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -52,6 +54,24 @@ struct StateElement
 
     juce::MemoryBlock blob() const { return binaryXml (root); }
 };
+
+// The framework's binary form around any text, also texts its writer would never produce.
+juce::MemoryBlock binaryText (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// A full state with a valid slot A, whose root element carries the given attribute text.
+juce::MemoryBlock stateWithRootAttributes (const std::string& attributes, const juce::String& slotText)
+{
+    return binaryText ("<TrovanelloState " + attributes + "><STATE_A>" + slotText.toStdString()
+                       + "</STATE_A></TrovanelloState>");
+}
 
 juce::MemoryBlock goodBaseline (float driveNormalised)
 {
@@ -390,6 +410,22 @@ TEST (StateBlob, HostileBlobsChangeNothing)
                           out << text;
                           out.writeByte (0);
                           return out.getMemoryBlock().toBase64Encoding(); }()).blob() });
+
+    // Within the size cap, but the framework's parser would take minutes over the attribute names
+    // and seconds over the references.
+    {
+        const auto validSlot = base64Of (binaryXml (treeB));
+        std::string names, references ("note=\"");
+
+        for (int i = 0; names.size() < kMaxUntrustedStateTextBytes - 1024; ++i)
+            names += "a" + std::to_string (i) + "=\"\" ";
+
+        while (references.size() < kMaxUntrustedStateTextBytes - 1024)
+            references += "&amp;";
+
+        rows.push_back ({ "hundreds of thousands of attribute names", stateWithRootAttributes (names, validSlot) });
+        rows.push_back ({ "a million character references", stateWithRootAttributes (references + "\"", validSlot) });
+    }
 
     for (const auto& [name, blob] : rows)
     {

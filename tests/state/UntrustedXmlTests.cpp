@@ -4,6 +4,8 @@
 
 #include "state/UntrustedXml.h"
 
+#include <string>
+
 TEST (UntrustedInput, Base64CountsAreCheckedBeforeDecoding)
 {
     const juce::MemoryBlock original ("slot block bytes", 16);
@@ -86,4 +88,26 @@ TEST (UntrustedInput, OnlyPlainMarkupReachesTheParser)
     EXPECT_NE (parseUntrustedXmlText (shallow.toRawUTF8(), shallow.getNumBytesAsUTF8()), nullptr);
     const char invalidUtf8[] = "<Root a=\"\xc3\x28\"/>";
     EXPECT_EQ (parseUntrustedXmlText (invalidUtf8, sizeof (invalidUtf8) - 1), nullptr);
+}
+
+// Inputs the framework's parser would take minutes or seconds over, although they fit the size caps.
+TEST (UntrustedInput, MassesOfAttributeNamesOrReferencesAreRefused)
+{
+    std::string names ("<Root");
+
+    for (int i = 0; names.size() < kMaxUntrustedStateTextBytes - 64; ++i)
+        names += " a" + std::to_string (i) + "=\"\"";
+
+    names += "/>";
+
+    std::string references ("<Root a=\"");
+
+    while (references.size() < kMaxUntrustedStateTextBytes - 64)
+        references += "&amp;";
+
+    references += "\"/>";
+
+    for (const auto* text : { &names, &references })
+        EXPECT_EQ (parseUntrustedXmlText (text->data(), text->size(), kMaxUntrustedStateTextBytes), nullptr)
+            << text->substr (0, 20);
 }
