@@ -205,6 +205,20 @@ TEST (StateBlob, ActiveSlotIsSavedWithTheLiveValues)
     EXPECT_EQ (xml->getIntAttribute ("PluginStateVersion"), 3);
     EXPECT_EQ (xml->getStringAttribute ("ProductLine"), "TROVANELLO");
 
+    // The layout hosts keep in their projects: attributes and children in this order.
+    juce::StringArray attributes, children;
+
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        attributes.add (xml->getAttributeName (i));
+
+    for (auto* child : xml->getChildIterator())
+        children.add (child->getTagName());
+
+    EXPECT_EQ (attributes, (juce::StringArray { "PluginStateVersion", "ProductLine", "isStateA", "globalBypassOn",
+                                                "uiAdvPanelOpen", "uiShortcutsEnabled", "presetAPath", "presetBPath",
+                                                "presetKeyA", "presetKeyB", "dirtyA", "dirtyB", "dirtyMaskA", "dirtyMaskB" }));
+    EXPECT_EQ (children, (juce::StringArray { "STATE_A", "STATE_B", "BASELINE_A", "BASELINE_B" }));
+
     juce::MemoryBlock stateA;
     ASSERT_TRUE (stateA.fromBase64Encoding (xml->getChildByName ("STATE_A")->getAllSubText()));
     EXPECT_FLOAT_EQ (valueInBlock (stateA, "Drive"), 12.0f);
