@@ -95,6 +95,75 @@ TEST (CeilingLimiter, ImpulseGainReachesRequiredValueExactlyWhenItLeaves)
         EXPECT_GE (gainAt (t + 1), gainAt (t));
 }
 
+TEST (CeilingLimiter, ControlsTravelWithTheirSampleThroughTheLookahead)
+{
+    // Ceiling, output gain and dual mono belong to the sample they arrived with: the ceiling
+    // meets the estimate of that sample (12 behind the input), the output gain and the
+    // linking apply when the sample leaves the ring.
+    const double rate = 48000.0;
+    const int t = 1000, total = 3000;
+    CeilingLimiter limiter;
+    limiter.prepare (rate);
+    const int n = limiter.getLookaheadLength();
+
+    auto runChunk = [&] (std::vector<float>& left, std::vector<float>& right, const std::vector<float>& ceilings,
+                         const std::vector<float>& outputs, bool dualMono, int begin, int end)
+    {
+        const std::vector<float> zeros ((size_t) total, 0.0f), ones ((size_t) total, 1.0f);
+        const CeilingStageInputs inputs { ceilings.data() + begin, outputs.data() + begin, zeros.data(), ones.data(),
+                                          ones.data(), dualMono };
+        limiter.process (left.data() + begin, right.data() + begin, end - begin, inputs);
+    };
+
+    {
+        // The ceiling falls from 0 dB to -6 dB under a 0.6 DC: nothing may be reduced before the
+        // estimator reaches the first sample under the new ceiling, and that one must be.
+        std::vector<float> left ((size_t) total, 0.6f), right = left, ceilings ((size_t) total, 1.0f);
+        const std::vector<float> outputs ((size_t) total, 1.0f);
+        std::fill (ceilings.begin() + t, ceilings.end(), 0.5f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, total);
+
+        for (int j = n; j < t + 12; ++j)
+            ASSERT_EQ (left[(size_t) j], 0.6f) << j;
+        EXPECT_LT (left[(size_t) t + 12], 0.6f);
+        for (int j = t + n; j < total; ++j)
+            ASSERT_LE (left[(size_t) j], 0.5f) << j;
+    }
+
+    {
+        // An output gain step comes out exactly when its sample does.
+        std::vector<float> left ((size_t) total, 0.3f), right = left, outputs ((size_t) total, 1.0f);
+        const std::vector<float> ceilings ((size_t) total, 1.0f);
+        std::fill (outputs.begin() + t, outputs.end(), 2.0f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, total);
+
+        for (int j = n; j < total; ++j)
+            ASSERT_EQ (left[(size_t) j], j < t + n ? 0.3f : 0.6f) << j;
+    }
+
+    {
+        // Linked, then dual mono from sample t: a hot left pulls the quiet right down until the
+        // first dual-mono sample leaves the ring, and not a sample longer.
+        std::vector<float> left ((size_t) total), right ((size_t) total, 0.3f);
+        for (int j = 0; j < total; ++j)
+            left[(size_t) j] = 2.0f * (float) std::sin (0.05 * j);
+        const std::vector<float> ceilings ((size_t) total, 1.0f), outputs ((size_t) total, 1.0f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, t);
+        runChunk (left, right, ceilings, outputs, true, t, total);
+
+        for (int j = 2 * n; j < total; ++j)
+        {
+            if (j < t + n)
+                ASSERT_LT (right[(size_t) j], 0.29f) << j;
+            else
+                ASSERT_EQ (right[(size_t) j], 0.3f) << j;
+        }
+    }
+}
+
 TEST (CeilingLimiter, DualMonoKeepsTheOtherChannelUntouched)
 {
     const double rate = 44100.0;
