@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -268,4 +269,32 @@ TEST (TruePeakEstimator, SeesInterSamplePeaksOfAQuarterRateSine)
 
     EXPECT_GT (largest, 0.99f);
     EXPECT_LT (largest, 1.01f);
+}
+
+TEST (TruePeakEstimator, ReadsAPeakAtAnyFractionalPositionClosely)
+{
+    // A unit cosine peaking at 200 + delta: the estimates that cover samples 199 to 201 (the
+    // estimator runs 12 samples behind) must find the peak wherever it falls between samples.
+    // The quarter points alone miss up to 0.09 dB here; the parabola through them must not.
+    const auto phases = TruePeakPhases::design();
+
+    for (const double cyclesPerSample : { 0.05, 0.125, 0.18, 0.22 })
+        for (int sixteenth = -8; sixteenth < 8; ++sixteenth)
+        {
+            const auto peakAt = 200.0 + sixteenth / 16.0;
+            TruePeakEstimator estimator;
+            estimator.reset();
+            float read = 0.0f;
+
+            for (int i = 0; i <= 212; ++i)
+            {
+                const auto x = (float) std::cos (2.0 * 3.14159265358979 * cyclesPerSample * (i - peakAt));
+                const auto estimate = estimator.process (x, phases);
+                if (i >= 211)
+                    read = std::max (read, estimate);
+            }
+
+            EXPECT_GT (read, 0.999f) << cyclesPerSample << " peak at " << peakAt;
+            EXPECT_LT (read, 1.002f) << cyclesPerSample << " peak at " << peakAt;
+        }
 }
