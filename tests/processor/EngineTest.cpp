@@ -211,6 +211,35 @@ TEST (Engine, DeltaOfATransparentChainIsSilentAfterTheLatency)
             ASSERT_LT (std::abs (channel[i]), limit) << i;
 }
 
+TEST (Engine, DeltaIsTheProcessedSignalLessTheDryDelayedByTheLatency)
+{
+    // With a chain that does change the signal, delta listen must remove exactly the dry
+    // signal as it lines up with the output, at every choice's latency.
+    const double rate = 48000.0;
+    const auto input = programme (9600, rate);
+
+    for (const int choice : { 0, 1, 2 })
+    {
+        const EngineRun::Settings settings { { "Oversampling", (float) choice }, { "Drive", 60.0f },
+                                             { "Ceiling", -4.0f }, { "SafeLimiterMode", 0.0f } };
+        EngineRun normal (rate, 2, settings), delta (rate, 2, settings);
+        delta.harness->setDeltaListen (true);
+        delta.harness.prepare (rate, 512, 2);
+
+        const auto latency = delta.latency();
+        const auto processed = normal.process (input, 512);
+        const auto difference = delta.process (input, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < (int) input[0].size(); ++i)
+            {
+                const auto dry = i < latency ? 0.0f : input[(size_t) ch][(size_t) (i - latency)];
+                ASSERT_NEAR (difference[(size_t) ch][(size_t) i], processed[(size_t) ch][(size_t) i] - dry, 1.0e-5f)
+                    << kChoiceNames[choice] << " ch " << ch << " at " << i;
+            }
+    }
+}
+
 //==============================================================================
 TEST (Engine, ZeroClampsAtTheCeilingWithoutDelayThenAppliesOutputGain)
 {
