@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -137,6 +138,42 @@ TEST (Engine, ProcessBlockNeverAllocates)
                     }
                 }
             }
+}
+
+TEST (Engine, RecoveriesDoNotAllocate)
+{
+    // A stuck output (DC plus noise held at a ceiling below it) makes the watchdog clear the
+    // DSP state: the reset, the mute and the fade-in must not allocate either.
+    const double rate = 48000.0;
+    auto dry = noise ((int) rate, 0.02, 21);
+    for (auto& x : dry)
+        x += 0.5f;
+
+    for (const int channels : { 1, 2 })
+        for (const int choice : { 0, 1, 2 })
+        {
+            EngineRun run (rate, channels, { { "Oversampling", (float) choice }, { "Ceiling", -12.0f } });
+            Signal signal ((size_t) channels, dry);
+            juce::MidiBuffer midi;
+            std::size_t allocations = 0;
+
+            for (int offset = 0; offset < (int) dry.size(); offset += 4096)
+            {
+                std::vector<float*> pointers;
+                for (auto& c : signal)
+                    pointers.push_back (c.data() + offset);
+                juce::AudioBuffer<float> buffer (pointers.data(), channels,
+                                                 std::min (4096, (int) dry.size() - offset));
+                allocation_counter::arm();
+                run.harness->processBlock (buffer, midi);
+                allocations += allocation_counter::disarm();
+            }
+
+            const auto muted = std::count_if (signal[0].begin() + (int) (0.3 * rate), signal[0].end(),
+                                              [] (float x) { return std::abs (x) < 1.0e-3f; });
+            EXPECT_GT (muted, 0) << channels << "ch " << kChoiceNames[choice] << ": no recovery happened";
+            EXPECT_EQ (allocations, 0u) << channels << "ch " << kChoiceNames[choice];
+        }
 }
 
 //==============================================================================
