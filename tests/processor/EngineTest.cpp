@@ -565,6 +565,22 @@ TEST (Engine, SideOffMakesTheKernelInputOrTheOutputMono)
         const auto out = run.process ({ left, right }, 256);
         EXPECT_EQ (out[0], out[1]) << placement;
     }
+
+    // Which side of the clipper the matrix sits on: a hot left and a silent right, side off.
+    // Before clipping the kernel gets half the left on both sides and clips that at the
+    // ceiling; after clipping the clipped left is halved, so the output peaks at half the ceiling.
+    const auto hot = sine (4000, rate, 200.0, 1.5);
+    const auto k = ceilingGain (-6.0f);
+    for (const float placement : { 0.0f, 1.0f })
+    {
+        EngineRun run (rate, 2, { { "SideVolume", -61.0f }, { "MSPostClip", placement }, { "Ceiling", -6.0f },
+                                  { "SafeLimiterMode", 0.0f } });
+        const auto out = run.process ({ hot, std::vector<float> (hot.size(), 0.0f) }, 256);
+        float peak = 0.0f;
+        for (const auto x : out[0])
+            peak = std::max (peak, std::abs (x));
+        EXPECT_NEAR (peak, placement == 0.0f ? k : 0.5f * k, 1.0e-4f) << placement;
+    }
 }
 
 TEST (Engine, OutputFiltersSwitchOffAtTheEndsOfTheirRanges)
