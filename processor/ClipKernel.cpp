@@ -1,7 +1,18 @@
 #include "processor/ClipKernel.h"
 
+#include "processor/CurveMath.h"
+
 #include <algorithm>
 #include <cmath>
+
+// The per-sample helpers are forced inline so that both channels' work interleaves in one loop body.
+#if defined(__GNUC__)
+ #define TROVANELLO_PER_SAMPLE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define TROVANELLO_PER_SAMPLE __forceinline
+#else
+ #define TROVANELLO_PER_SAMPLE inline
+#endif
 
 namespace
 {
@@ -35,22 +46,27 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1
 
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
+template <class Math>
 inline float asymmetric (float q, float b, float kp, float kn) noexcept
 {
     kp = std::max (kp, 0.05f);
     kn = std::max (kn, 0.05f);
-    const float np = std::max (std::tanh (kp), 0.05f);
-    const float nn = std::max (std::tanh (kn), 0.05f);
+    const float np = std::max (Math::tanh (kp), 0.05f);
+    const float nn = std::max (Math::tanh (kn), 0.05f);
     const float a = q + b;
-    const float shaped = a >= 0.0f ? std::tanh (kp * a) / np : std::tanh (kn * a) / nn;
-    return shaped - std::tanh (kp * b) / np;
+    // The side is chosen by selecting the constants, not by branching: audio changes sign at random.
+    const bool positive = a >= 0.0f;
+    const float shaped = Math::tanh ((positive ? kp : kn) * a) / (positive ? np : nn);
+    return shaped - Math::tanh (kp * b) / np;
 }
 
+template <class Math>
 inline float split (float q, float b, const ClipKernel::CurveParams& p) noexcept
 {
     const float a = q + b;
-    const float shaped = a >= 0.0f ? std::tanh (p.k * a) / p.nk : std::tanh (p.k2 * a) / p.nk2;
-    return shaped - std::tanh (p.k * b) / p.nk;
+    const bool positive = a >= 0.0f;
+    const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
+    return shaped - Math::tanh (p.k * b) / p.nk;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -317,7 +333,7 @@ void ClipKernel::updateColourEq (int mode, float eqDrive, double rate, float eqS
 }
 
 //==============================================================================
-float ClipKernel::dcFilterStage (float v, int channel) noexcept
+TROVANELLO_PER_SAMPLE float ClipKernel::dcFilterStage (float v, int channel) noexcept
 {
     double h = dcFilterBank[channel][activeBank].process (v);
     if (bankFading)
@@ -333,8 +349,17 @@ float ClipKernel::dcFilterStage (float v, int channel) noexcept
 float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
                                int channel, const DspTuning::Snapshot& tuning) noexcept
 {
-    const float R = clamp01 (envelopeLevel);
     const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
+    if (useLibraryMath)
+        return shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+    return shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+}
+
+template <class Math>
+TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
+                                      int channel, const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
+{
+    const float R = clamp01 (envelopeLevel);
 
     // No drive: the caller's clamp is the whole effect, plus the DC filter of the DC-group modes.
     if (P.wet <= 1.0e-8f && P.U <= 1.0e-8f)
@@ -355,8 +380,8 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
 
         case soft:
         {
-            const float h = std::tanh (P.k * Q) / P.nk;
-            Y = 0.25f * std::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
+            const float h = Math::tanh (P.k * Q) / P.nk;
+            Y = 0.25f * Math::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
             break;
         }
 
@@ -364,7 +389,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
         {
             const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
             const float b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
-            Y = asymmetric (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
+            Y = asymmetric<Math> (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
             break;
         }
 
@@ -379,7 +404,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * u + P.p2 * w;
                 u += (0.025f + 0.12f * U) * w;
             }
-            float t = std::atan (P.k * u) / P.nk;
+            float t = Math::atan (P.k * u) / P.nk;
             if (tuning.slewOn)
             {
                 t = (1.0f - P.ls) * t + P.ls * st.slewMemory;
@@ -394,7 +419,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
             const float mix = 0.18f + 0.22f * U;
-            Y = (1.0f - mix) * split (Q, b, P) + mix * Z;
+            Y = (1.0f - mix) * split<Math> (Q, b, P) + mix * Z;
             break;
         }
 
@@ -404,7 +429,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             const float kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
             const float b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
-            Y = asymmetric (Q, b, kp, (1.0f + 0.25f * U) * kp);
+            Y = asymmetric<Math> (Q, b, kp, (1.0f + 0.25f * U) * kp);
             break;
         }
 
@@ -416,7 +441,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
             const float D = w;
             const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-            float B = std::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (std::tanh (C), 0.05f);
+            float B = Math::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (Math::tanh (C), 0.05f);
             B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
             Y = clampUnit (B);
             break;
@@ -424,7 +449,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
 
         case console:
         {
-            const float c = std::tanh (P.k * Q) / P.nk;
+            const float c = Math::tanh (P.k * Q) / P.nk;
             const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew * T) : 0.0f;
             const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
             float G = (1.0f - L) * c + L * Z;
@@ -444,7 +469,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             v = (1.0f - P.p1) * Q + P.p1 * v;
             const float X = tuning.exciter;
             const float emphasis = Q - v;
-            Y = clampUnit (std::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
+            Y = clampUnit (Math::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
                            - (0.08f + 0.31f * X + 0.28f * U) * emphasis);
             break;
         }
@@ -461,8 +486,9 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * a + P.p2 * w;
                 a += (0.05f + 0.18f * U) * w;
             }
-            const float c = (a >= 0.0f ? std::tanh (P.k * a) / P.nk : std::tanh (P.k2 * a) / P.nk2)
-                            - std::tanh (P.k * b) / P.nk;
+            const bool positive = a >= 0.0f;
+            const float c = Math::tanh ((positive ? P.k : P.k2) * a) / (positive ? P.nk : P.nk2)
+                            - Math::tanh (P.k * b) / P.nk;
             const float mix = 0.2f + 0.35f * U;
             Y = (1.0f - mix) * c + mix * Z;
             break;
@@ -500,6 +526,19 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
 void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
                                 const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
                                 float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
+{
+    if (useLibraryMath)
+        runWithMath<curve_math::Library> (block, internalRate, factor, baseSamples, perSample, dualMono, tuning,
+                                          gainReductionLeftDb, gainReductionRightDb);
+    else
+        runWithMath<curve_math::Fast> (block, internalRate, factor, baseSamples, perSample, dualMono, tuning,
+                                       gainReductionLeftDb, gainReductionRightDb);
+}
+
+template <class Math>
+void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                              const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
+                              float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
 {
     factor = std::max (1, factor);
     const int numChannels = std::min ((int) block.getNumChannels(), (int) kMaxChannels);
@@ -599,90 +638,97 @@ void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double inter
     float* left = block.getChannelPointer (0);
     float* right = stereo ? block.getChannelPointer (1) : nullptr;
     float ratio[kMaxChannels] { 1.0f, 1.0f };
-    const int colourInterval = 32 * factor;
+    constexpr int colourIntervalBase = 32; // base samples between colour redesigns
 
-    for (int j = 0; j < numSamples; ++j)
+    int j = 0;
+    for (int i = 0; i < baseSamples; ++i)
     {
-        const int i = std::min (j / factor, baseSamples - 1);
+        // Everything that follows the base-rate buffers is worked out once per base position.
         const float K = std::max (perSample.ceiling[i], 1.0e-7f);
         const float d = clamp01 (perSample.drive[i]);
         const float g = perSample.autoGain[i];
 
-        if (j > 0 && j % colourInterval == 0)
+        if (i > 0 && i % colourIntervalBase == 0)
             updateColourEq (m, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
 
-        float x0 = left[j];
-        float x1 = stereo ? right[j] : 0.0f;
-        if (preOn)
+        const auto& params = updateCurveParams (d, snapshot.driveOn, m, R);
+
+        for (int sub = 0; sub < factor; ++sub, ++j)
         {
-            x0 = (float) preCurveHighPass[0].process (x0);
+            float x0 = left[j];
+            float x1 = stereo ? right[j] : 0.0f;
+            if (preOn)
+            {
+                x0 = (float) preCurveHighPass[0].process (x0);
+                if (stereo)
+                    x1 = (float) preCurveHighPass[1].process (x1);
+            }
+
+            // Detector: joint level in linked stereo, per channel in dual mono.
+            float level0, level1;
+            if (stereo && ! dualMono)
+                level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
+            else
+            {
+                level0 = std::abs (x0);
+                level1 = std::abs (x1);
+            }
+            {
+                float& e = envelope[0];
+                const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+                e = (1.0f - c) * level0 + c * e;
+            }
             if (stereo)
-                x1 = (float) preCurveHighPass[1].process (x1);
-        }
+            {
+                float& e = envelope[1];
+                const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+                e = (1.0f - c) * level1 + c * e;
+            }
 
-        // Detector: joint level in linked stereo, per channel in dual mono.
-        float level0, level1;
-        if (stereo && ! dualMono)
-            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
-        else
-        {
-            level0 = std::abs (x0);
-            level1 = std::abs (x1);
-        }
-        {
-            float& e = envelope[0];
-            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level0 + c * e;
-        }
-        if (stereo)
-        {
-            float& e = envelope[1];
-            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level1 + c * e;
-        }
+            const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+            const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
+            const float s0 = std::abs (x0 - back0) * slewScale;
+            const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+            if (slewDistance > 1)
+            {
+                slewRing[0][slewRingIndex] = x0;
+                slewRing[1][slewRingIndex] = x1;
+                if (++slewRingIndex >= slewDistance)
+                    slewRingIndex = 0;
+            }
+            previousSample[0] = x0;
+            previousSample[1] = x1;
+            const float slewLeft = dualMono ? s0 : std::max (s0, s1);
+            const float slewRight = dualMono ? s1 : std::max (s0, s1);
 
-        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
-        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
-        const float s0 = std::abs (x0 - back0) * slewScale;
-        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
-        if (slewDistance > 1)
-        {
-            slewRing[0][slewRingIndex] = x0;
-            slewRing[1][slewRingIndex] = x1;
-            slewRingIndex = (slewRingIndex + 1) % slewDistance;
-        }
-        previousSample[0] = x0;
-        previousSample[1] = x1;
-        const float slewLeft = dualMono ? s0 : std::max (s0, s1);
-        const float slewRight = dualMono ? s1 : std::max (s0, s1);
+            {
+                const float xn = x0 / K;
+                float y = shapeSample<Math> (xn, m, d, envelope[0], slewLeft, g, 0, params, snapshot);
+                if (std::abs (xn) > 1.0f)
+                    ratio[0] = std::min (ratio[0], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+                y *= K;
+                if (postOn)
+                    y = (float) postCurveHighPass[0].process (y);
+                left[j] = juce::jlimit (-K, K, y);
+            }
+            if (stereo)
+            {
+                const float xn = x1 / K;
+                float y = shapeSample<Math> (xn, m, d, envelope[1], slewRight, g, 1, params, snapshot);
+                if (std::abs (xn) > 1.0f)
+                    ratio[1] = std::min (ratio[1], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+                y *= K;
+                if (postOn)
+                    y = (float) postCurveHighPass[1].process (y);
+                right[j] = juce::jlimit (-K, K, y);
+            }
 
-        {
-            const float xn = x0 / K;
-            float y = curveSample (xn, m, d, envelope[0], slewLeft, g, 0, snapshot);
-            if (std::abs (xn) > 1.0f)
-                ratio[0] = std::min (ratio[0], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-            y *= K;
-            if (postOn)
-                y = (float) postCurveHighPass[0].process (y);
-            left[j] = juce::jlimit (-K, K, y);
-        }
-        if (stereo)
-        {
-            const float xn = x1 / K;
-            float y = curveSample (xn, m, d, envelope[1], slewRight, g, 1, snapshot);
-            if (std::abs (xn) > 1.0f)
-                ratio[1] = std::min (ratio[1], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-            y *= K;
-            if (postOn)
-                y = (float) postCurveHighPass[1].process (y);
-            right[j] = juce::jlimit (-K, K, y);
-        }
-
-        if (bankFading && --bankFadeCountdown < 1)
-        {
-            finishBankCrossfade();
-            for (int ch = 0; ch < kMaxChannels; ++ch)
-                bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+            if (bankFading && --bankFadeCountdown < 1)
+            {
+                finishBankCrossfade();
+                for (int ch = 0; ch < kMaxChannels; ++ch)
+                    bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+            }
         }
     }
 
