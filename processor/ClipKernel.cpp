@@ -346,15 +346,6 @@ TROVANELLO_PER_SAMPLE float ClipKernel::dcFilterStage (float v, int channel) noe
     return (float) (v + m * (h - v));
 }
 
-float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
-                               int channel, const DspTuning::Snapshot& tuning) noexcept
-{
-    const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
-    if (useLibraryMath)
-        return shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
-    return shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
-}
-
 template <class Math>
 TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
                                       int channel, const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
@@ -522,6 +513,15 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
     return clampUnit (dcFilterStage (out, channel));
 }
 
+float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
+                               int channel, const DspTuning::Snapshot& tuning) noexcept
+{
+    const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
+    if (useLibraryMath)
+        return shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+    return shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+}
+
 //==============================================================================
 void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
                                 const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
@@ -641,6 +641,7 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
     constexpr int colourIntervalBase = 32; // base samples between colour redesigns
 
     int j = 0;
+    float previousDrive = 0.0f;
     for (int i = 0; i < baseSamples; ++i)
     {
         // Everything that follows the base-rate buffers is worked out once per base position.
@@ -651,7 +652,11 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
         if (i > 0 && i % colourIntervalBase == 0)
             updateColourEq (m, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
 
-        const auto& params = updateCurveParams (d, snapshot.driveOn, m, R);
+        // Mode, rate and switch are fixed for the run, so only a new drive can change the curve constants.
+        if (i == 0 || d != previousDrive)
+            updateCurveParams (d, snapshot.driveOn, m, R);
+        previousDrive = d;
+        const auto& params = curveParams;
 
         for (int sub = 0; sub < factor; ++sub, ++j)
         {
