@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 // The per-sample helpers are forced inline so that both channels' work interleaves in one loop body.
 #if defined(__GNUC__)
@@ -60,10 +61,10 @@ inline float asymmetric (float q, float b, float kp, float kn) noexcept
     return shaped - Math::tanh (kp * b) / np;
 }
 
+// Tanh saturation with its own stiffness on each side of zero, less the shaped bias b.
 template <class Math>
-inline float split (float q, float b, const ClipKernel::CurveParams& p) noexcept
+inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
 {
-    const float a = q + b;
     const bool positive = a >= 0.0f;
     const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
     return shaped - Math::tanh (p.k * b) / p.nk;
@@ -354,7 +355,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
 
     // No drive: the caller's clamp is the whole effect, plus the DC filter of the DC-group modes.
     if (P.wet <= 1.0e-8f && P.U <= 1.0e-8f)
-        return clampUnit (dcFilterStage (x, channel));
+        return x;
 
     const float U = P.U;
     const float side = channel == 0 ? 1.0f : -1.0f;
@@ -410,7 +411,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
             const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
             const float mix = 0.18f + 0.22f * U;
-            Y = (1.0f - mix) * split<Math> (Q, b, P) + mix * Z;
+            Y = (1.0f - mix) * sidedDifference<Math> (Q + b, b, P) + mix * Z;
             break;
         }
 
@@ -477,9 +478,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
                 w = (1.0f - P.p2) * a + P.p2 * w;
                 a += (0.05f + 0.18f * U) * w;
             }
-            const bool positive = a >= 0.0f;
-            const float c = Math::tanh ((positive ? P.k : P.k2) * a) / (positive ? P.nk : P.nk2)
-                            - Math::tanh (P.k * b) / P.nk;
+            const float c = sidedDifference<Math> (a, b, P);
             const float mix = 0.2f + 0.35f * U;
             Y = (1.0f - mix) * c + mix * Z;
             break;
@@ -509,17 +508,17 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
         coloured = colourLowPass[channel].process (coloured);
     Y = (float) coloured;
 
-    const float out = (x + P.wet * (Y - x)) * autoGain;
-    return clampUnit (dcFilterStage (out, channel));
+    return (x + P.wet * (Y - x)) * autoGain;
 }
 
 float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
                                int channel, const DspTuning::Snapshot& tuning) noexcept
 {
     const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
-    if (useLibraryMath)
-        return shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
-    return shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+    const float shaped = useLibraryMath
+                             ? shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning)
+                             : shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+    return clampUnit (dcFilterStage (shaped, channel));
 }
 
 //==============================================================================
@@ -639,27 +638,23 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
     float* right = stereo ? block.getChannelPointer (1) : nullptr;
     float ratio[kMaxChannels] { 1.0f, 1.0f };
     constexpr int colourIntervalBase = 32; // base samples between colour redesigns
-
-    int j = 0;
     float previousDrive = 0.0f;
-    for (int i = 0; i < baseSamples; ++i)
+
+    // The samples go through three passes of at most kStageLength samples each: detector, curve with
+    // colour, DC filter with the ceiling. Each pass keeps the work per sample small, so that the
+    // processor overlaps many samples instead of waiting on one long chain; no state is shared
+    // between the passes, so the result is the same as one pass per sample.
+    for (int stageStart = 0; stageStart < numSamples; stageStart += kStageLength)
     {
-        // Everything that follows the base-rate buffers is worked out once per base position.
-        const float K = std::max (perSample.ceiling[i], 1.0e-7f);
-        const float d = clamp01 (perSample.drive[i]);
-        const float g = perSample.autoGain[i];
+        const int stageEnd = std::min (numSamples, stageStart + kStageLength);
+        const int firstBase = stageStart / factor, firstSub = stageStart % factor;
 
-        if (i > 0 && i % colourIntervalBase == 0)
-            updateColourEq (m, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
-
-        // Mode, rate and switch are fixed for the run, so only a new drive can change the curve constants.
-        if (i == 0 || d != previousDrive)
-            updateCurveParams (d, snapshot.driveOn, m, R);
-        previousDrive = d;
-        const auto& params = curveParams;
-
-        for (int sub = 0; sub < factor; ++sub, ++j)
+        // Detector, slew and normalisation to the ceiling.
+        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
         {
+            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+            const int k = j - stageStart;
+
             float x0 = left[j];
             float x1 = stereo ? right[j] : 0.0f;
             if (preOn)
@@ -669,7 +664,7 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
                     x1 = (float) preCurveHighPass[1].process (x1);
             }
 
-            // Detector: joint level in linked stereo, per channel in dual mono.
+            // Joint level in linked stereo, per channel in dual mono.
             float level0, level1;
             if (stereo && ! dualMono)
                 level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
@@ -703,29 +698,91 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
             }
             previousSample[0] = x0;
             previousSample[1] = x1;
-            const float slewLeft = dualMono ? s0 : std::max (s0, s1);
-            const float slewRight = dualMono ? s1 : std::max (s0, s1);
 
-            {
-                const float xn = x0 / K;
-                float y = shapeSample<Math> (xn, m, d, envelope[0], slewLeft, g, 0, params, snapshot);
-                if (std::abs (xn) > 1.0f)
-                    ratio[0] = std::min (ratio[0], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-                y *= K;
-                if (postOn)
-                    y = (float) postCurveHighPass[0].process (y);
-                left[j] = juce::jlimit (-K, K, y);
-            }
+            stage.normalised[0][k] = x0 / K;
+            stage.envelope[0][k] = envelope[0];
+            stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
             if (stereo)
             {
-                const float xn = x1 / K;
-                float y = shapeSample<Math> (xn, m, d, envelope[1], slewRight, g, 1, params, snapshot);
+                stage.normalised[1][k] = x1 / K;
+                stage.envelope[1][k] = envelope[1];
+                stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
+            }
+
+            if (++sub == factor)
+            {
+                sub = 0;
+                ++i;
+            }
+        }
+
+        // Curve, colour, mix and auto-gain; the colour and curve constants follow the base positions.
+        // The mode is a compile-time constant inside the pass, so each curve gets its own loop.
+        const auto curvePass = [&] (auto modeConstant)
+        {
+            constexpr int mode = decltype (modeConstant)::value;
+            float d = 0.0f, g = 1.0f;
+            if (firstSub != 0)
+            {
+                d = clamp01 (perSample.drive[firstBase]);
+                g = perSample.autoGain[firstBase];
+            }
+            for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+            {
+                if (sub == 0)
+                {
+                    d = clamp01 (perSample.drive[i]);
+                    g = perSample.autoGain[i];
+                    if (i > 0 && i % colourIntervalBase == 0)
+                        updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
+                    // Mode, rate and switch are fixed for the run, so only a new drive changes the curve constants.
+                    if (i == 0 || d != previousDrive)
+                        updateCurveParams (d, snapshot.driveOn, mode, R);
+                    previousDrive = d;
+                }
+                const int k = j - stageStart;
+                stage.shaped[0][k] = shapeSample<Math> (stage.normalised[0][k], mode, d, stage.envelope[0][k], stage.slew[0][k],
+                                                        g, 0, curveParams, snapshot);
+                if (stereo)
+                    stage.shaped[1][k] = shapeSample<Math> (stage.normalised[1][k], mode, d, stage.envelope[1][k],
+                                                            stage.slew[1][k], g, 1, curveParams, snapshot);
+
+                if (++sub == factor)
+                {
+                    sub = 0;
+                    ++i;
+                }
+            }
+        };
+        switch (m)
+        {
+            case hard:    curvePass (std::integral_constant<int, hard>()); break;
+            case soft:    curvePass (std::integral_constant<int, soft>()); break;
+            case tube:    curvePass (std::integral_constant<int, tube>()); break;
+            case tape:    curvePass (std::integral_constant<int, tape>()); break;
+            case diode:   curvePass (std::integral_constant<int, diode>()); break;
+            case fet:     curvePass (std::integral_constant<int, fet>()); break;
+            case iron:    curvePass (std::integral_constant<int, iron>()); break;
+            case console: curvePass (std::integral_constant<int, console>()); break;
+            case exciter: curvePass (std::integral_constant<int, exciter>()); break;
+            default:      curvePass (std::integral_constant<int, crush>()); break;
+        }
+
+        // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
+        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+        {
+            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+            const int k = j - stageStart;
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float xn = stage.normalised[ch][k];
+                float y = clampUnit (dcFilterStage (stage.shaped[ch][k], ch));
                 if (std::abs (xn) > 1.0f)
-                    ratio[1] = std::min (ratio[1], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+                    ratio[ch] = std::min (ratio[ch], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
                 y *= K;
                 if (postOn)
-                    y = (float) postCurveHighPass[1].process (y);
-                right[j] = juce::jlimit (-K, K, y);
+                    y = (float) postCurveHighPass[ch].process (y);
+                (ch == 0 ? left : right)[j] = juce::jlimit (-K, K, y);
             }
 
             if (bankFading && --bankFadeCountdown < 1)
@@ -733,6 +790,12 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
                 finishBankCrossfade();
                 for (int ch = 0; ch < kMaxChannels; ++ch)
                     bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+            }
+
+            if (++sub == factor)
+            {
+                sub = 0;
+                ++i;
             }
         }
     }

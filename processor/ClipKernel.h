@@ -182,4 +182,14 @@ private:
 
     double dcBankRate = -1.0;
     float gainReductionDb[kMaxChannels] {};
+
+    // Per-sample values handed from one processing pass to the next.
+    static constexpr int kStageLength = 64;
+    struct
+    {
+        float normalised[kMaxChannels][kStageLength];
+        float envelope[kMaxChannels][kStageLength];
+        float slew[kMaxChannels][kStageLength];
+        float shaped[kMaxChannels][kStageLength];
+    } stage {};
 };

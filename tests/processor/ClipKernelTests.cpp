@@ -430,8 +430,9 @@ TEST (ClipKernel, FastCurveMathSoundsLikeTheLibraryMath)
                         }
                         fast.runChunk (fastLeft.data() + start, fastRight.data() + start, chunk);
                         library.runChunk (libraryLeft.data() + start, libraryRight.data() + start, chunk);
-                        ASSERT_NEAR (fast.grLeft, library.grLeft, 1.0e-3);
-                        ASSERT_NEAR (fast.grRight, library.grRight, 1.0e-3);
+                        // The meter's ratio out/in (in > 1) moves by no more than the output samples do.
+                        ASSERT_NEAR (std::pow (10.0, fast.grLeft / 20.0), std::pow (10.0, library.grLeft / 20.0), tolerance);
+                        ASSERT_NEAR (std::pow (10.0, fast.grRight / 20.0), std::pow (10.0, library.grRight / 20.0), tolerance);
                     }
                     for (size_t j = 0; j < (size_t) n; ++j)
                     {
