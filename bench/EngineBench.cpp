@@ -84,6 +84,7 @@ struct PreparedEngine
     PreparedEngine (double rate, int block, int choice, int mode, float drive)
     {
         processor = std::make_unique<TrovanelloAudioProcessor>();
+        processor->defaultPresetHandled.store (true);
         set ("Oversampling", (float) choice);
         set ("ClipMode", (float) mode);
         set ("Drive", drive);
@@ -148,8 +149,61 @@ static void Engine_Process (benchmark::State& state)
 
     setFigures (state, nanoseconds, processed);
 }
-BENCHMARK (Engine_Process)
-    ->ArgNames ({ "choice", "mode", "rate", "block" })
-    ->Args ({ 0, 0, 48000, 512 })
-    ->Args ({ 1, 0, 48000, 512 })
-    ->Args ({ 2, 0, 48000, 512 });
+// Every choice and curve at 44.1 and 96 kHz for three block sizes, plus the 48 kHz figures.
+static void engineArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "choice", "mode", "rate", "block" });
+    for (const int choice : { 0, 1, 2 })
+        b->Args ({ choice, 0, 48000, 512 });
+    for (const int rate : { 44100, 96000 })
+        for (const int block : { 64, 512, 4096 })
+            for (const int choice : { 0, 1, 2 })
+                for (int mode = 0; mode < 10; ++mode)
+                    b->Args ({ choice, mode, rate, block });
+}
+BENCHMARK (Engine_Process)->Apply (engineArguments);
+
+// The most expensive block while "Oversampling" is switched back and forth (48 kHz, block 512):
+// each iteration runs one complete switch, from the request until the fade-in has ended.
+static void Engine_WorstBlockDuringLiveSwitch (benchmark::State& state)
+{
+    const int block = 512;
+    PreparedEngine engine (48000.0, block, 0, 0, 50.0f);
+    const auto source = programme (block);
+    juce::AudioBuffer<float> buffer (2, block);
+    const int sequence[] = { 1, 2, 0, 2, 1, 0 };
+    int next = 0;
+    double worst = 0.0, steadyTotal = 0.0, steadyBlocks = 0.0;
+
+    for (auto _ : state)
+    {
+        engine.set ("Oversampling", (float) sequence[next]);
+        next = (next + 1) % 6;
+
+        for (int i = 0; i < 40; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, source, ch, 0, block);
+
+            const bool switching = ! engine.processor->oversamplingSwitch.isIdle() || i == 0;
+            const auto start = Clock::now();
+            engine.processor->processBlock (buffer, engine.midi);
+            const auto ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+
+            if (switching)
+                worst = std::max (worst, ns);
+            else
+            {
+                steadyTotal += ns;
+                steadyBlocks += 1.0;
+            }
+
+            if (! switching && i > 4)
+                break;
+        }
+    }
+
+    setFigures (state, worst, block);
+    state.counters["steady_ns_per_frame"] = steadyTotal / std::max (steadyBlocks, 1.0) / block;
+}
+BENCHMARK (Engine_WorstBlockDuringLiveSwitch)->Iterations (60);

@@ -17,9 +17,10 @@ add_executable(trovanello-tests tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 target_include_directories(trovanello-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-tests PRIVATE Trovanello GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
-# The source files of the embedded resources, for tests that compare against them.
+# Fixtures committed beside the sources: the embedded resources and the fuzz seed corpus.
 target_compile_definitions(trovanello-tests PRIVATE
-    TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
+    TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources"
+    TROVANELLO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 trovanello_strict_sources(tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 
 # Framework assertions only log; make them and leaked objects fail the test.
@@ -51,3 +52,10 @@ gtest_discover_tests(trovanello-host-tests
         FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
         TIMEOUT 300
         LABELS host)
+
+# Lock-free records between the audio and message threads, small enough to build on their own
+# under ThreadSanitizer (tools/run-tests.sh runs this binary in a -DTROVANELLO_SANITIZER=thread build).
+find_package(Threads REQUIRED)
+add_executable(trovanello-concurrency-tests tests/processor/LatencyPublicationTests.cpp)
+target_include_directories(trovanello-concurrency-tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(trovanello-concurrency-tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)

@@ -94,9 +94,16 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 8192);
     const auto rate = preparedSampleRate;
 
-    // Oversamplers and the latency of every choice at this rate.
-    oversamplerX2.reset();
-    oversamplerX4.reset();
+    // Both oversamplers exist from here on, so a live switch only clears state. Their latencies
+    // come from the framework's filter design and are read, not assumed.
+    using Oversampler = juce::dsp::Oversampling<float>;
+    for (auto [oversampler, stages] : { std::pair { &oversamplerX2, 1 }, std::pair { &oversamplerX4, 2 } })
+    {
+        *oversampler = std::make_unique<Oversampler> ((size_t) preparedChannels, (size_t) stages,
+                                                      Oversampler::filterHalfBandPolyphaseIIR, true, true);
+        (*oversampler)->initProcessing ((size_t) preparedBlockSize);
+        (*oversampler)->reset();
+    }
 
     ceilingLimiter.prepare (rate);
 
@@ -624,8 +631,7 @@ void TrovanelloAudioProcessor::publishMeters (const juce::AudioBuffer<float>& ch
 // Live oversampling switch: the processor's side.
 int TrovanelloAudioProcessor::SwitchEnvironment::requestedChoice() noexcept
 {
-    // Read at preparation only until live switching joins.
-    return owner.oversamplingSwitch.getActiveChoice();
+    return (int) owner.getRawValue (RawParam::oversampling);
 }
 
 bool TrovanelloAudioProcessor::SwitchEnvironment::consumeStateReload() noexcept

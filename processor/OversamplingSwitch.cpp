@@ -52,11 +52,13 @@ int OversamplingSwitch::holdLength() const noexcept
 
 int OversamplingSwitch::requested() noexcept
 {
+    // The write-back count first: once it has moved, the parameter already shows the old choice.
+    const auto writeBacks = awaitingWriteBack ? environment.writeBacksApplied() : 0u;
     const auto choice = OversamplingPlan::clampChoice (environment.requestedChoice());
 
     if (awaitingWriteBack)
     {
-        if (environment.writeBacksApplied() != writeBacksAtAbandon)
+        if (writeBacks != writeBacksAtAbandon)
             awaitingWriteBack = false;
         else if (choice == abandonedChoice)
             return switchPending ? pendingChoice : activeOversamplingChoice;

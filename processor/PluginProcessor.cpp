@@ -115,13 +115,16 @@ void TrovanelloAudioProcessor::applyOversamplingWriteBack()
 
     const auto index = juce::jlimit (0, 2, static_cast<int> (oversamplingWriteBackIndex.load()));
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (valueTreeState.getParameter ("Oversampling"));
-    if (choice == nullptr)
-        return;
+    if (choice != nullptr)
+    {
+        const auto numChoices = choice->choices.size();
+        choice->beginChangeGesture();
+        choice->setValueNotifyingHost (numChoices < 2 ? 0.0f : static_cast<float> (index) / static_cast<float> (numChoices - 1));
+        choice->endChangeGesture();
+    }
 
-    const auto numChoices = choice->choices.size();
-    choice->beginChangeGesture();
-    choice->setValueNotifyingHost (numChoices < 2 ? 0.0f : static_cast<float> (index) / static_cast<float> (numChoices - 1));
-    choice->endChangeGesture();
+    // Tells the audio thread the host now shows the written-back choice.
+    oversamplingWriteBacksApplied.fetch_add (1);
 }
 
 void TrovanelloAudioProcessor::addParameterListeners()

@@ -251,7 +251,8 @@ TEST (Engine, ZeroClampsAtTheCeilingWithoutDelayThenAppliesOutputGain)
 //==============================================================================
 TEST (Engine, LookaheadLimiterHoldsTheImpulseAtTheCeilingAfterExactlyItsLookahead)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    // Rates at which "HQ" runs the limiter without an oversampler, so the impulse stays one.
+    for (const double rate : { 176400.0, 192000.0 })
     {
         EngineRun run (rate, 2, { { "Oversampling", 1.0f }, { "SafeLimiterMode", 0.0f }, { "Ceiling", -6.0f } });
         const auto latency = run.latency();
@@ -463,10 +464,10 @@ TEST (Engine, DcWatchdogLeavesExplainedOrExcusedOutputAlone)
 //==============================================================================
 TEST (Engine, MidSideAtZeroDecibelsLeavesLeftAndRightUnchangedInBothPlacements)
 {
-    const double rate = 48000.0;
-    const auto left = sine (4000, rate, 300.0, 0.7), right = noise (4000, 0.6, 3);
+    // "ZERO", and "HQ" at a rate where it runs the look-ahead limiter at the base rate.
+    const auto left = sine (4000, 48000.0, 300.0, 0.7), right = noise (4000, 0.6, 3);
 
-    for (const int choice : { 0, 1 })
+    for (const auto& [choice, rate] : { std::pair { 0, 48000.0 }, std::pair { 1, 192000.0 } })
         for (const float placement : { 0.0f, 1.0f })
         {
             EngineRun run (rate, 2, { { "Oversampling", (float) choice }, { "MSPostClip", placement },

@@ -1,0 +1,59 @@
+// Costs of the panel painter: the stack blur per pixel at the smallest and the largest radius
+// (close when the blur is radius-independent), and a panel repaint with its shadows cached
+// against rendering those shadows. Read against Blur_Radius2 of the same run.
+
+#include <benchmark/benchmark.h>
+
+#include "ui/PanelPainting.h"
+#include "ui/StackBlur.h"
+
+static void Blur (benchmark::State& state)
+{
+    const int radius = static_cast<int> (state.range (0));
+    juce::Image image (juce::Image::ARGB, 512, 512, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black);
+        g.fillRoundedRectangle (96.0f, 96.0f, 320.0f, 320.0f, 18.0f);
+    }
+
+    for (auto _ : state)
+    {
+        StackBlur::blurImage (image, radius);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * 512 * 512);
+}
+BENCHMARK (Blur)->Name ("Blur_Radius2")->Arg (2);
+BENCHMARK (Blur)->Name ("Blur_Radius254")->Arg (254);
+
+static void PaintPanel_ShadowsCached (benchmark::State& state)
+{
+    juce::Image target (juce::Image::ARGB, 240, 288, true, juce::SoftwareImageType());
+    auto style = defaultPanelStyle();
+    style.cornerRadius = 12.0f;
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        paintPanel (g, { 8.0f, 16.0f, 224.0f, 256.0f }, style);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (PaintPanel_ShadowsCached);
+
+// What a repaint would cost without the cache: rendering the panel's two shadow images.
+static void PanelShadows_Rendered (benchmark::State& state)
+{
+    const auto style = defaultPanelStyle();
+
+    for (auto _ : state)
+    {
+        auto first = renderShadowImage (240, 272, 12.0f, style.shadow1.colour, style.shadow1.radius);
+        auto second = renderShadowImage (232, 264, 12.0f, style.shadow2.colour, style.shadow2.radius);
+        benchmark::DoNotOptimize (first);
+        benchmark::DoNotOptimize (second);
+    }
+}
+BENCHMARK (PanelShadows_Rendered);

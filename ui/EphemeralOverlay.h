@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A rounded coloured layer that fades in and out over other components and never takes
+// clicks: a dimming layer (show/hide) or a short flash (pulse). Time advances by exactly
+// 1/60 s per timer tick, so a fade always takes the same number of frames.
+class EphemeralOverlay : public juce::Component,
+                         private juce::Timer
+{
+public:
+    EphemeralOverlay();
+    ~EphemeralOverlay() override;
+
+    enum Mode { pulseMode = 0, showMode = 1, hideMode = 2 };
+
+    void setOverlayColour (juce::Colour c);
+    void setCornerRadius (float r);
+    void setCornerRadii (float topLeft, float topRight, float bottomLeft, float bottomRight);
+
+    void show (float level);
+    void hide();
+    void pulse (int fadeInMs, int fadeOutMs, float level, int repeats);
+
+    int getMode() const noexcept { return mode; }
+    float getLevel() const noexcept { return level; }
+    bool isAnimating() const noexcept { return isTimerRunning(); }
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+private:
+    void applyAlpha (float alpha);
+
+    int mode = pulseMode;
+    int fadeInMs = 50;
+    int fadeOutMs = 300;
+    float level = 0.2f;
+    float startAlpha = 0.0f;
+    float elapsedSeconds = 0.0f;
+    int phase = 0;
+    int repeatsLeft = 0;
+    float cornerRadii[4] { 8.0f, 8.0f, 8.0f, 8.0f };
+    juce::Colour colour { juce::Colours::white.withAlpha ((juce::uint8) 0x33) };
+
+    juce::Path cachedShape;
+    juce::Rectangle<float> cachedBounds;
+    float cachedRadii[4] {};
+    bool shapeValid = false;
+
+    static constexpr int rising = 0;
+    static constexpr int falling = 2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EphemeralOverlay)
+};
