@@ -17,9 +17,10 @@ add_executable(trovanello-tests tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 target_include_directories(trovanello-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-tests PRIVATE Trovanello GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
-# The source files of the embedded resources, for tests that compare against them.
+# Fixtures committed beside the sources: the embedded resources and the fuzz seed corpus.
 target_compile_definitions(trovanello-tests PRIVATE
-    TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
+    TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources"
+    TROVANELLO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 trovanello_strict_sources(tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
 
 # Framework assertions only log; make them and leaked objects fail the test.

@@ -22,3 +22,9 @@ elseif(TROVANELLO_SANITIZER STREQUAL "thread")
 elseif(NOT TROVANELLO_SANITIZER STREQUAL "")
     message(FATAL_ERROR "Unknown TROVANELLO_SANITIZER '${TROVANELLO_SANITIZER}'")
 endif()
+
+# Coverage instrumentation for the fuzz targets (cmake/Fuzz.cmake) on every source.
+option(TROVANELLO_BUILD_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TROVANELLO_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -4,6 +4,7 @@
 #include "state/UntrustedXml.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace
@@ -16,8 +17,8 @@ bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
 bool isLegacyId (const juce::String& id, const juce::Array<LegacyParameterSpec>& legacyIds)
 {
-    for (const auto& spec : legacyIds)
-        if (spec.id == id)
+    for (const auto& legacy : legacyIds)
+        if (legacy.id == id)
             return true;
 
     return false;

@@ -33,6 +33,189 @@ bool containsIgnoringCase (const char* text, size_t numBytes, const char* needle
     return false;
 }
 
+bool isNameStart (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameBody (char c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Accepts only the markup our writers produce: elements with ASCII names and quoted attribute
+// values, text, comments, CDATA and the XML declaration, nested at most maxDepth deep.
+// The framework's parser is lenient with anything else, recurses per element and asserts on
+// names it would not write itself, so everything else is refused before it parses.
+bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
+{
+    const auto* p = text;
+    const auto* end = text + numBytes;
+    int depth = 0;
+    bool seenElement = false;
+
+    auto startsWith = [&] (const char* at, const char* prefix)
+    {
+        const auto length = std::strlen (prefix);
+        return (size_t) (end - at) >= length && std::memcmp (at, prefix, length) == 0;
+    };
+
+    auto skipPast = [&] (const char* terminator) -> bool
+    {
+        const auto length = std::strlen (terminator);
+
+        for (; (size_t) (end - p) >= length; ++p)
+        {
+            if (std::memcmp (p, terminator, length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    auto skipSpaces = [&] { while (p < end && isSpace (*p)) ++p; };
+
+    auto readName = [&] () -> bool
+    {
+        if (p == end || ! isNameStart (*p))
+            return false;
+
+        while (p < end && isNameBody (*p))
+            ++p;
+
+        return true;
+    };
+
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            p += 4;
+            if (! skipPast ("-->")) return false;
+        }
+        else if (startsWith (p, "<![CDATA["))
+        {
+            p += 9;
+            if (! skipPast ("]]>")) return false;
+        }
+        else if (startsWith (p, "<?"))
+        {
+            // Only in front of the root (the XML declaration): inside an element followed by
+            // text, the framework's parser loops forever over a processing instruction.
+            if (seenElement) return false;
+            p += 2;
+            if (! skipPast ("?>")) return false;
+        }
+        else if (startsWith (p, "</"))
+        {
+            p += 2;
+            if (! readName()) return false;
+            skipSpaces();
+            if (p == end || *p != '>') return false;
+            ++p;
+            --depth;
+        }
+        else
+        {
+            ++p;
+            seenElement = true;
+
+            if (! readName())
+                return false;
+
+            for (;;)
+            {
+                const auto* beforeSpaces = p;
+                skipSpaces();
+
+                if (startsWith (p, "/>"))
+                {
+                    p += 2;
+                    break;
+                }
+
+                if (p < end && *p == '>')
+                {
+                    ++p;
+
+                    if (++depth > maxDepth)
+                        return false;
+
+                    break;
+                }
+
+                // Attribute: name, '=', quoted value, separated from the previous item by space.
+                if (p == beforeSpaces || ! readName())
+                    return false;
+
+                skipSpaces();
+                if (p == end || *p != '=') return false;
+                ++p;
+                skipSpaces();
+                if (p == end || (*p != '"' && *p != '\'')) return false;
+                const char quote[2] = { *p++, 0 };
+                if (! skipPast (quote)) return false;
+            }
+        }
+    }
+
+    return true;
+}
+
+// Every '&' must start one of the references the framework's writer emits. Anything else is an
+// entity the parser would look up, and one whose name holds markup is parsed again as elements.
+bool hasOnlyPlainReferences (const char* text, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (text[i] != '&')
+            continue;
+
+        const auto* rest = text + i + 1;
+        const auto left = numBytes - i - 1;
+        auto named = [&] (const char* name) { return left >= std::strlen (name) && std::memcmp (rest, name, std::strlen (name)) == 0; };
+
+        if (named ("amp;") || named ("lt;") || named ("gt;") || named ("quot;") || named ("apos;"))
+            continue;
+
+        size_t k = 0;
+
+        if (left > 0 && rest[0] == '#')
+        {
+            k = 1;
+            const auto hex = left > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            k += hex ? 1 : 0;
+            const auto firstDigit = k;
+
+            while (k < left && k < firstDigit + 8
+                   && ((rest[k] >= '0' && rest[k] <= '9')
+                       || (hex && ((rest[k] >= 'a' && rest[k] <= 'f') || (rest[k] >= 'A' && rest[k] <= 'F')))))
+                ++k;
+
+            if (k > firstDigit && k < left && rest[k] == ';')
+                continue;
+        }
+
+        return false;
+    }
+
+    return true;
+}
+
 bool isRegularFile (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -66,6 +249,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
     for (size_t i = 0; i < numBytes; ++i)
         if (utf8[i] == '<' && ++openings > kMaxUntrustedMarkupOpenings)
             return {};
+
+    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth) || ! hasOnlyPlainReferences (utf8, numBytes))
+        return {};
 
     const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
     juce::XmlDocument document (text);

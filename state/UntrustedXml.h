@@ -19,8 +19,12 @@ constexpr size_t kMaxUntrustedStateTextBytes = 8u << 20;
 // their number caps the recursion. Real documents hold fewer than 20.
 constexpr int kMaxUntrustedMarkupOpenings = 512;
 
+// Our documents nest two or three deep.
+constexpr int kMaxUntrustedNestingDepth = 32;
+
 // Parses UTF-8 XML text of the given length. Refuses invalid UTF-8, NUL bytes, document type
-// declarations and entity definitions, too many '<', and anything the parser rejects.
+// declarations and entity definitions, too many '<' or too deep nesting, element or attribute
+// names the plug-in would never write, unquoted attributes, and anything the parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
                                                          size_t maxBytes = kMaxUntrustedBlockBytes);
 

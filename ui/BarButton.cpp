@@ -17,7 +17,8 @@ namespace
 
     struct RoleColours { juce::Colour fill, hover, text; };
 
-    RoleColours roleColours (const juce::String& role, int modeIndex, bool overOrSelected)
+    // The link roles light up while hovered or selected; any other role only while hovered.
+    RoleColours roleColours (const juce::String& role, int modeIndex, bool over, bool selected)
     {
         const auto c = [] (const char* argbText) { return juce::Colour::fromString (argbText); };
         const juce::Colour white (0xffffffff);
@@ -43,11 +44,11 @@ namespace
 
         if (role == "manual" || role == "website" || role == "shortcut")
         {
-            if (overOrSelected) return { c ("FFD368AC"), c ("FFDC91C2"), white };
+            if (over || selected) return { c ("FFD368AC"), c ("FFDC91C2"), white };
             return { darkFill, c ("FF4C4C4C"), white };
         }
 
-        if (overOrSelected)
+        if (over)
             return { accentRed, c ("FFC84D5D"), white };
 
         return { darkFill, c ("FF4C4C4C"), white };
@@ -308,7 +309,7 @@ BarButton::Look BarButton::currentLook() const
     const auto& props = getProperties();
     const auto colours = roleColours (props["role"].toString(),
                                       (int) props.getWithDefault ("modeIndex", -1),
-                                      isOver() || selected);
+                                      isOver(), selected);
     const auto hover = accentHover ? juce::Colour (0xFFD368AC) : colours.hover;
     const auto fill = level > 0.001f ? colours.fill.interpolatedWith (hover, juce::jlimit (0.0f, 1.0f, level))
                                      : colours.fill;

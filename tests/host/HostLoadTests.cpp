@@ -82,6 +82,7 @@ TEST (HostLoad, ValueTextsAtTheRangeEnds)
         { "HPF", 0.0f, "Off" }, { "HPF", 0.005f, "5 Hz" }, { "HPF", 0.5f, "100 Hz" }, { "HPF", 1.0f, "500 Hz" },
         { "LPF", 0.0f, "5 Hz" }, { "LPF", 0.5f, "5000 Hz" }, { "LPF", 0.995f, "Off" }, { "LPF", 1.0f, "Off" },
         { "Bypass", 0.0f, "Off" }, { "Bypass", 1.0f, "On" }, { "Drive", 0.5f, "50.00" },
+        { "In", 0.5f - 0.004f / 48.0f, "0.00 dB" },   // -0.004 dB, shown without a minus sign
         { "Oversampling", 1.0f, "ULTRA" }, { "Limiter Mode", 0.5f, "Safe" }, { "Mode", 0.0f, "Hard" },
     };
     for (const auto& c : cases)

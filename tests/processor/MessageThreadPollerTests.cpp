@@ -22,7 +22,8 @@ TEST (MessageThreadPoller, MergesRequestsRaisedBetweenTicks)
     EXPECT_EQ (runs, 1);
 
     poller.raise();
-    pumpMessages (80);
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&runs] { return runs == 2; }));
+    pumpMessages (40);
     EXPECT_EQ (runs, 2);
 }
 
@@ -62,21 +63,6 @@ TEST (MessageThreadPoller, NoRunAfterStop)
     EXPECT_EQ (runs, 0);
 }
 
-TEST (ProcessorPoll, NoCallbackAfterTheDestructorsFirstStep)
-{
-    // The audio thread may raise the flag a moment before the host destroys the instance.
-    for (int i = 0; i < 5; ++i)
-    {
-        auto processor = std::make_unique<TrovanelloAudioProcessor>();
-        processor->dirtyRecomputeRequested = true;
-        processor->oversamplingWriteBackPending = true;
-        processor->messagePoller.raise();
-        processor.reset();
-        pumpMessages (20);
-    }
-    SUCCEED();
-}
-
 namespace
 {
 struct GestureRecorder : juce::AudioProcessorListener
@@ -97,6 +83,36 @@ struct GestureRecorder : juce::AudioProcessorListener
     }
 };
 } // namespace
+
+TEST (ProcessorPoll, NoCallbackAfterTheDestructorsFirstStep)
+{
+    // The audio thread may raise the flag a moment before the host destroys the instance: a
+    // pending write-back must then never reach the host, neither during the destruction nor from
+    // a tick afterwards. The recorder outlives every processor it listens to.
+    GestureRecorder recorder;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto processor = std::make_unique<TrovanelloAudioProcessor>();
+        processor->addListener (&recorder);
+        processor->oversamplingWriteBackIndex = 2;
+        processor->oversamplingWriteBackPending = true;
+        processor->dirtyRecomputeRequested = true;
+        processor->messagePoller.raise();
+        processor.reset();
+        pumpMessages (40);
+    }
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (", ");
+
+    // The same pending write-back does reach the host when the instance lives on to the next tick.
+    auto processor = std::make_unique<TrovanelloAudioProcessor>();
+    processor->addListener (&recorder);
+    processor->oversamplingWriteBackIndex = 2;
+    processor->oversamplingWriteBackPending = true;
+    processor->messagePoller.raise();
+    pumpMessages (80);
+    EXPECT_FALSE (recorder.events.isEmpty());
+    processor->removeListener (&recorder);
+}
 
 TEST (ProcessorPoll, OversamplingWriteBackClampsAndUsesAGesture)
 {

@@ -154,7 +154,8 @@ TEST (Oversampling, ZeroToHqWhilePlayingFadesSwapsReportsAndFadesIn)
     // The host hears of the new latency from the message thread's next poll, not before.
     EXPECT_EQ (run.latency(), 0);
     EXPECT_TRUE (host.reports.empty());
-    pumpMessages (100);
+    pumpMessagesUntil ([&] { return ! host.reports.empty(); });
+    pumpMessages (50);
     EXPECT_EQ (host.reports, std::vector<int> { frameworkLatency (2) + 96 });
     EXPECT_EQ (run.latency(), frameworkLatency (2) + 96);
 
@@ -360,7 +361,7 @@ TEST (Oversampling, ExpiredSwitchWritesTheOldChoiceBackToTheHost)
     EXPECT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 0);
     EXPECT_FALSE (run.harness->oversamplingSwitch.isSwitchPending());   // the stale "ULTRA" is not chased
 
-    pumpMessages (100);
+    pumpMessagesUntil ([&] { return run.harness.plainValue ("Oversampling") == 0.0f; });
     EXPECT_EQ (run.harness.plainValue ("Oversampling"), 0.0f);
     for (int i = 0; i < 100; ++i)
         stepper.step (0.1f, 0.1f);

@@ -199,9 +199,8 @@ TEST (ProcessorFrame, PrepareStartsTheDefaultPresetTimerUntilHandled)
     ProcessorHarness harness;
     harness.prepare (48000.0, 512);
     EXPECT_TRUE (harness->defaultPresetTimer.isTimerRunning());
-    trovanello::test::pumpMessages (50);
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return harness->defaultPresetHandled.load(); }));
     EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
-    EXPECT_TRUE (harness->defaultPresetHandled.load());
 
     harness.prepare (48000.0, 512);
     EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());

@@ -8,6 +8,7 @@
 
 using trovanello::test::ProcessorHarness;
 using trovanello::test::pumpMessages;
+using trovanello::test::pumpMessagesUntil;
 
 namespace
 {
@@ -117,7 +118,8 @@ TEST (DefaultPreset, PlaybackFirstLoadsItShortlyAfterOnTheMessageThread)
     EXPECT_EQ (harness->getSlotPresetPath (0), "");   // not inside prepareToPlay itself
     EXPECT_NEAR (harness.plainValue ("Drive"), 55.0f, 1.0e-3f);
 
-    pumpMessages (100);
+    pumpMessagesUntil ([&] { return harness->defaultPresetHandled.load(); });
+    pumpMessages (50);
 
     EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
     EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
@@ -149,15 +151,39 @@ TEST (DefaultPreset, WithoutFactoryDefaultTheFirstFactoryPresetIsUsed)
 
 TEST (DefaultPreset, AHostileBlobRestoresNothingSoTheDefaultStillArrives)
 {
-    ProcessorHarness harness;
-    harness.setParameter ("Drive", 55.0f);
+    // Blobs a host might hand over that restore nothing: they must not count as a restored state.
+    juce::MemoryBlock garbage ("definitely not a plug-in state", 30);
+    juce::MemoryBlock stateOfNothing;
+    {
+        juce::XmlElement root ("TrovanelloState");
+        root.setAttribute ("PluginStateVersion", 3);
+        root.setAttribute ("isStateA", 0);
+        root.setAttribute ("presetAPath", "User/Planted");
+        root.createNewChildElement ("STATE_A")->addTextElement ("bm90IGEgcGFyYW1ldGVyIHRyZWU=");
+        root.createNewChildElement ("STATE_B")->addTextElement ("%%%");
+        juce::AudioProcessor::copyXmlToBinary (root, stateOfNothing);
+    }
+    juce::MemoryBlock otherElement;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), otherElement);
 
-    const char garbage[] = "definitely not a plug-in state";
-    harness->setStateInformation (garbage, (int) sizeof (garbage));
+    const std::pair<const char*, juce::MemoryBlock*> blobs[] = {
+        { "text bytes", &garbage }, { "state without a valid slot", &stateOfNothing },
+        { "another element", &otherElement },
+    };
 
-    harness.prepare (48000.0, 256);
-    pumpMessages (100);
+    for (const auto& [what, blob] : blobs)
+    {
+        SCOPED_TRACE (what);
+        ProcessorHarness harness;
+        harness.setParameter ("Drive", 55.0f);
 
-    EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
-    expectDefaultInBothSlots (*harness, "Factory/Default");
+        harness->setStateInformation (blob->getData(), (int) blob->getSize());
+        EXPECT_FALSE (harness->hostStateRestored.load());
+
+        harness.prepare (48000.0, 256);
+        pumpMessages (100);
+
+        EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
+        expectDefaultInBothSlots (*harness, "Factory/Default");
+    }
 }

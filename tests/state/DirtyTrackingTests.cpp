@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessorHarness.h"
+#include "tests/processor/AllocationCounter.h"
+
+#include <thread>
 #include "support/TestFiles.h"
 
 using trovanello::test::ProcessorHarness;
@@ -125,4 +128,36 @@ TEST (DirtyTracking, BaselineCaptureAndSlotClamping)
     EXPECT_EQ (p.findTrackedParameterIndex ("Bypass"), 13);
     EXPECT_EQ (p.findTrackedParameterIndex ("bypass"), -1);
     EXPECT_EQ (p.findTrackedParameterIndex ("Clipper"), -1);
+}
+
+// Host automation reaches the listener on the audio thread.
+TEST (DirtyTracking, ListenerNeitherAllocatesNorLocks)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+    harness.setParameter ("Drive", 40.0f);
+    const juce::String drive ("Drive"), untracked ("NotAParameter");
+
+    // The state lock held by another thread (a slot switch, a host state call) must not make
+    // the listener wait: were it taken, this test would hang until its timeout.
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&] {
+        const juce::ScopedLock stateBusy (p.stateLock);
+        held = true;
+        while (! release.load()) std::this_thread::yield();
+    });
+    while (! held.load()) std::this_thread::yield();
+
+    allocation_counter::arm();
+    p.parameterChanged (drive, 0.0f);
+    p.parameterChanged (untracked, 0.0f);
+    p.startEditHold (300);
+    p.parameterChanged (drive, 0.0f);
+    p.clearEditHold();
+    const auto allocations = allocation_counter::disarm();
+
+    release = true;
+    holder.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 1u << driveBit);
 }

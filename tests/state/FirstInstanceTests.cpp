@@ -81,9 +81,17 @@ namespace
         EXPECT_FALSE (factory.getChildFile ("A Taste Of Soft Clipping.kov").exists());
 
         const auto manifest = root.getChildFile (kShippedPresetManifestName);
+        juce::String expectedManifest;
+
+        for (auto* name : { "808 & Bass Smasher", "808 Juice", "A Taste Of Diode", "A Taste Of Tube",
+                            "Default", "Dirty Sides", "Get That Loop Singing", "Kick Clip",
+                            "Master Push", "Mix Bus Centre Focus", "Sample Revitalised",
+                            "Smashed Rooms", "Snare Crack", "Subtle Tube Colour", "Tracking Drums",
+                            "Very Excited Bass" })
+            expectedManifest << "Factory/" << name << ".kov\n";
+
         EXPECT_EQ (manifest.getSize(), 436);
-        EXPECT_TRUE (manifest.loadFileAsString().startsWith ("Factory/808 & Bass Smasher.kov\nFactory/808 Juice.kov\n"));
-        EXPECT_TRUE (manifest.loadFileAsString().endsWith ("Factory/Very Excited Bass.kov\n"));
+        EXPECT_EQ (manifest.loadFileAsString(), expectedManifest);
         EXPECT_FALSE (presetInstallHadProblems.load());
 
         // Later instances leave current files alone: no second rewrite of Default.kov.

@@ -182,8 +182,10 @@ TEST (PresetLoading, RefusedPresetsChangeNothing)
     }
 
     // Invalid UTF-8 and a NUL byte.
+    static const char withNul[] = "<TROVANELLOParams><PARAM id=\"Drive\" value=\"1\"/>\0</TROVANELLOParams>";
+
     for (const auto& bytes : { std::string ("<TROVANELLOParams><PARAM id=\"Drive\" value=\"1\xff\"/></TROVANELLOParams>"),
-                               std::string ("<TROVANELLOParams><PARAM id=\"Drive\" value=\"1\"/>\0</TROVANELLOParams>", 70) })
+                               std::string (withNul, sizeof (withNul) - 1) })
     {
         const auto file = folders.root.getChildFile ("User/Bytes.kov");
         file.replaceWithData (bytes.data(), bytes.size());

@@ -33,6 +33,17 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Pumps the message loop until the condition holds or the time is up (a loaded machine may
+// deliver a 1 ms timer late); returns the condition's final value.
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& condition, int timeoutMilliseconds = 5000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+    return condition();
+}
+
 class ProcessorHarness
 {
 public:

@@ -115,17 +115,17 @@ TEST_F (Artwork, TheToolDrawsTheTenTableImagesAtTheirSizes)
     const auto& list = artwork::artworkList();
     ASSERT_EQ (list.size(), expectedImages.size());
 
-    for (const auto& spec : list)
+    for (const auto& entry : list)
     {
-        SCOPED_TRACE (spec.fileName);
-        const auto found = expectedImages.find (spec.fileName);
+        SCOPED_TRACE (entry.fileName);
+        const auto found = expectedImages.find (entry.fileName);
         ASSERT_NE (found, expectedImages.end()) << "not an image of the resource table";
 
-        const auto& image = rendered (spec.fileName);
+        const auto& image = rendered (entry.fileName);
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), found->second.width);
         EXPECT_EQ (image.getHeight(), found->second.height);
-        EXPECT_EQ (image.hasAlphaChannel(), ! spec.opaque);
+        EXPECT_EQ (image.hasAlphaChannel(), ! entry.opaque);
     }
 }
 

@@ -142,22 +142,26 @@ TEST (BarButton, RoleColours)
     auto bar = makeBar (clock);
     bar->accentStyle = true;
 
-    struct Case { const char* role; int modeIndex; bool selected; juce::uint32 fill, text; };
+    // Hovering and choosing: the link roles light up for either, the other roles only for hover.
+    struct Case { const char* role; int modeIndex; bool selected, over; juce::uint32 fill, text; };
     const Case cases[] = {
-        { "clip", 1, false, 0xff8e232f, 0xffffffff },
-        { "mode", 2, false, 0xffffffff, 0xff8e232f },
-        { "oversampling", 0, false, 0xff2d2d2d, 0xffffffff },
-        { "clip", -1, false, 0xff2d2d2d, 0xffffffff },         // modeIndex absent
-        { "tube", 0, false, 0xff8e232f, 0xffffffff },
-        { "tube", 1, false, 0xffffffff, 0xff8e232f },
-        { "tube", 2, false, 0xfff15a29, 0xffffffff },
-        { "tube", 3, false, 0xffffffff, 0xfff15a29 },
-        { "tube", 7, false, 0xff2d2d2d, 0xffffffff },
-        { "manual", -1, false, 0xff2d2d2d, 0xffffffff },
-        { "website", -1, true, 0xffd368ac, 0xffffffff },
-        { "shortcut", -1, true, 0xffd368ac, 0xffffffff },
-        { "", -1, false, 0xff2d2d2d, 0xffffffff },
-        { "", -1, true, 0xff8e232f, 0xffffffff },
+        { "clip", 1, false, false, 0xff8e232f, 0xffffffff },
+        { "mode", 2, false, false, 0xffffffff, 0xff8e232f },
+        { "oversampling", 0, false, false, 0xff2d2d2d, 0xffffffff },
+        { "clip", -1, false, false, 0xff2d2d2d, 0xffffffff },         // modeIndex absent
+        { "tube", 0, false, false, 0xff8e232f, 0xffffffff },
+        { "tube", 1, false, false, 0xffffffff, 0xff8e232f },
+        { "tube", 2, false, false, 0xfff15a29, 0xffffffff },
+        { "tube", 3, false, false, 0xffffffff, 0xfff15a29 },
+        { "tube", 7, false, false, 0xff2d2d2d, 0xffffffff },
+        { "manual", -1, false, false, 0xff2d2d2d, 0xffffffff },
+        { "manual", -1, false, true, 0xffd368ac, 0xffffffff },
+        { "website", -1, true, false, 0xffd368ac, 0xffffffff },
+        { "shortcut", -1, true, false, 0xffd368ac, 0xffffffff },
+        { "", -1, false, false, 0xff2d2d2d, 0xffffffff },
+        { "", -1, true, false, 0xff2d2d2d, 0xffffffff },              // chosen is not lit
+        { "", -1, false, true, 0xff8e232f, 0xffffffff },
+        { "dialog", -1, true, true, 0xff8e232f, 0xffffffff },
     };
 
     for (const auto& c : cases)
@@ -166,11 +170,13 @@ TEST (BarButton, RoleColours)
         if (c.modeIndex >= 0) bar->getProperties().set ("modeIndex", c.modeIndex);
         else bar->getProperties().remove ("modeIndex");
         bar->setSelected (c.selected);
+        bar->setState (c.over ? juce::Button::buttonOver : juce::Button::buttonNormal);
 
         const auto look = bar->currentLook();
-        EXPECT_EQ (look.fill.getARGB(), c.fill) << c.role << " " << c.modeIndex;
-        EXPECT_EQ (look.text.getARGB(), c.text) << c.role << " " << c.modeIndex;
+        EXPECT_EQ (look.fill.getARGB(), c.fill) << c.role << " " << c.modeIndex << " selected " << c.selected << " over " << c.over;
+        EXPECT_EQ (look.text.getARGB(), c.text) << c.role << " " << c.modeIndex << " selected " << c.selected << " over " << c.over;
     }
+    bar->setState (juce::Button::buttonNormal);
 
     // Hover moves the fill towards the role's hover colour; forceLightText makes text white.
     bar->getProperties().set ("role", "tube");

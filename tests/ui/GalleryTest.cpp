@@ -266,8 +266,11 @@ TEST_F (Gallery, BarButtons)
         return bar;
     };
 
+    // The pointer over the bar: the button state a real mouse would give, and the animated level.
     const auto hover = [&] (BarButton& bar)
     {
+        bar.setVisible (true);   // becoming visible later would reset the state from the real mouse
+        bar.setState (juce::Button::buttonOver);
         bar.animateLevelTo (1.0f);
         now += 300;
         bar.timerCallback();
@@ -338,11 +341,7 @@ TEST_F (Gallery, BarButtons)
             bar->getProperties().set ("role", r.role);
             if (r.mode >= 0) bar->getProperties().set ("modeIndex", r.mode);
             if (hovered)
-            {
-                bar->setSelected (juce::String (r.role).isEmpty() || juce::String (r.role) == "manual"
-                                  || juce::String (r.role) == "website" || juce::String (r.role) == "shortcut");
                 hover (*bar);
-            }
             shoot (*bar, (juce::String (r.role).isEmpty() ? juce::String ("none") : juce::String (r.role)) + (r.mode >= 0 ? " " + juce::String (r.mode) : juce::String())
                              + (hovered ? " hover" : ""));
         }

@@ -542,9 +542,9 @@ Fonts loadFonts (const juce::File& fontFolder)
     return { load ("JostBlack.ttf"), load ("MontserratMedium.ttf"), load ("MontserratBold.ttf") };
 }
 
-const std::vector<ArtworkSpec>& artworkList()
+const std::vector<ArtworkEntry>& artworkList()
 {
-    static const std::vector<ArtworkSpec> list = {
+    static const std::vector<ArtworkEntry> list = {
         { "TROVANELLO GRID.png", kWindowWidth * kArtworkScale, kWindowHeight * kArtworkScale, false },
         { "TROVANELLO_SLIDER_BLUE.png", faderThumbWidth, faderThumbHeight, false },
         { "TROVANELLO_SLIDER_WHITE.png", selectorThumbWidth, selectorThumbHeight, false },

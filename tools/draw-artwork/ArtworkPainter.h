@@ -25,7 +25,7 @@ constexpr int kWindowWidth = 752;
 constexpr int kWindowHeight = 480;
 constexpr int kArtworkScale = 2;
 
-struct ArtworkSpec
+struct ArtworkEntry
 {
     const char* fileName;
     int width;
@@ -34,7 +34,7 @@ struct ArtworkSpec
 };
 
 // The ten images in resources/, with their pixel sizes.
-const std::vector<ArtworkSpec>& artworkList();
+const std::vector<ArtworkEntry>& artworkList();
 
 // Draws the image of that file name; an invalid image for a name not in the list.
 juce::Image renderArtwork (const juce::String& fileName, const Fonts& fonts);

@@ -30,10 +30,10 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    for (const auto& spec : artwork::artworkList())
+    for (const auto& entry : artwork::artworkList())
     {
-        const auto image = artwork::renderArtwork (spec.fileName, fonts);
-        const auto target = folder.getChildFile (spec.fileName);
+        const auto image = artwork::renderArtwork (entry.fileName, fonts);
+        const auto target = folder.getChildFile (entry.fileName);
 
         juce::MemoryOutputStream png;
         juce::PNGImageFormat format;
@@ -42,7 +42,7 @@ int main (int argc, char* argv[])
             std::cerr << "Could not write " << target.getFullPathName() << "\n";
             return 1;
         }
-        std::cout << spec.fileName << "  " << image.getWidth() << " x " << image.getHeight() << "  " << png.getDataSize() << " bytes\n";
+        std::cout << entry.fileName << "  " << image.getWidth() << " x " << image.getHeight() << "  " << png.getDataSize() << " bytes\n";
     }
     return 0;
 }

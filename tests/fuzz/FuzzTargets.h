@@ -1,0 +1,58 @@
+#pragma once
+
+// What the fuzzers feed with arbitrary bytes; the normal test run replays the seed corpus
+// through the same functions. Each returns false when an invariant broke.
+
+#include "processor/PluginProcessor.h"
+#include "state/PresetManager.h"
+#include "tests/state/ParameterStateHolder.h"
+
+#include <climits>
+#include <cmath>
+
+namespace trovanello::fuzz
+{
+// Whatever a host hands over, both slots keep blocks that decode and the parameters stay in range.
+inline bool restoreArbitraryState (TrovanelloAudioProcessor& processor, const juce::uint8* data, size_t size)
+{
+    processor.setStateInformation (data, (int) std::min (size, (size_t) INT_MAX));
+
+    for (const auto& block : processor.slotState)
+        if (! processor.isValidSlotState (block))
+            return false;
+
+    // What we write must read back.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto restoredBefore = processor.hostStateRestored.load();
+    processor.hostStateRestored = false;
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    if (! processor.hostStateRestored.load())
+        return false;
+
+    processor.hostStateRestored = restoredBefore;
+
+    for (auto* parameter : processor.getParameters())
+        if (const auto value = parameter->getValue(); ! (value >= 0.0f && value <= 1.0f))
+            return false;
+
+    return true;
+}
+
+// Loads arbitrary bytes as a preset file; an accepted preset leaves every parameter in range.
+inline bool loadArbitraryPreset (ParameterStateHolder& holder, const juce::File& scratchFile,
+                                 const juce::uint8* data, size_t size)
+{
+    if (! scratchFile.replaceWithData (data, size))
+        return true;
+
+    loadPresetFile (holder.state, scratchFile);
+
+    for (auto* parameter : holder.getParameters())
+        if (const auto value = parameter->getValue(); ! (value >= 0.0f && value <= 1.0f))
+            return false;
+
+    return true;
+}
+} // namespace trovanello::fuzz

@@ -1,0 +1,27 @@
+// libFuzzer target: arbitrary bytes as a host's saved state.
+
+#include "support/TestEnvironment.h"
+#include "tests/fuzz/FuzzTargets.h"
+
+namespace
+{
+TrovanelloAudioProcessor* processor = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    trovanello::test::pointHomeAtTemporaryFolder();
+    // Kept for the life of the process and never destroyed: libFuzzer leaves through exit(),
+    // where static destruction order would tear JUCE down under them.
+    new juce::ScopedJuceInitialiser_GUI();
+    processor = new TrovanelloAudioProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (! trovanello::fuzz::restoreArbitraryState (*processor, data, size))
+        __builtin_trap();
+
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "tests/state/StateTestSupport.h"
+
+using namespace trovanello::test;
+
+namespace
+{
+struct SlotFixture : public ::testing::Test
+{
+    ProcessorHarness harness;
+    TrovanelloAudioProcessor& p = *harness;
+
+    float live (const char* id) const { return harness.plainValue (id); }
+
+    juce::MemoryBlock storedBlock (int slot)
+    {
+        juce::MemoryBlock block;
+        EXPECT_TRUE (p.getSlotState (slot, block));
+        return block;
+    }
+};
+} // namespace
+
+TEST_F (SlotFixture, SwitchRoundTripKeepsEachSlotsEditsAndTheGlobalBypass)
+{
+    harness.setParameter ("Drive", 30.0f);
+    harness.setParameter ("Bypass", 1.0f);
+    const auto counter = p.getStateChangeCounter();
+
+    p.switchToSlotB();
+    EXPECT_FALSE (p.isStateA.load());
+    EXPECT_GT (p.getStateChangeCounter(), counter);
+    EXPECT_EQ (live ("Drive"), 0.0f) << "B holds the unedited values";
+    EXPECT_EQ (live ("Bypass"), 1.0f) << "Bypass is global";
+
+    harness.setParameter ("Drive", 60.0f);
+    harness.setParameter ("Input", -3.0f);
+    harness.setParameter ("Bypass", 0.0f);
+
+    p.switchToSlotA();
+    EXPECT_TRUE (p.isStateA.load());
+    EXPECT_FLOAT_EQ (live ("Drive"), 30.0f);
+    EXPECT_FLOAT_EQ (live ("Input"), 0.0f);
+    EXPECT_EQ (live ("Bypass"), 0.0f);
+
+    p.switchToSlotB();
+    EXPECT_FLOAT_EQ (live ("Drive"), 60.0f);
+    EXPECT_FLOAT_EQ (live ("Input"), -3.0f);
+
+    // Switching to the active slot does nothing.
+    const auto before = liveTreeText (p);
+    p.switchToSlotB();
+    EXPECT_EQ (liveTreeText (p), before);
+
+    // No slot block ever stores "Bypass".
+    EXPECT_TRUE (std::isnan (valueInBlock (p.slotState[0], "Bypass")));
+    EXPECT_TRUE (std::isnan (valueInBlock (p.slotState[1], "Bypass")));
+}
+
+TEST_F (SlotFixture, SwitchToAnEmptySlotCopiesTheActiveOne)
+{
+    harness.setParameter ("Ceiling", -9.0f);
+    p.slotState[1].reset();
+    p.switchToSlotB();
+    EXPECT_FLOAT_EQ (live ("Ceiling"), -9.0f);
+    EXPECT_EQ (p.slotState[0], p.slotState[1]);
+}
+
+TEST_F (SlotFixture, SwitchMarksTheIncomingSlotAgainstItsOwnBaseline)
+{
+    harness.setParameter ("Drive", 30.0f);
+    ASSERT_TRUE (p.isSlotDirty (0));
+
+    p.switchToSlotB();
+    pumpMessages (60);
+    EXPECT_FALSE (p.isSlotDirty (1)) << "B's values equal B's baseline";
+    EXPECT_TRUE (p.isSlotDirty (0)) << "the parked slot keeps its mark";
+
+    p.switchToSlotA();
+    pumpMessages (60);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 1u << 3);
+}
+
+TEST_F (SlotFixture, CopySlotCarriesOnlyWhetherTheSourceWasModified)
+{
+    EXPECT_TRUE (p.copySlot (0, 0));
+    EXPECT_TRUE (p.copySlot (-4, 0));
+
+    // A dirty source: the target gets mask 1, whichever bits the source had.
+    harness.setParameter ("Drive", 45.0f);
+    harness.setParameter ("Input", 4.0f);
+    ASSERT_EQ (p.getSlotDirtyMask (0), (1u << 0) | (1u << 3));
+    EXPECT_TRUE (p.copySlot (0, 1));
+    EXPECT_EQ (p.getSlotDirtyMask (1), 1u);
+    EXPECT_TRUE (p.isSlotDirty (1));
+    EXPECT_FLOAT_EQ (valueInBlock (p.slotState[1], "Drive"), 45.0f);
+    EXPECT_EQ (p.getSlotPresetPath (1), "Factory/Default") << "an empty key becomes the default";
+    EXPECT_EQ (p.getSlotBaselineSnapshot (1), p.getSlotBaselineSnapshot (0));
+
+    // A clean source gives a clean target; copying into the active slot puts it live with the
+    // live "Bypass".
+    harness.setParameter ("Bypass", 1.0f);
+    p.captureSlotBaseline (0);
+    p.switchToSlotB();
+    harness.setParameter ("Drive", 10.0f);
+    ASSERT_TRUE (p.copySlot (0, 1));
+    EXPECT_FALSE (p.isSlotDirty (1));
+    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
+    EXPECT_FLOAT_EQ (live ("Drive"), 45.0f);
+    EXPECT_EQ (live ("Bypass"), 1.0f);
+}
+
+TEST_F (SlotFixture, PresetKeyTableOfSetSlotPresetAndBaseline)
+{
+    writePreset (p, "User/My.kov", presetText ({ { "Drive", "1" } }));
+    writePreset (p, "User/Sub/Deep.kov", presetText ({ { "Drive", "1" } }));
+    p.presetManager->getUserFolder().getChildFile ("Folder.kov").createDirectory();
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "\\User\\My.KOV", "User/My" },
+        { "My", "My" },
+        { " my.kov ", juce::File::areFileNamesCaseSensitive() ? "Factory/Default" : "my" },
+        { "User/Sub//Deep.kov", "User/Sub/Deep" },
+        { "\\User\\Missing.KOV", "Factory/Default" },
+        { "Missing", "Factory/Default" },
+        { "", "Factory/Default" },
+        { "../User/My", "Factory/Default" },
+        { "Folder", "Factory/Default" },
+        { "User/Folder", "Factory/Default" },
+    };
+
+    const TrackedValues values {};
+
+    for (const auto& [key, expected] : cases)
+    {
+        p.setSlotPresetAndBaseline (1, key, false, true, values);
+        EXPECT_EQ (p.getSlotPresetPath (1), juce::String (expected)) << key;
+    }
+
+    // The dirty flag counts only with a baseline.
+    p.setSlotPresetAndBaseline (1, "My", true, true, values);
+    EXPECT_EQ (p.getSlotDirtyMask (1), 1u);
+    EXPECT_TRUE (p.slotHasBaseline (1));
+    p.setSlotPresetAndBaseline (1, "My", true, false, values);
+    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
+    EXPECT_FALSE (p.isSlotDirty (1));
+    EXPECT_FALSE (p.slotHasBaseline (1));
+}
+
+TEST_F (SlotFixture, ResetToDefaultLeavesTheLiveStateOfAnInactiveSlot)
+{
+    // Without the default preset on disk nothing happens.
+    p.presetManager->getFactoryFolder().getChildFile ("Default.kov").deleteFile();
+    harness.setParameter ("Drive", 50.0f);
+    const auto blockB = p.slotState[1];
+    EXPECT_FALSE (p.loadDefaultPresetIntoSlot (1));
+    EXPECT_EQ (p.slotState[1], blockB);
+
+    writePreset (p, "Factory/Default.kov", defaultPresetText());
+    harness.setParameter ("ClipMode", 5.0f);
+    harness.setParameter ("Bypass", 1.0f);
+    p.setSlotDirtyMask (1, 3);
+    const auto before = liveTreeText (p);
+
+    EXPECT_TRUE (p.loadDefaultPresetIntoSlot (1));
+    EXPECT_EQ (liveTreeText (p), before);
+    EXPECT_EQ (valueInBlock (p.slotState[1], "Drive"), 0.0f);
+    EXPECT_EQ (valueInBlock (p.slotState[1], "ClipMode"), 0.0f);
+    EXPECT_EQ (p.getSlotPresetPath (1), "Factory/Default");
+    EXPECT_FALSE (p.isSlotDirty (1));
+    EXPECT_EQ (p.getSlotBaselineSnapshot (1).getSize(), kBaselineSnapshotBytes);
+    EXPECT_FALSE (p.isEditHoldActive());
+}
+
+TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
+{
+    writePreset (p, "Factory/Default.kov", defaultPresetText());
+    harness.setParameter ("Drive", 50.0f);
+    harness.setParameter ("Oversampling", 2.0f);
+    harness.setParameter ("Bypass", 1.0f);
+
+    EXPECT_TRUE (p.loadDefaultPresetIntoSlot (0));
+    EXPECT_EQ (live ("Drive"), 0.0f);
+    EXPECT_EQ (live ("Oversampling"), 0.0f);
+    EXPECT_EQ (live ("Bypass"), 1.0f);
+    EXPECT_EQ (p.getSlotPresetPath (0), "Factory/Default");
+
+    // The new baseline holds the preset's "Bypass" off, so the live one marks its bit.
+    pumpMessages (60);
+    EXPECT_EQ (p.getSlotDirtyMask (0), 1u << 13);
+}
+
+TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
+{
+    harness.setParameter ("Drive", 20.0f);
+    const auto before = liveTreeText (p);
+    const auto blockB = p.slotState[1];
+
+    const juce::MemoryBlock refused[] = {
+        {},
+        binaryXml ("<OtherParams><PARAM id=\"Drive\" value=\"99\"/></OtherParams>"),
+        binaryXml ("<trovanelloparams><PARAM id=\"Drive\" value=\"99\"/></trovanelloparams>"),
+        binaryXml ("<TROVANELLOParams base64:x=\"2000000000.AAAA\"><PARAM id=\"Drive\" value=\"99\"/></TROVANELLOParams>"),
+        juce::MemoryBlock ("random bytes that are no block", 30),
+    };
+
+    for (int slot : { 0, 1 })
+    {
+        for (const auto& block : refused)
+        {
+            EXPECT_FALSE (p.storeSlotState (slot, block));
+            EXPECT_FALSE (p.applySlotState (block));
+        }
+    }
+
+    EXPECT_EQ (liveTreeText (p), before);
+    EXPECT_EQ (p.slotState[1], blockB);
+    EXPECT_FALSE (p.isEditHoldActive());
+}

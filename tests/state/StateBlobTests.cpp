@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include "tests/state/StateTestSupport.h"
+
+#include "state/BaselineSnapshot.h"
+
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace trovanello::test;
+
+namespace
+{
+juce::String slotTreeText (std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    juce::String text ("<TROVANELLOParams>");
+
+    for (const auto& [id, value] : entries)
+        text << "<PARAM id=\"" << id << "\" value=\"" << value << "\"/>";
+
+    return text + "</TROVANELLOParams>";
+}
+
+juce::String base64Of (const juce::MemoryBlock& block)
+{
+    return block.toBase64Encoding();
+}
+
+// A full state element; children and attributes are added by each case.
+struct StateElement
+{
+    juce::XmlElement root { "TrovanelloState" };
+
+    StateElement& attribute (const char* name, const juce::String& value)
+    {
+        root.setAttribute (name, value);
+        return *this;
+    }
+
+    StateElement& child (const char* name, const juce::String& text)
+    {
+        root.createNewChildElement (name)->addTextElement (text);
+        return *this;
+    }
+
+    StateElement& slot (const char* name, const juce::String& treeText)
+    {
+        return child (name, base64Of (binaryXml (treeText)));
+    }
+
+    juce::MemoryBlock blob() const { return binaryXml (root); }
+};
+
+juce::MemoryBlock goodBaseline (float driveNormalised)
+{
+    TrackedValues values {};
+    values[3] = driveNormalised;
+    return makeBaselineSnapshotFromValues (values.data(), (int) values.size());
+}
+
+// Caps the process's address space at its current size plus some headroom while alive, so an
+// allocation of the size a hostile count asks for fails at once instead of succeeding quietly.
+// Sanitizer builds reserve huge address ranges up front and are left alone.
+class ScopedAddressSpaceHeadroom
+{
+public:
+    explicit ScopedAddressSpaceHeadroom (rlim_t headroomBytes)
+    {
+       #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        std::ifstream statm ("/proc/self/statm");
+        unsigned long long pages = 0;
+
+        if ((statm >> pages) && ::getrlimit (RLIMIT_AS, &previous) == 0)
+        {
+            auto limited = previous;
+            limited.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + headroomBytes;
+            active = limited.rlim_cur < previous.rlim_max && ::setrlimit (RLIMIT_AS, &limited) == 0;
+        }
+       #else
+        juce::ignoreUnused (headroomBytes);
+       #endif
+    }
+
+    ~ScopedAddressSpaceHeadroom()
+    {
+        if (active)
+            ::setrlimit (RLIMIT_AS, &previous);
+    }
+
+private:
+    rlimit previous {};
+    bool active = false;
+};
+
+struct Restored
+{
+    ProcessorHarness harness;
+    TrovanelloAudioProcessor& p = *harness;
+
+    float slotValue (int slot, const char* id) { return valueInBlock (p.slotState[(size_t) slot], id); }
+};
+} // namespace
+
+TEST (StateBlob, RoundTripRestoresEverything)
+{
+    ProcessorHarness source;
+    auto& a = *source;
+
+    // Slot A: shaped and stepped values, a key, clean.
+    source.setParameter ("Drive", 33.33f);
+    source.setParameter ("Ceiling", -6.5f);
+    source.setParameter ("ClipMode", 3.0f);
+    source.setParameter ("OutputHPF", 80.0f);
+    source.setParameter ("MidVolume", -3.0f);
+    a.captureSlotBaseline (0);
+    a.setSlotPresetPath (0, "User/Alpha");
+
+    // Slot B: other values, a key, dirty against its baseline; B active, Bypass on.
+    a.switchToSlotB();
+    a.setSlotPresetPath (1, "Factory/Beta");
+    source.setParameter ("Drive", 70.0f);
+    source.setParameter ("Input", 5.0f);
+    source.setParameter ("OutputLPF", 9000.0f);
+    source.setParameter ("Bypass", 1.0f);
+    a.uiAdvPanelOpen = true;
+    a.uiShortcutsEnabled = false;
+    pumpMessages (60);
+    ASSERT_TRUE (a.isSlotDirty (1));
+    ASSERT_FALSE (a.isSlotDirty (0));
+
+    const auto blob = saveState (a);
+
+    ProcessorHarness target;
+    auto& b = *target;
+    restoreState (b, blob);
+
+    EXPECT_TRUE (b.hostStateRestored.load());
+    EXPECT_FALSE (b.isStateA.load());
+    EXPECT_TRUE (b.uiAdvPanelOpen.load());
+    EXPECT_FALSE (b.uiShortcutsEnabled.load());
+    EXPECT_EQ (target.plainValue ("Bypass"), 1.0f);
+
+    for (const auto* id : { "Drive", "Input", "OutputLPF", "Ceiling", "ClipMode" })
+        EXPECT_NEAR (target.plainValue (id), source.plainValue (id), 1.0e-3f) << id;
+
+    EXPECT_NEAR (valueInBlock (b.slotState[0], "Drive"), 33.33f, 1.0e-4f);
+    EXPECT_NEAR (valueInBlock (b.slotState[0], "OutputHPF"), 80.0f, 1.0e-3f);
+    EXPECT_NEAR (valueInBlock (b.slotState[0], "MidVolume"), -3.0f, 1.0e-4f);
+
+    for (int slot : { 0, 1 })
+    {
+        EXPECT_EQ (b.getSlotPresetPath (slot), a.getSlotPresetPath (slot));
+        EXPECT_EQ (b.getSlotBaselineSnapshot (slot), a.getSlotBaselineSnapshot (slot)) << slot;
+        EXPECT_EQ (b.getSlotDirtyMask (slot), a.getSlotDirtyMask (slot)) << slot;
+        EXPECT_EQ (b.isSlotDirty (slot), a.isSlotDirty (slot)) << slot;
+    }
+
+    // The poll's recompute agrees with the restored marks.
+    pumpMessages (60);
+    EXPECT_EQ (b.getSlotDirtyMask (1), a.getSlotDirtyMask (1));
+
+    // From the second save on, save and restore change nothing at all.
+    auto previous = saveState (b);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        ProcessorHarness next;
+        restoreState (*next, previous);
+        pumpMessages (20);
+        const auto saved = saveState (*next);
+        EXPECT_EQ (saved, previous) << "round " << round;
+        previous = saved;
+    }
+}
+
+TEST (StateBlob, ActiveSlotIsSavedWithTheLiveValues)
+{
+    Restored r;
+    r.harness.setParameter ("Drive", 12.0f);
+    const auto blob = saveState (r.p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("PluginStateVersion"), 3);
+    EXPECT_EQ (xml->getStringAttribute ("ProductLine"), "TROVANELLO");
+
+    juce::MemoryBlock stateA;
+    ASSERT_TRUE (stateA.fromBase64Encoding (xml->getChildByName ("STATE_A")->getAllSubText()));
+    EXPECT_FLOAT_EQ (valueInBlock (stateA, "Drive"), 12.0f);
+}
+
+TEST (StateBlob, RestoreCases)
+{
+    const auto treeA = slotTreeText ({ { "Drive", "20" }, { "Input", "-2" } });
+    const auto treeB = slotTreeText ({ { "Drive", "40" } });
+
+    // Bare tree: both slots, A active, keys empty, masks 0; editor flags and Bypass untouched.
+    {
+        Restored r;
+        r.p.uiAdvPanelOpen = true;
+        r.harness.setParameter ("Bypass", 1.0f);
+        restoreState (r.p, binaryXml (slotTreeText ({ { "Drive", "20" }, { "Bypass", "0" } })));
+        EXPECT_TRUE (r.p.isStateA.load());
+        EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
+        EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
+        EXPECT_TRUE (r.p.uiAdvPanelOpen.load());
+        EXPECT_EQ (r.p.slotState[0], r.p.slotState[1]);
+
+        for (int slot : { 0, 1 })
+        {
+            EXPECT_EQ (r.p.getSlotPresetPath (slot), juce::String());
+            EXPECT_EQ (r.p.getSlotDirtyMask (slot), 0u);
+            const auto baseline = r.p.getSlotBaselineValues (slot);
+            EXPECT_FLOAT_EQ (baseline[3], 0.2f);
+            EXPECT_EQ (baseline[13], 0.0f);
+        }
+    }
+
+    // Full form without STATE_B: B is a copy of A, key and baseline included.
+    {
+        Restored r;
+        restoreState (r.p, StateElement().attribute ("presetAPath", "User/X").slot ("STATE_A", treeA)
+                               .child ("BASELINE_A", base64Of (goodBaseline (0.5f))).blob());
+        EXPECT_EQ (r.p.slotState[0], r.p.slotState[1]);
+        EXPECT_EQ (r.p.getSlotPresetPath (1), "User/X");
+        EXPECT_EQ (r.p.getSlotBaselineSnapshot (1), r.p.getSlotBaselineSnapshot (0));
+        EXPECT_EQ (r.p.getSlotBaselineValues (1)[3], 0.5f);
+    }
+
+    // "isStateA" 0 picks B when B is valid, else A.
+    {
+        Restored r;
+        restoreState (r.p, StateElement().attribute ("isStateA", "0").slot ("STATE_A", treeA).slot ("STATE_B", treeB).blob());
+        EXPECT_FALSE (r.p.isStateA.load());
+        EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f);
+        EXPECT_FLOAT_EQ (r.slotValue (0, "Drive"), 20.0f);
+    }
+    {
+        Restored r;
+        restoreState (r.p, StateElement().attribute ("isStateA", "0").slot ("STATE_A", treeA)
+                               .slot ("STATE_B", slotTreeText ({ { "Drive", "abc" } })).blob());
+        EXPECT_TRUE (r.p.isStateA.load());
+        EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
+        EXPECT_FLOAT_EQ (r.slotValue (1, "Drive"), 20.0f);
+    }
+
+    // Dirty attributes count only with a baseline that reads strictly.
+    const std::tuple<const char*, bool, const char*, const char*, juce::uint32> dirtyCases[] = {
+        { "dirty without mask, good baseline", true, "1", nullptr, 1u },
+        { "mask wins over dirty", true, "0", "24", 24u },
+        { "mask with spaces and sign", true, "1", "  +9x", 9u },
+        { "no baseline", false, "1", "5", 0u },
+    };
+
+    for (const auto& [name, withBaseline, dirty, mask, expected] : dirtyCases)
+    {
+        Restored r;
+        StateElement element;
+        element.attribute ("dirtyA", dirty).slot ("STATE_A", treeA);
+
+        if (mask != nullptr)
+            element.attribute ("dirtyMaskA", mask);
+
+        if (withBaseline)
+            element.child ("BASELINE_A", base64Of (goodBaseline (0.2f)));
+
+        restoreState (r.p, element.blob());
+        EXPECT_EQ (r.p.getSlotDirtyMask (0), expected) << name;
+        EXPECT_EQ (r.p.isSlotDirty (0), expected != 0) << name;
+    }
+
+    // A baseline that fails the strict reader falls back to the slot's own values.
+    {
+        Restored r;
+        restoreState (r.p, StateElement().attribute ("dirtyA", "1").slot ("STATE_A", treeA)
+                               .child ("BASELINE_A", base64Of (juce::MemoryBlock ("1BVK\x01\x00\x00\x00", 8))).blob());
+        EXPECT_EQ (r.p.getSlotDirtyMask (0), 0u);
+        EXPECT_FLOAT_EQ (r.p.getSlotBaselineValues (0)[3], 0.2f);
+        EXPECT_EQ (r.p.getSlotBaselineSnapshot (0).getSize(), kBaselineSnapshotBytes);
+    }
+
+    // The path attribute wins over the key; keys are stored as written.
+    {
+        Restored r;
+        restoreState (r.p, StateElement().attribute ("presetAPath", "\\User\\Odd.KOV").attribute ("presetKeyA", "User/Other")
+                               .attribute ("presetKeyB", "User/KeyOnly").slot ("STATE_A", treeA).slot ("STATE_B", treeB).blob());
+        EXPECT_EQ (r.p.getSlotPresetPath (0), "\\User\\Odd.KOV");
+        EXPECT_EQ (r.p.getSlotPresetPath (1), "User/KeyOnly");
+    }
+
+    // A legacy "Clipper" entry is accepted and dropped, not migrated.
+    {
+        Restored r;
+        restoreState (r.p, StateElement().slot ("STATE_A", slotTreeText ({ { "Drive", "20" }, { "Clipper", "0" }, { "SafeLimiterMode", "2" } })).blob());
+        EXPECT_TRUE (r.p.hostStateRestored.load());
+        EXPECT_EQ (r.harness.plainValue ("SafeLimiterMode"), 2.0f);
+        EXPECT_TRUE (std::isnan (r.slotValue (0, "Clipper")));
+    }
+
+    // Invalid slot trees: A is replaced by B.
+    for (const auto& badTree : { slotTreeText ({ { "Volume", "1" } }), slotTreeText ({ { "", "1" } }),
+                                 slotTreeText ({ { "Drive", "abc" } }), slotTreeText ({ { "Drive", "1e999" } }),
+                                 slotTreeText ({ { "Drive", "1" }, { "Drive", "2" } }),
+                                 juce::String ("<trovanelloparams><PARAM id=\"Drive\" value=\"1\"/></trovanelloparams>") })
+    {
+        Restored r;
+        restoreState (r.p, StateElement().slot ("STATE_A", badTree).slot ("STATE_B", treeB).blob());
+        EXPECT_FLOAT_EQ (r.slotValue (0, "Drive"), 40.0f) << badTree;
+        EXPECT_FALSE (r.p.isStateA.load()) << "the requested A is invalid, so B is active: " << badTree;
+        EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f) << badTree;
+    }
+
+    // The root's letter case does not matter for the full form.
+    {
+        Restored r;
+        juce::XmlElement root ("TROVANELLOSTATE");
+        root.setAttribute ("isStateA", 0);
+        root.createNewChildElement ("state_a")->addTextElement (base64Of (binaryXml (treeA)));
+        root.createNewChildElement ("State_B")->addTextElement (base64Of (binaryXml (treeB)));
+        restoreState (r.p, binaryXml (root));
+        EXPECT_FALSE (r.p.isStateA.load());
+        EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f);
+    }
+
+    // Missing editor flags and bypass take their defaults; the bypass default is the live one.
+    {
+        Restored r;
+        r.p.uiAdvPanelOpen = true;
+        r.p.uiShortcutsEnabled = false;
+        r.harness.setParameter ("Bypass", 1.0f);
+        restoreState (r.p, StateElement().slot ("STATE_A", treeA).blob());
+        EXPECT_FALSE (r.p.uiAdvPanelOpen.load());
+        EXPECT_TRUE (r.p.uiShortcutsEnabled.load());
+        EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
+    }
+}
+
+TEST (StateBlob, HostileBlobsChangeNothing)
+{
+    ProcessorHarness reference;
+    reference.setParameter ("Drive", 25.0f);
+    const auto real = saveState (*reference);
+    const auto treeB = slotTreeText ({ { "Drive", "40" } });
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> rows {
+        { "empty", {} },
+        { "random bytes", [] { std::mt19937 rng (7); juce::MemoryBlock b (4096); for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) rng(); return b; }() },
+        { "truncated", juce::MemoryBlock (real.getData(), real.getSize() / 2) },
+        { "header only", juce::MemoryBlock (real.getData(), 8) },
+        { "length beyond data", [&] { auto b = real; b[4] = (char) 0xff; b[5] = (char) 0xff; b[6] = (char) 0x7f; return b; }() },
+        { "length 4 GiB", [&] { auto b = real; b[4] = b[5] = b[6] = b[7] = (char) 0xff; return b; }() },
+        { "other root", binaryXml ("<Other isStateA=\"1\"/>") },
+        { "doctype", binaryXml (juce::String ("<TrovanelloState/>")).isEmpty() ? juce::MemoryBlock() : [] {
+              const juce::String text ("<!DOCTYPE TrovanelloState SYSTEM \"/etc/passwd\"><TrovanelloState/>");
+              juce::MemoryOutputStream out;
+              out.writeInt (0x21324356);
+              out.writeInt ((int) text.getNumBytesAsUTF8());
+              out << text;
+              out.writeByte (0);
+              return out.getMemoryBlock(); }() },
+        { "entity", [] {
+              const juce::String text ("<!DOCTYPE t [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><TrovanelloState x=\"&b;\"/>");
+              juce::MemoryOutputStream out;
+              out.writeInt (0x21324356);
+              out.writeInt ((int) text.getNumBytesAsUTF8());
+              out << text;
+              out.writeByte (0);
+              return out.getMemoryBlock(); }() },
+    };
+
+    for (const auto* prefix : { "-1.AAAA", "4294967295.", "2000000000.", "99999999999999999999.AA", ".AAAA", "x.AAAA", "" })
+    {
+        rows.push_back ({ juce::String ("STATE_A ") + prefix, StateElement().child ("STATE_A", prefix).blob() });
+        rows.push_back ({ juce::String ("BASELINE_A ") + prefix + " without a valid slot",
+                          StateElement().child ("STATE_A", prefix).child ("BASELINE_A", prefix).blob() });
+    }
+
+    rows.push_back ({ "slot tree with base64 attribute",
+                      StateElement().slot ("STATE_A", "<TROVANELLOParams base64:v=\"2000000000.AAAA\"><PARAM id=\"Drive\" value=\"1\"/></TROVANELLOParams>").blob() });
+    rows.push_back ({ "PARAM with base64 attribute",
+                      StateElement().slot ("STATE_A", "<TROVANELLOParams><PARAM id=\"Drive\" value=\"1\" base64:x=\"-1.AAAA\"/></TROVANELLOParams>").blob() });
+    rows.push_back ({ "bare tree with base64 attribute",
+                      binaryXml ("<TROVANELLOParams base64:v=\"-1.AAAA\"><PARAM id=\"Drive\" value=\"1\"/></TROVANELLOParams>") });
+    rows.push_back ({ "slot block with a DOCTYPE", StateElement().child ("STATE_A", [] {
+                          const juce::String text ("<!DOCTYPE x SYSTEM \"/dev/zero\"><TROVANELLOParams/>");
+                          juce::MemoryOutputStream out;
+                          out.writeInt (0x21324356);
+                          out.writeInt ((int) text.getNumBytesAsUTF8());
+                          out << text;
+                          out.writeByte (0);
+                          return out.getMemoryBlock().toBase64Encoding(); }()).blob() });
+
+    for (const auto& [name, blob] : rows)
+    {
+        ProcessorHarness harness;
+        const ScopedAddressSpaceHeadroom boundedAllocation (512u << 20);
+        harness.setParameter ("Drive", 11.0f);
+        const auto before = saveState (*harness);
+        EXPECT_NO_THROW (harness->setStateInformation (blob.getData(), (int) blob.getSize())) << name;
+        EXPECT_FALSE (harness->hostStateRestored.load()) << name;
+        EXPECT_EQ (saveState (*harness), before) << name;
+    }
+
+    // A valid B with a hostile A: B is used for both.
+    {
+        ProcessorHarness harness;
+        const auto blob = StateElement().child ("STATE_A", "-1.AAAA").child ("BASELINE_A", "2000000000.")
+                              .slot ("STATE_B", treeB).blob();
+        harness->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (harness->hostStateRestored.load());
+        EXPECT_FLOAT_EQ (harness.plainValue ("Drive"), 40.0f);
+        EXPECT_EQ (harness->slotState[0], harness->slotState[1]);
+    }
+
+    // One byte flipped at many positions: whatever is refused changes nothing.
+    auto harness = std::make_unique<ProcessorHarness>();
+    auto before = saveState (**harness);
+
+    for (size_t position = 0; position < real.getSize(); position += 3)
+    {
+        auto flipped = real;
+        flipped[position] = (char) (flipped[position] ^ 0x5a);
+        EXPECT_NO_THROW ((*harness)->setStateInformation (flipped.getData(), (int) flipped.getSize())) << position;
+
+        if ((*harness)->hostStateRestored.load())
+        {
+            harness = std::make_unique<ProcessorHarness>();
+            before = saveState (**harness);
+        }
+        else
+        {
+            EXPECT_EQ (saveState (**harness), before) << position;
+        }
+    }
+}

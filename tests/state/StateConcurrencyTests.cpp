@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "tests/state/StateTestSupport.h"
+
+#include "state/ParameterCompare.h"
+
+#include <random>
+#include <thread>
+
+using namespace trovanello::test;
+
+// Host automation, A/B operations and host state calls at the same time, as a host with an
+// open window does: nothing may deadlock, and once quiet the marks must be right.
+TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
+{
+    ProcessorHarness harness;
+    auto& p = *harness;
+    harness.prepare (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> automationWrites { 0 }, stateRoundTrips { 0 };
+
+    std::thread automation ([&] {
+        std::mt19937 rng (1);
+        std::uniform_int_distribution<size_t> which (0, TrackedParameterIds.size() - 1);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+
+        while (! stop.load())
+        {
+            if (auto* parameter = p.valueTreeState.getParameter (TrackedParameterIds[which (rng)]))
+                parameter->setValueNotifyingHost (value (rng));
+
+            ++automationWrites;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    std::thread hostState ([&] {
+        juce::MemoryBlock saved;
+
+        while (! stop.load())
+        {
+            p.getStateInformation (saved);
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            ++stateRoundTrips;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    int operations = 0;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        switch (operations++ % 4)
+        {
+            case 0: p.switchToSlotB(); break;
+            case 1: p.copySlot (1, 0); break;
+            case 2: p.switchToSlotA(); break;
+            default: p.copySlot (0, 1); break;
+        }
+
+        pumpMessages (2);
+    }
+
+    stop = true;
+    automation.join();
+    hostState.join();
+
+    EXPECT_GT (automationWrites.load(), 100);
+    EXPECT_GT (stateRoundTrips.load(), 100);
+
+    // One poll after the last change brings the active slot's mask in line.
+    pumpMessages (60);
+    const auto active = p.activeSlot();
+    const auto baseline = p.getSlotBaselineValues (active);
+    juce::uint32 expected = 0;
+
+    for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
+        if (! parameterValuesEqual (p.valueTreeState, TrackedParameterIds[i],
+                                    p.valueTreeState.getParameter (TrackedParameterIds[i])->getValue(), baseline[i]))
+            expected |= 1u << i;
+
+    EXPECT_EQ (p.getSlotDirtyMask (active), expected);
+    EXPECT_EQ (p.isSlotDirty (active), expected != 0);
+    EXPECT_FALSE (p.isEditHoldActive());
+}

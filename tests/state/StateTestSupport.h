@@ -1,0 +1,70 @@
+#pragma once
+
+#include "support/ProcessorHarness.h"
+#include "tests/state/ParameterStateHolder.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace trovanello::test
+{
+// The shipped default preset's values, as a fixture on disk.
+inline juce::String defaultPresetText()
+{
+    return presetText ({ { "Bypass", "0.0" }, { "Input", "0.0" }, { "Output", "0.0" }, { "MidVolume", "0.0" },
+                         { "SideVolume", "0.0" }, { "MSPostClip", "0.0" }, { "SafeLimiterMode", "1.0" },
+                         { "Oversampling", "0.0" }, { "Ceiling", "0.0" }, { "Drive", "0.0" }, { "ClipMode", "0.0" },
+                         { "DualMono", "0.0" }, { "OutputHPF", "0.0" }, { "OutputLPF", "20000.0" } });
+}
+
+inline juce::File writePreset (TrovanelloAudioProcessor& processor, const juce::String& relativePath, const juce::String& text)
+{
+    auto file = processor.presetManager->getPresetsRoot().getChildFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+inline juce::MemoryBlock binaryXml (const juce::XmlElement& element)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (element, block);
+    return block;
+}
+
+inline juce::MemoryBlock binaryXml (const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML (xmlText);
+    jassert (xml != nullptr);
+    return binaryXml (*xml);
+}
+
+inline juce::MemoryBlock saveState (TrovanelloAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+inline void restoreState (TrovanelloAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// Plain value of a parameter inside a slot block; NaN when the block or the entry is missing.
+inline float valueInBlock (const juce::MemoryBlock& block, const juce::String& id)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (xml != nullptr)
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+                return (float) child->getDoubleAttribute ("value");
+
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+inline juce::String liveTreeText (TrovanelloAudioProcessor& processor)
+{
+    return processor.valueTreeState.copyState().toXmlString();
+}
+} // namespace trovanello::test

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "state/UntrustedXml.h"
+
+TEST (UntrustedInput, Base64CountsAreCheckedBeforeDecoding)
+{
+    const juce::MemoryBlock original ("slot block bytes", 16);
+    const auto encoded = original.toBase64Encoding();
+
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (decodeUntrustedBase64 (encoded, decoded));
+    EXPECT_EQ (decoded, original);
+    EXPECT_TRUE (decodeUntrustedBase64 ("  " + encoded + "\n", decoded)) << "surrounding white space";
+    EXPECT_TRUE (decodeUntrustedBase64 ("0.", decoded));
+    EXPECT_TRUE (decoded.isEmpty());
+
+    // Counts the framework would trust: negative, beyond the cap, beyond what the text holds.
+    const auto overCap = juce::String ((int) kMaxUntrustedBlockBytes + 1) + "."
+                       + juce::String::repeatedString ("A", (int) kMaxUntrustedBlockBytes * 4 / 3 + 8);
+
+    for (const auto& text : { juce::String ("-1.AAAA"), juce::String ("4294967295."), juce::String ("2000000000."),
+                              juce::String ("99999999999999999999.AA"), juce::String ("17.AAAA"), overCap,
+                              juce::String ("+5.AAAAAAAA"), juce::String (" 5 .AAAAAAAA"), juce::String (".AAAA"),
+                              juce::String ("AAAA"), juce::String() })
+    {
+        juce::MemoryBlock untouched ("keep", 4);
+        EXPECT_FALSE (decodeUntrustedBase64 (text, untouched)) << text.substring (0, 40);
+        EXPECT_EQ (untouched, juce::MemoryBlock ("keep", 4));
+    }
+}
+
+TEST (UntrustedInput, BinaryXmlHeaderIsCheckedAgainstTheData)
+{
+    const auto xml = juce::parseXML ("<Root a=\"1\"><Child/></Root>");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    ASSERT_NE (decodeUntrustedBinaryXml (block.getData(), block.getSize()), nullptr);
+
+    auto withTrailingBytes = block;
+    withTrailingBytes.append ("trailer", 7);
+    EXPECT_NE (decodeUntrustedBinaryXml (withTrailingBytes.getData(), withTrailingBytes.getSize()), nullptr);
+
+    auto longer = block;
+    longer[4] = (char) (longer[4] + 20);
+    auto zeroLength = block;
+    zeroLength[4] = zeroLength[5] = zeroLength[6] = zeroLength[7] = 0;
+    auto wrongMagic = block;
+    wrongMagic[0] = 'X';
+
+    for (const auto* bad : { &longer, &zeroLength, &wrongMagic })
+        EXPECT_EQ (decodeUntrustedBinaryXml (bad->getData(), bad->getSize()), nullptr);
+
+    EXPECT_EQ (decodeUntrustedBinaryXml (block.getData(), 8), nullptr);
+    EXPECT_EQ (decodeUntrustedBinaryXml (nullptr, 100), nullptr);
+}
+
+TEST (UntrustedInput, OnlyPlainMarkupReachesTheParser)
+{
+    const char* accepted[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Root a=\"1\" b='2'>\n  <PARAM id=\"x\" value=\"1\"/>\n</Root>\n",
+        "<!-- note --><Root><![CDATA[<not markup>]]>text &amp; more</Root>",
+        "<Root\n   wrapped=\"attribute\"\n   list=\"x\"/>",
+        "<Root key=\"User/Mix 2=Loud &lt;3 &#10;&#x1F;\"/>",
+    };
+
+    for (const auto* text : accepted)
+        EXPECT_NE (parseUntrustedXmlText (text, std::strlen (text)), nullptr) << text;
+
+    const char* refused[] = {
+        "<1Root/>", "<Root 3a=\"1\"/>", "<Root -a=\"1\"/>", "<.Root/>", "<Root a=1/>", "<Root a=\"1\"b=\"2\"/>",
+        "<Root <!-- x --> a=\"1\"/>", "< Root/>", "<Root a=\"unterminated/>", "<Root><!-- open </Root>",
+        "<Root><?pi x?>text</Root>", "<Root>&unknown;</Root>", "<Root>&<a><a>;</Root>", "<Root a=\"&#;\"/>",
+        "<!DOCTYPE Root><Root/>", "<!doctype Root><Root/>", "<Root><!ENTITY x \"y\"></Root>", "",
+    };
+
+    for (const auto* text : refused)
+        EXPECT_EQ (parseUntrustedXmlText (text, std::strlen (text)), nullptr) << text;
+
+    // Nesting beyond the limit, and text that is not UTF-8.
+    const auto deep = juce::String::repeatedString ("<a>", kMaxUntrustedNestingDepth + 1);
+    EXPECT_EQ (parseUntrustedXmlText (deep.toRawUTF8(), deep.getNumBytesAsUTF8()), nullptr);
+    const auto shallow = juce::String::repeatedString ("<a>", kMaxUntrustedNestingDepth) + juce::String::repeatedString ("</a>", kMaxUntrustedNestingDepth);
+    EXPECT_NE (parseUntrustedXmlText (shallow.toRawUTF8(), shallow.getNumBytesAsUTF8()), nullptr);
+    const char invalidUtf8[] = "<Root a=\"\xc3\x28\"/>";
+    EXPECT_EQ (parseUntrustedXmlText (invalidUtf8, sizeof (invalidUtf8) - 1), nullptr);
+}
