@@ -250,6 +250,15 @@ float ClipKernel::knee (float x, float t, float p) noexcept
 
 const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool driveSwitch, int mode, double rate) noexcept
 {
+    if (useLibraryMath)
+        return updateCurveParamsWith<curve_math::Library> (drive, driveSwitch, mode, rate);
+    return updateCurveParamsWith<curve_math::Fast> (drive, driveSwitch, mode, rate);
+}
+
+// A moving drive brings this here for every sample, so it uses the same tanh and atan as the curves.
+template <class Math>
+const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept
+{
     auto& p = curveParams;
     if (drive == p.cachedDrive && driveSwitch == p.cachedDriveSwitch && mode == p.cachedMode && rate == p.cachedRate)
         return p;
@@ -288,15 +297,15 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool 
 
     if (mode == tape)
     {
-        p.nk = std::atan (p.k);
+        p.nk = Math::atan (p.k);
     }
     else
     {
         p.k = std::max (p.k, 0.05f);
         p.k2 = std::max (p.k2, 0.05f);
-        p.nk = std::max (std::tanh (p.k), 0.05f);
+        p.nk = std::max (Math::tanh (p.k), 0.05f);
     }
-    p.nk2 = std::max (std::tanh (p.k2), 0.05f);
+    p.nk2 = std::max (Math::tanh (p.k2), 0.05f);
     return p;
 }
 
@@ -744,7 +753,7 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
                     const float d = clamp01 (perSample.drive[i]);
                     // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
                     if (i == 0 || d != previousDrive)
-                        updateCurveParams (d, snapshot.driveOn, mode, R);
+                        updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
                     previousDrive = d;
                 }
                 const int k = j - stageStart;
