@@ -250,6 +250,15 @@ float ClipKernel::knee (float x, float t, float p) noexcept
 
 const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool driveSwitch, int mode, double rate) noexcept
 {
+    if (useLibraryMath)
+        return updateCurveParamsWith<curve_math::Library> (drive, driveSwitch, mode, rate);
+    return updateCurveParamsWith<curve_math::Fast> (drive, driveSwitch, mode, rate);
+}
+
+// A moving drive brings this here for every sample, so it uses the same tanh and atan as the curves.
+template <class Math>
+const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept
+{
     auto& p = curveParams;
     if (drive == p.cachedDrive && driveSwitch == p.cachedDriveSwitch && mode == p.cachedMode && rate == p.cachedRate)
         return p;
@@ -288,15 +297,15 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool 
 
     if (mode == tape)
     {
-        p.nk = std::atan (p.k);
+        p.nk = Math::atan (p.k);
     }
     else
     {
         p.k = std::max (p.k, 0.05f);
         p.k2 = std::max (p.k2, 0.05f);
-        p.nk = std::max (std::tanh (p.k), 0.05f);
+        p.nk = std::max (Math::tanh (p.k), 0.05f);
     }
-    p.nk2 = std::max (std::tanh (p.k2), 0.05f);
+    p.nk2 = std::max (Math::tanh (p.k2), 0.05f);
     return p;
 }
 
@@ -351,12 +360,18 @@ template <class Math>
 TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
                                       int channel, const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
 {
-    const float R = clamp01 (envelopeLevel);
-
     // No drive: the caller's clamp is the whole effect, plus the DC filter of the DC-group modes.
     if (P.wet <= 1.0e-8f && P.U <= 1.0e-8f)
         return x;
+    return colourSample (x, shapeCurve<Math> (x, mode, envelopeLevel, slew, channel, P, tuning), mode, drive, autoGain,
+                         channel, P.wet);
+}
 
+template <class Math>
+TROVANELLO_PER_SAMPLE float ClipKernel::shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel,
+                                                    const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
+{
+    const float R = clamp01 (envelopeLevel);
     const float U = P.U;
     const float side = channel == 0 ? 1.0f : -1.0f;
     const float Q = juce::jlimit (-3.0f, 3.0f, x * (1.0f + side * tuning.stereoMismatch) * (1.0f + U * tuning.saturationPush));
@@ -487,7 +502,13 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
         default:
             break;
     }
+    return Y;
+}
 
+TROVANELLO_PER_SAMPLE float ClipKernel::colourSample (float x, float Y, int mode, float drive, float autoGain, int channel,
+                                                      float wet) noexcept
+{
+    auto& st = curveStates[channel][mode];
     if (hasDcBlocker (mode))
     {
         Y = clampUnit (Y);
@@ -508,7 +529,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
         coloured = colourLowPass[channel].process (coloured);
     Y = (float) coloured;
 
-    return (x + P.wet * (Y - x)) * autoGain;
+    return (x + wet * (Y - x)) * autoGain;
 }
 
 float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
@@ -640,10 +661,11 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
     constexpr int colourIntervalBase = 32; // base samples between colour redesigns
     float previousDrive = 0.0f;
 
-    // The samples go through three passes of at most kStageLength samples each: detector, curve with
+    // The samples go through four passes of at most kStageLength samples each: detector, curve,
     // colour, DC filter with the ceiling. Each pass keeps the work per sample small, so that the
-    // processor overlaps many samples instead of waiting on one long chain; no state is shared
-    // between the passes, so the result is the same as one pass per sample.
+    // processor overlaps many samples instead of waiting on one long chain. A pass reads only what
+    // the earlier ones wrote for the same samples and keeps its own state, so the result is the same
+    // as one pass per sample.
     for (int stageStart = 0; stageStart < numSamples; stageStart += kStageLength)
     {
         const int stageEnd = std::min (numSamples, stageStart + kStageLength);
@@ -716,18 +738,45 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
             }
         }
 
-        // Curve, colour, mix and auto-gain; the colour and curve constants follow the base positions.
-        // The mode is a compile-time constant inside the pass, so each curve gets its own loop.
-        const auto curvePass = [&] (auto modeConstant)
+        // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the
+        // processor to overlap many samples. The mode is a compile-time constant inside, so each
+        // curve gets its own loops; "Hard" has no curve to speak of and keeps one loop.
+        const auto shapingPasses = [&] (auto modeConstant)
         {
             constexpr int mode = decltype (modeConstant)::value;
+
+            // The curve constants follow the drive of each base position.
+            const auto curveStep = [&] (int j, int i, int sub)
+            {
+                if (sub == 0)
+                {
+                    const float d = clamp01 (perSample.drive[i]);
+                    // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+                    if (i == 0 || d != previousDrive)
+                        updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
+                    previousDrive = d;
+                }
+                const int k = j - stageStart;
+                const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
+                stage.wet[k] = bypass ? -1.0f : curveParams.wet;
+                if (! bypass)
+                {
+                    stage.shaped[0][k] = shapeCurve<Math> (stage.normalised[0][k], mode, stage.envelope[0][k], stage.slew[0][k], 0,
+                                                           curveParams, snapshot);
+                    if (stereo)
+                        stage.shaped[1][k] = shapeCurve<Math> (stage.normalised[1][k], mode, stage.envelope[1][k],
+                                                               stage.slew[1][k], 1, curveParams, snapshot);
+                }
+            };
+
+            // The colour follows the drive every colourIntervalBase base positions.
             float d = 0.0f, g = 1.0f;
             if (firstSub != 0)
             {
                 d = clamp01 (perSample.drive[firstBase]);
                 g = perSample.autoGain[firstBase];
             }
-            for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+            const auto colourStep = [&] (int j, int i, int sub)
             {
                 if (sub == 0)
                 {
@@ -735,37 +784,55 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
                     g = perSample.autoGain[i];
                     if (i > 0 && i % colourIntervalBase == 0)
                         updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
-                    // Mode, rate and switch are fixed for the run, so only a new drive changes the curve constants.
-                    if (i == 0 || d != previousDrive)
-                        updateCurveParams (d, snapshot.driveOn, mode, R);
-                    previousDrive = d;
                 }
                 const int k = j - stageStart;
-                stage.shaped[0][k] = shapeSample<Math> (stage.normalised[0][k], mode, d, stage.envelope[0][k], stage.slew[0][k],
-                                                        g, 0, curveParams, snapshot);
-                if (stereo)
-                    stage.shaped[1][k] = shapeSample<Math> (stage.normalised[1][k], mode, d, stage.envelope[1][k],
-                                                            stage.slew[1][k], g, 1, curveParams, snapshot);
-
-                if (++sub == factor)
+                const float wet = stage.wet[k];
+                for (int ch = 0; ch < numChannels; ++ch)
                 {
-                    sub = 0;
-                    ++i;
+                    const float x = stage.normalised[ch][k];
+                    stage.shaped[ch][k] = wet < 0.0f ? x : colourSample (x, stage.shaped[ch][k], mode, d, g, ch, wet);
                 }
+            };
+
+            const auto forEachSample = [&] (auto&& step)
+            {
+                for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+                {
+                    step (j, i, sub);
+                    if (++sub == factor)
+                    {
+                        sub = 0;
+                        ++i;
+                    }
+                }
+            };
+
+            if constexpr (mode == hard)
+            {
+                forEachSample ([&] (int j, int i, int sub)
+                {
+                    curveStep (j, i, sub);
+                    colourStep (j, i, sub);
+                });
+            }
+            else
+            {
+                forEachSample (curveStep);
+                forEachSample (colourStep);
             }
         };
         switch (m)
         {
-            case hard:    curvePass (std::integral_constant<int, hard>()); break;
-            case soft:    curvePass (std::integral_constant<int, soft>()); break;
-            case tube:    curvePass (std::integral_constant<int, tube>()); break;
-            case tape:    curvePass (std::integral_constant<int, tape>()); break;
-            case diode:   curvePass (std::integral_constant<int, diode>()); break;
-            case fet:     curvePass (std::integral_constant<int, fet>()); break;
-            case iron:    curvePass (std::integral_constant<int, iron>()); break;
-            case console: curvePass (std::integral_constant<int, console>()); break;
-            case exciter: curvePass (std::integral_constant<int, exciter>()); break;
-            default:      curvePass (std::integral_constant<int, crush>()); break;
+            case hard:    shapingPasses (std::integral_constant<int, hard>()); break;
+            case soft:    shapingPasses (std::integral_constant<int, soft>()); break;
+            case tube:    shapingPasses (std::integral_constant<int, tube>()); break;
+            case tape:    shapingPasses (std::integral_constant<int, tape>()); break;
+            case diode:   shapingPasses (std::integral_constant<int, diode>()); break;
+            case fet:     shapingPasses (std::integral_constant<int, fet>()); break;
+            case iron:    shapingPasses (std::integral_constant<int, iron>()); break;
+            case console: shapingPasses (std::integral_constant<int, console>()); break;
+            case exciter: shapingPasses (std::integral_constant<int, exciter>()); break;
+            default:      shapingPasses (std::integral_constant<int, crush>()); break;
         }
 
         // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.

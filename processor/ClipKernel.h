@@ -141,6 +141,12 @@ private:
     template <class Math>
     float shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain, int channel,
                        const CurveParams& params, const DspTuning::Snapshot& snapshot) noexcept;
+    template <class Math>
+    const CurveParams& updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept;
+    template <class Math>
+    float shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel, const CurveParams& params,
+                      const DspTuning::Snapshot& snapshot) noexcept;
+    float colourSample (float x, float shaped, int mode, float drive, float autoGain, int channel, float wet) noexcept;
     float dcFilterStage (float v, int channel) noexcept;
     void finishBankCrossfade() noexcept;
 
@@ -191,5 +197,6 @@ private:
         float envelope[kMaxChannels][kStageLength];
         float slew[kMaxChannels][kStageLength];
         float shaped[kMaxChannels][kStageLength];
+        float wet[kStageLength]; // negative where there is no drive and the curve is bypassed
     } stage {};
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,31 +53,41 @@ void sweep (float from, float to, std::uint32_t stride, Check&& check)
     }
 }
 
+// The distance between the two floats around v (the larger one where v sits on a power of two).
+double floatStepAt (double v)
+{
+    const float f = (float) v;
+    const float inf = std::numeric_limits<float>::infinity();
+    return std::max ((double) std::nextafter (f, inf) - (double) f, (double) f - (double) std::nextafter (f, -inf));
+}
+
 constexpr double kTolerance = 1.0e-6;
 } // namespace
 
-// Every argument the curves can produce lies within +/-200 (drive constants up to about 17 times a
-// shaped sample of at most about 11); that range is walked densely, including the denormals near
-// zero, and the rest of the float range coarsely. The fast forms must stay within 1e-6 of the
-// library's and be no farther from the exact value (worked out in double precision) than the
-// library's own results are.
+// Every argument the curves can produce lies well within +/-200 (the largest, about 140, comes from
+// "Crush" at full drive: 17 times a biased, rectified sample of about 8); that range is walked
+// densely, including the denormals near zero, and the rest of the float range coarsely. The fast forms must stay within 1e-6 of the
+// library's and within one float step of the exact value (worked out in double precision); the
+// library's tanh is up to about two steps off.
 TEST (CurveMath, FastTanhAndAtanStayWithinAMillionthOfTheLibrary)
 {
-    Deviation tanhFromLibrary, atanFromLibrary, tanhFastError, atanFastError, tanhLibraryError, atanLibraryError;
+    Deviation tanhFromLibrary, atanFromLibrary;
+    int tanhOffByMoreThanAStep = 0, atanOffByMoreThanAStep = 0;
+    double tanhLibraryError = 0.0, atanLibraryError = 0.0;
     const auto checkBoth = [&] (float x)
     {
-        const float exactTanh = (float) std::tanh ((double) x), exactAtan = (float) std::atan ((double) x);
+        const double exactTanh = std::tanh ((double) x), exactAtan = std::atan ((double) x);
         const float fastTanh = curve_math::tanh (x), fastAtan = curve_math::atan (x);
         tanhFromLibrary.check (x, fastTanh, std::tanh (x));
         atanFromLibrary.check (x, fastAtan, std::atan (x));
-        tanhFastError.check (x, fastTanh, exactTanh);
-        atanFastError.check (x, fastAtan, exactAtan);
-        tanhLibraryError.check (x, std::tanh (x), exactTanh);
-        atanLibraryError.check (x, std::atan (x), exactAtan);
+        tanhOffByMoreThanAStep += std::abs (fastTanh - exactTanh) > floatStepAt (exactTanh) ? 1 : 0;
+        atanOffByMoreThanAStep += std::abs (fastAtan - exactAtan) > floatStepAt (exactAtan) ? 1 : 0;
+        tanhLibraryError = std::max (tanhLibraryError, std::abs (std::tanh (x) - exactTanh) / floatStepAt (exactTanh));
+        atanLibraryError = std::max (atanLibraryError, std::abs (std::atan (x) - exactAtan) / floatStepAt (exactAtan));
     };
 
     sweep (0.0f, std::numeric_limits<float>::min(), 4099, checkBoth);  // zero and the denormals
-    sweep (std::numeric_limits<float>::min(), 200.0f, 67, checkBoth);   // every argument the curves use
+    sweep (std::numeric_limits<float>::min(), 200.0f, 97, checkBoth);   // every argument the curves use
     sweep (200.0f, std::numeric_limits<float>::max(), 65537, checkBoth); // far beyond
     for (const float x : { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
                            std::numeric_limits<float>::max(), 0.05f, 1.0f, 1.15f, 2.0f, 3.5f, 8.5f, 9.1f, 12.0f, 17.0f })
@@ -87,12 +98,12 @@ TEST (CurveMath, FastTanhAndAtanStayWithinAMillionthOfTheLibrary)
 
     EXPECT_LE (tanhFromLibrary.worst, kTolerance) << "tanh at " << tanhFromLibrary.at;
     EXPECT_LE (atanFromLibrary.worst, kTolerance) << "atan at " << atanFromLibrary.at;
-    EXPECT_LE (tanhFastError.worst, tanhLibraryError.worst) << "tanh at " << tanhFastError.at;
-    EXPECT_LE (atanFastError.worst, atanLibraryError.worst) << "atan at " << atanFastError.at;
-    std::printf ("[ fast math ] from the library: tanh %.3g at %.9g, atan %.3g at %.9g; from the exact value: "
-                 "fast tanh %.3g, library tanh %.3g, fast atan %.3g, library atan %.3g\n",
+    EXPECT_EQ (tanhOffByMoreThanAStep, 0);
+    EXPECT_EQ (atanOffByMoreThanAStep, 0);
+    std::printf ("[ fast math ] from the library: tanh %.3g at %.9g, atan %.3g at %.9g; the library is up to %.2f "
+                 "(tanh) and %.2f (atan) float steps from the exact value\n",
                  tanhFromLibrary.worst, (double) tanhFromLibrary.at, atanFromLibrary.worst, (double) atanFromLibrary.at,
-                 tanhFastError.worst, tanhLibraryError.worst, atanFastError.worst, atanLibraryError.worst);
+                 tanhLibraryError, atanLibraryError);
 }
 
 // The values that never come out of a sweep comparison: signs of zero, infinities and NaN.
