@@ -1,7 +1,19 @@
 #include "processor/ClipKernel.h"
 
+#include "processor/CurveMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+// The per-sample helpers are forced inline so that both channels' work interleaves in one loop body.
+#if defined(__GNUC__)
+ #define TROVANELLO_PER_SAMPLE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define TROVANELLO_PER_SAMPLE __forceinline
+#else
+ #define TROVANELLO_PER_SAMPLE inline
+#endif
 
 namespace
 {
@@ -35,22 +47,27 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1
 
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
+template <class Math>
 inline float asymmetric (float q, float b, float kp, float kn) noexcept
 {
     kp = std::max (kp, 0.05f);
     kn = std::max (kn, 0.05f);
-    const float np = std::max (std::tanh (kp), 0.05f);
-    const float nn = std::max (std::tanh (kn), 0.05f);
+    const float np = std::max (Math::tanh (kp), 0.05f);
+    const float nn = std::max (Math::tanh (kn), 0.05f);
     const float a = q + b;
-    const float shaped = a >= 0.0f ? std::tanh (kp * a) / np : std::tanh (kn * a) / nn;
-    return shaped - std::tanh (kp * b) / np;
+    // The side is chosen by selecting the constants, not by branching: audio changes sign at random.
+    const bool positive = a >= 0.0f;
+    const float shaped = Math::tanh ((positive ? kp : kn) * a) / (positive ? np : nn);
+    return shaped - Math::tanh (kp * b) / np;
 }
 
-inline float split (float q, float b, const ClipKernel::CurveParams& p) noexcept
+// Tanh saturation with its own stiffness on each side of zero, less the shaped bias b.
+template <class Math>
+inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
 {
-    const float a = q + b;
-    const float shaped = a >= 0.0f ? std::tanh (p.k * a) / p.nk : std::tanh (p.k2 * a) / p.nk2;
-    return shaped - std::tanh (p.k * b) / p.nk;
+    const bool positive = a >= 0.0f;
+    const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
+    return shaped - Math::tanh (p.k * b) / p.nk;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -233,6 +250,15 @@ float ClipKernel::knee (float x, float t, float p) noexcept
 
 const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool driveSwitch, int mode, double rate) noexcept
 {
+    if (useLibraryMath)
+        return updateCurveParamsWith<curve_math::Library> (drive, driveSwitch, mode, rate);
+    return updateCurveParamsWith<curve_math::Fast> (drive, driveSwitch, mode, rate);
+}
+
+// A moving drive brings this here for every sample, so it uses the same tanh and atan as the curves.
+template <class Math>
+const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept
+{
     auto& p = curveParams;
     if (drive == p.cachedDrive && driveSwitch == p.cachedDriveSwitch && mode == p.cachedMode && rate == p.cachedRate)
         return p;
@@ -271,15 +297,15 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool 
 
     if (mode == tape)
     {
-        p.nk = std::atan (p.k);
+        p.nk = Math::atan (p.k);
     }
     else
     {
         p.k = std::max (p.k, 0.05f);
         p.k2 = std::max (p.k2, 0.05f);
-        p.nk = std::max (std::tanh (p.k), 0.05f);
+        p.nk = std::max (Math::tanh (p.k), 0.05f);
     }
-    p.nk2 = std::max (std::tanh (p.k2), 0.05f);
+    p.nk2 = std::max (Math::tanh (p.k2), 0.05f);
     return p;
 }
 
@@ -317,7 +343,7 @@ void ClipKernel::updateColourEq (int mode, float eqDrive, double rate, float eqS
 }
 
 //==============================================================================
-float ClipKernel::dcFilterStage (float v, int channel) noexcept
+TROVANELLO_PER_SAMPLE float ClipKernel::dcFilterStage (float v, int channel) noexcept
 {
     double h = dcFilterBank[channel][activeBank].process (v);
     if (bankFading)
@@ -330,16 +356,22 @@ float ClipKernel::dcFilterStage (float v, int channel) noexcept
     return (float) (v + m * (h - v));
 }
 
-float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
-                               int channel, const DspTuning::Snapshot& tuning) noexcept
+template <class Math>
+TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
+                                      int channel, const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
 {
-    const float R = clamp01 (envelopeLevel);
-    const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
-
     // No drive: the caller's clamp is the whole effect, plus the DC filter of the DC-group modes.
     if (P.wet <= 1.0e-8f && P.U <= 1.0e-8f)
-        return clampUnit (dcFilterStage (x, channel));
+        return x;
+    return colourSample (x, shapeCurve<Math> (x, mode, envelopeLevel, slew, channel, P, tuning), mode, drive, autoGain,
+                         channel, P.wet);
+}
 
+template <class Math>
+TROVANELLO_PER_SAMPLE float ClipKernel::shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel,
+                                                    const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
+{
+    const float R = clamp01 (envelopeLevel);
     const float U = P.U;
     const float side = channel == 0 ? 1.0f : -1.0f;
     const float Q = juce::jlimit (-3.0f, 3.0f, x * (1.0f + side * tuning.stereoMismatch) * (1.0f + U * tuning.saturationPush));
@@ -355,8 +387,8 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
 
         case soft:
         {
-            const float h = std::tanh (P.k * Q) / P.nk;
-            Y = 0.25f * std::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
+            const float h = Math::tanh (P.k * Q) / P.nk;
+            Y = 0.25f * Math::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
             break;
         }
 
@@ -364,7 +396,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
         {
             const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
             const float b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
-            Y = asymmetric (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
+            Y = asymmetric<Math> (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
             break;
         }
 
@@ -379,7 +411,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * u + P.p2 * w;
                 u += (0.025f + 0.12f * U) * w;
             }
-            float t = std::atan (P.k * u) / P.nk;
+            float t = Math::atan (P.k * u) / P.nk;
             if (tuning.slewOn)
             {
                 t = (1.0f - P.ls) * t + P.ls * st.slewMemory;
@@ -394,7 +426,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
             const float mix = 0.18f + 0.22f * U;
-            Y = (1.0f - mix) * split (Q, b, P) + mix * Z;
+            Y = (1.0f - mix) * sidedDifference<Math> (Q + b, b, P) + mix * Z;
             break;
         }
 
@@ -404,7 +436,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             const float kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
             const float b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
-            Y = asymmetric (Q, b, kp, (1.0f + 0.25f * U) * kp);
+            Y = asymmetric<Math> (Q, b, kp, (1.0f + 0.25f * U) * kp);
             break;
         }
 
@@ -416,7 +448,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
             const float D = w;
             const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-            float B = std::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (std::tanh (C), 0.05f);
+            float B = Math::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (Math::tanh (C), 0.05f);
             B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
             Y = clampUnit (B);
             break;
@@ -424,7 +456,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
 
         case console:
         {
-            const float c = std::tanh (P.k * Q) / P.nk;
+            const float c = Math::tanh (P.k * Q) / P.nk;
             const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew * T) : 0.0f;
             const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
             float G = (1.0f - L) * c + L * Z;
@@ -444,7 +476,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
             v = (1.0f - P.p1) * Q + P.p1 * v;
             const float X = tuning.exciter;
             const float emphasis = Q - v;
-            Y = clampUnit (std::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
+            Y = clampUnit (Math::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
                            - (0.08f + 0.31f * X + 0.28f * U) * emphasis);
             break;
         }
@@ -461,8 +493,7 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
                 w = (1.0f - P.p2) * a + P.p2 * w;
                 a += (0.05f + 0.18f * U) * w;
             }
-            const float c = (a >= 0.0f ? std::tanh (P.k * a) / P.nk : std::tanh (P.k2 * a) / P.nk2)
-                            - std::tanh (P.k * b) / P.nk;
+            const float c = sidedDifference<Math> (a, b, P);
             const float mix = 0.2f + 0.35f * U;
             Y = (1.0f - mix) * c + mix * Z;
             break;
@@ -471,7 +502,13 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
         default:
             break;
     }
+    return Y;
+}
 
+TROVANELLO_PER_SAMPLE float ClipKernel::colourSample (float x, float Y, int mode, float drive, float autoGain, int channel,
+                                                      float wet) noexcept
+{
+    auto& st = curveStates[channel][mode];
     if (hasDcBlocker (mode))
     {
         Y = clampUnit (Y);
@@ -492,14 +529,36 @@ float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLev
         coloured = colourLowPass[channel].process (coloured);
     Y = (float) coloured;
 
-    const float out = (x + P.wet * (Y - x)) * autoGain;
-    return clampUnit (dcFilterStage (out, channel));
+    return (x + wet * (Y - x)) * autoGain;
+}
+
+float ClipKernel::curveSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain,
+                               int channel, const DspTuning::Snapshot& tuning) noexcept
+{
+    const auto& P = updateCurveParams (drive, tuning.driveOn, mode, runRate);
+    const float shaped = useLibraryMath
+                             ? shapeSample<curve_math::Library> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning)
+                             : shapeSample<curve_math::Fast> (x, mode, drive, envelopeLevel, slew, autoGain, channel, P, tuning);
+    return clampUnit (dcFilterStage (shaped, channel));
 }
 
 //==============================================================================
 void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
                                 const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
                                 float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
+{
+    if (useLibraryMath)
+        runWithMath<curve_math::Library> (block, internalRate, factor, baseSamples, perSample, dualMono, tuning,
+                                          gainReductionLeftDb, gainReductionRightDb);
+    else
+        runWithMath<curve_math::Fast> (block, internalRate, factor, baseSamples, perSample, dualMono, tuning,
+                                       gainReductionLeftDb, gainReductionRightDb);
+}
+
+template <class Math>
+void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                              const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
+                              float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
 {
     factor = std::max (1, factor);
     const int numChannels = std::min ((int) block.getNumChannels(), (int) kMaxChannels);
@@ -599,90 +658,212 @@ void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double inter
     float* left = block.getChannelPointer (0);
     float* right = stereo ? block.getChannelPointer (1) : nullptr;
     float ratio[kMaxChannels] { 1.0f, 1.0f };
-    const int colourInterval = 32 * factor;
+    constexpr int colourIntervalBase = 32; // base samples between colour redesigns
+    float previousDrive = 0.0f;
 
-    for (int j = 0; j < numSamples; ++j)
+    // The samples go through four passes of at most kStageLength samples each: detector, curve,
+    // colour, DC filter with the ceiling. Each pass keeps the work per sample small, so that the
+    // processor overlaps many samples instead of waiting on one long chain. A pass reads only what
+    // the earlier ones wrote for the same samples and keeps its own state, so the result is the same
+    // as one pass per sample.
+    for (int stageStart = 0; stageStart < numSamples; stageStart += kStageLength)
     {
-        const int i = std::min (j / factor, baseSamples - 1);
-        const float K = std::max (perSample.ceiling[i], 1.0e-7f);
-        const float d = clamp01 (perSample.drive[i]);
-        const float g = perSample.autoGain[i];
+        const int stageEnd = std::min (numSamples, stageStart + kStageLength);
+        const int firstBase = stageStart / factor, firstSub = stageStart % factor;
 
-        if (j > 0 && j % colourInterval == 0)
-            updateColourEq (m, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
-
-        float x0 = left[j];
-        float x1 = stereo ? right[j] : 0.0f;
-        if (preOn)
+        // Detector, slew and normalisation to the ceiling.
+        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
         {
-            x0 = (float) preCurveHighPass[0].process (x0);
+            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+            const int k = j - stageStart;
+
+            float x0 = left[j];
+            float x1 = stereo ? right[j] : 0.0f;
+            if (preOn)
+            {
+                x0 = (float) preCurveHighPass[0].process (x0);
+                if (stereo)
+                    x1 = (float) preCurveHighPass[1].process (x1);
+            }
+
+            // Joint level in linked stereo, per channel in dual mono.
+            float level0, level1;
+            if (stereo && ! dualMono)
+                level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
+            else
+            {
+                level0 = std::abs (x0);
+                level1 = std::abs (x1);
+            }
+            {
+                float& e = envelope[0];
+                const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+                e = (1.0f - c) * level0 + c * e;
+            }
             if (stereo)
-                x1 = (float) preCurveHighPass[1].process (x1);
+            {
+                float& e = envelope[1];
+                const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+                e = (1.0f - c) * level1 + c * e;
+            }
+
+            const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+            const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
+            const float s0 = std::abs (x0 - back0) * slewScale;
+            const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+            if (slewDistance > 1)
+            {
+                slewRing[0][slewRingIndex] = x0;
+                slewRing[1][slewRingIndex] = x1;
+                if (++slewRingIndex >= slewDistance)
+                    slewRingIndex = 0;
+            }
+            previousSample[0] = x0;
+            previousSample[1] = x1;
+
+            stage.normalised[0][k] = x0 / K;
+            stage.envelope[0][k] = envelope[0];
+            stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
+            if (stereo)
+            {
+                stage.normalised[1][k] = x1 / K;
+                stage.envelope[1][k] = envelope[1];
+                stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
+            }
+
+            if (++sub == factor)
+            {
+                sub = 0;
+                ++i;
+            }
         }
 
-        // Detector: joint level in linked stereo, per channel in dual mono.
-        float level0, level1;
-        if (stereo && ! dualMono)
-            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
-        else
+        // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the
+        // processor to overlap many samples. The mode is a compile-time constant inside, so each
+        // curve gets its own loops; "Hard" has no curve to speak of and keeps one loop.
+        const auto shapingPasses = [&] (auto modeConstant)
         {
-            level0 = std::abs (x0);
-            level1 = std::abs (x1);
-        }
+            constexpr int mode = decltype (modeConstant)::value;
+
+            // The curve constants follow the drive of each base position.
+            const auto curveStep = [&] (int j, int i, int sub)
+            {
+                if (sub == 0)
+                {
+                    const float d = clamp01 (perSample.drive[i]);
+                    // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+                    if (i == 0 || d != previousDrive)
+                        updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
+                    previousDrive = d;
+                }
+                const int k = j - stageStart;
+                const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
+                stage.wet[k] = bypass ? -1.0f : curveParams.wet;
+                if (! bypass)
+                {
+                    stage.shaped[0][k] = shapeCurve<Math> (stage.normalised[0][k], mode, stage.envelope[0][k], stage.slew[0][k], 0,
+                                                           curveParams, snapshot);
+                    if (stereo)
+                        stage.shaped[1][k] = shapeCurve<Math> (stage.normalised[1][k], mode, stage.envelope[1][k],
+                                                               stage.slew[1][k], 1, curveParams, snapshot);
+                }
+            };
+
+            // The colour follows the drive every colourIntervalBase base positions.
+            float d = 0.0f, g = 1.0f;
+            if (firstSub != 0)
+            {
+                d = clamp01 (perSample.drive[firstBase]);
+                g = perSample.autoGain[firstBase];
+            }
+            const auto colourStep = [&] (int j, int i, int sub)
+            {
+                if (sub == 0)
+                {
+                    d = clamp01 (perSample.drive[i]);
+                    g = perSample.autoGain[i];
+                    if (i > 0 && i % colourIntervalBase == 0)
+                        updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
+                }
+                const int k = j - stageStart;
+                const float wet = stage.wet[k];
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    const float x = stage.normalised[ch][k];
+                    stage.shaped[ch][k] = wet < 0.0f ? x : colourSample (x, stage.shaped[ch][k], mode, d, g, ch, wet);
+                }
+            };
+
+            const auto forEachSample = [&] (auto&& step)
+            {
+                for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+                {
+                    step (j, i, sub);
+                    if (++sub == factor)
+                    {
+                        sub = 0;
+                        ++i;
+                    }
+                }
+            };
+
+            if constexpr (mode == hard)
+            {
+                forEachSample ([&] (int j, int i, int sub)
+                {
+                    curveStep (j, i, sub);
+                    colourStep (j, i, sub);
+                });
+            }
+            else
+            {
+                forEachSample (curveStep);
+                forEachSample (colourStep);
+            }
+        };
+        switch (m)
         {
-            float& e = envelope[0];
-            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level0 + c * e;
-        }
-        if (stereo)
-        {
-            float& e = envelope[1];
-            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level1 + c * e;
+            case hard:    shapingPasses (std::integral_constant<int, hard>()); break;
+            case soft:    shapingPasses (std::integral_constant<int, soft>()); break;
+            case tube:    shapingPasses (std::integral_constant<int, tube>()); break;
+            case tape:    shapingPasses (std::integral_constant<int, tape>()); break;
+            case diode:   shapingPasses (std::integral_constant<int, diode>()); break;
+            case fet:     shapingPasses (std::integral_constant<int, fet>()); break;
+            case iron:    shapingPasses (std::integral_constant<int, iron>()); break;
+            case console: shapingPasses (std::integral_constant<int, console>()); break;
+            case exciter: shapingPasses (std::integral_constant<int, exciter>()); break;
+            default:      shapingPasses (std::integral_constant<int, crush>()); break;
         }
 
-        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
-        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
-        const float s0 = std::abs (x0 - back0) * slewScale;
-        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
-        if (slewDistance > 1)
+        // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
+        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
         {
-            slewRing[0][slewRingIndex] = x0;
-            slewRing[1][slewRingIndex] = x1;
-            slewRingIndex = (slewRingIndex + 1) % slewDistance;
-        }
-        previousSample[0] = x0;
-        previousSample[1] = x1;
-        const float slewLeft = dualMono ? s0 : std::max (s0, s1);
-        const float slewRight = dualMono ? s1 : std::max (s0, s1);
+            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+            const int k = j - stageStart;
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float xn = stage.normalised[ch][k];
+                float y = clampUnit (dcFilterStage (stage.shaped[ch][k], ch));
+                if (std::abs (xn) > 1.0f)
+                    ratio[ch] = std::min (ratio[ch], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+                y *= K;
+                if (postOn)
+                    y = (float) postCurveHighPass[ch].process (y);
+                (ch == 0 ? left : right)[j] = juce::jlimit (-K, K, y);
+            }
 
-        {
-            const float xn = x0 / K;
-            float y = curveSample (xn, m, d, envelope[0], slewLeft, g, 0, snapshot);
-            if (std::abs (xn) > 1.0f)
-                ratio[0] = std::min (ratio[0], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-            y *= K;
-            if (postOn)
-                y = (float) postCurveHighPass[0].process (y);
-            left[j] = juce::jlimit (-K, K, y);
-        }
-        if (stereo)
-        {
-            const float xn = x1 / K;
-            float y = curveSample (xn, m, d, envelope[1], slewRight, g, 1, snapshot);
-            if (std::abs (xn) > 1.0f)
-                ratio[1] = std::min (ratio[1], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-            y *= K;
-            if (postOn)
-                y = (float) postCurveHighPass[1].process (y);
-            right[j] = juce::jlimit (-K, K, y);
-        }
+            if (bankFading && --bankFadeCountdown < 1)
+            {
+                finishBankCrossfade();
+                for (int ch = 0; ch < kMaxChannels; ++ch)
+                    bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+            }
 
-        if (bankFading && --bankFadeCountdown < 1)
-        {
-            finishBankCrossfade();
-            for (int ch = 0; ch < kMaxChannels; ++ch)
-                bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+            if (++sub == factor)
+            {
+                sub = 0;
+                ++i;
+            }
         }
     }
 

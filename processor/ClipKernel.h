@@ -122,6 +122,11 @@ public:
     bool isBankCrossfading() const noexcept { return bankFading; }
     float getDcFilterMix (int channel) const noexcept;
 
+protected:
+    // Computes the curves with the library's tanh and atan instead of the fast forms, so that the two
+    // can be compared; chosen once per run, so the audio path pays nothing for it.
+    bool useLibraryMath = false;
+
 private:
     struct CurveState
     {
@@ -129,6 +134,19 @@ private:
         float dcIn = 0.0f, dcOut = 0.0f;
     };
 
+    template <class Math>
+    void runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                      const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
+                      float& gainReductionLeftDb, float& gainReductionRightDb) noexcept;
+    template <class Math>
+    float shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain, int channel,
+                       const CurveParams& params, const DspTuning::Snapshot& snapshot) noexcept;
+    template <class Math>
+    const CurveParams& updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept;
+    template <class Math>
+    float shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel, const CurveParams& params,
+                      const DspTuning::Snapshot& snapshot) noexcept;
+    float colourSample (float x, float shaped, int mode, float drive, float autoGain, int channel, float wet) noexcept;
     float dcFilterStage (float v, int channel) noexcept;
     void finishBankCrossfade() noexcept;
 
@@ -170,4 +188,15 @@ private:
 
     double dcBankRate = -1.0;
     float gainReductionDb[kMaxChannels] {};
+
+    // Per-sample values handed from one processing pass to the next.
+    static constexpr int kStageLength = 64;
+    struct
+    {
+        float normalised[kMaxChannels][kStageLength];
+        float envelope[kMaxChannels][kStageLength];
+        float slew[kMaxChannels][kStageLength];
+        float shaped[kMaxChannels][kStageLength];
+        float wet[kStageLength]; // negative where there is no drive and the curve is bypassed
+    } stage {};
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -93,6 +94,75 @@ TEST (CeilingLimiter, ImpulseGainReachesRequiredValueExactlyWhenItLeaves)
     EXPECT_LT (remaining, 0.45f);
     for (int t = t0 + n; t < releaseEnd; ++t)
         EXPECT_GE (gainAt (t + 1), gainAt (t));
+}
+
+TEST (CeilingLimiter, ControlsTravelWithTheirSampleThroughTheLookahead)
+{
+    // Ceiling, output gain and dual mono belong to the sample they arrived with: the ceiling
+    // meets the estimate of that sample (12 behind the input), the output gain and the
+    // linking apply when the sample leaves the ring.
+    const double rate = 48000.0;
+    const int t = 1000, total = 3000;
+    CeilingLimiter limiter;
+    limiter.prepare (rate);
+    const int n = limiter.getLookaheadLength();
+
+    auto runChunk = [&] (std::vector<float>& left, std::vector<float>& right, const std::vector<float>& ceilings,
+                         const std::vector<float>& outputs, bool dualMono, int begin, int end)
+    {
+        const std::vector<float> zeros ((size_t) total, 0.0f), ones ((size_t) total, 1.0f);
+        const CeilingStageInputs inputs { ceilings.data() + begin, outputs.data() + begin, zeros.data(), ones.data(),
+                                          ones.data(), dualMono };
+        limiter.process (left.data() + begin, right.data() + begin, end - begin, inputs);
+    };
+
+    {
+        // The ceiling falls from 0 dB to -6 dB under a 0.6 DC: nothing may be reduced before the
+        // estimator reaches the first sample under the new ceiling, and that one must be.
+        std::vector<float> left ((size_t) total, 0.6f), right = left, ceilings ((size_t) total, 1.0f);
+        const std::vector<float> outputs ((size_t) total, 1.0f);
+        std::fill (ceilings.begin() + t, ceilings.end(), 0.5f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, total);
+
+        for (int j = n; j < t + 12; ++j)
+            ASSERT_EQ (left[(size_t) j], 0.6f) << j;
+        EXPECT_LT (left[(size_t) t + 12], 0.6f);
+        for (int j = t + n; j < total; ++j)
+            ASSERT_LE (left[(size_t) j], 0.5f) << j;
+    }
+
+    {
+        // An output gain step comes out exactly when its sample does.
+        std::vector<float> left ((size_t) total, 0.3f), right = left, outputs ((size_t) total, 1.0f);
+        const std::vector<float> ceilings ((size_t) total, 1.0f);
+        std::fill (outputs.begin() + t, outputs.end(), 2.0f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, total);
+
+        for (int j = n; j < total; ++j)
+            ASSERT_EQ (left[(size_t) j], j < t + n ? 0.3f : 0.6f) << j;
+    }
+
+    {
+        // Linked, then dual mono from sample t: a hot left pulls the quiet right down until the
+        // first dual-mono sample leaves the ring, and not a sample longer.
+        std::vector<float> left ((size_t) total), right ((size_t) total, 0.3f);
+        for (int j = 0; j < total; ++j)
+            left[(size_t) j] = 2.0f * (float) std::sin (0.05 * j);
+        const std::vector<float> ceilings ((size_t) total, 1.0f), outputs ((size_t) total, 1.0f);
+        limiter.reset();
+        runChunk (left, right, ceilings, outputs, false, 0, t);
+        runChunk (left, right, ceilings, outputs, true, t, total);
+
+        for (int j = 2 * n; j < total; ++j)
+        {
+            if (j < t + n)
+                ASSERT_LT (right[(size_t) j], 0.29f) << j;
+            else
+                ASSERT_EQ (right[(size_t) j], 0.3f) << j;
+        }
+    }
 }
 
 TEST (CeilingLimiter, DualMonoKeepsTheOtherChannelUntouched)
@@ -199,4 +269,32 @@ TEST (TruePeakEstimator, SeesInterSamplePeaksOfAQuarterRateSine)
 
     EXPECT_GT (largest, 0.99f);
     EXPECT_LT (largest, 1.01f);
+}
+
+TEST (TruePeakEstimator, ReadsAPeakAtAnyFractionalPositionClosely)
+{
+    // A unit cosine peaking at 200 + delta: the estimates that cover samples 199 to 201 (the
+    // estimator runs 12 samples behind) must find the peak wherever it falls between samples.
+    // The quarter points alone miss up to 0.09 dB here; the parabola through them must not.
+    const auto phases = TruePeakPhases::design();
+
+    for (const double cyclesPerSample : { 0.05, 0.125, 0.18, 0.22 })
+        for (int sixteenth = -8; sixteenth < 8; ++sixteenth)
+        {
+            const auto peakAt = 200.0 + sixteenth / 16.0;
+            TruePeakEstimator estimator;
+            estimator.reset();
+            float read = 0.0f;
+
+            for (int i = 0; i <= 212; ++i)
+            {
+                const auto x = (float) std::cos (2.0 * 3.14159265358979 * cyclesPerSample * (i - peakAt));
+                const auto estimate = estimator.process (x, phases);
+                if (i >= 211)
+                    read = std::max (read, estimate);
+            }
+
+            EXPECT_GT (read, 0.999f) << cyclesPerSample << " peak at " << peakAt;
+            EXPECT_LT (read, 1.002f) << cyclesPerSample << " peak at " << peakAt;
+        }
 }

@@ -16,10 +16,18 @@ constexpr double kPi = 3.14159265358979323846;
 const char* const kModeNames[ClipKernel::kNumModes] { "Hard", "Soft", "Tube", "Tape", "Diode",
                                                       "FET", "Iron", "Console", "Exciter", "Crush" };
 
-// Drives one kernel the way the engine does: base-rate per-sample buffers, chunks of a block.
-struct KernelRig
+// The kernel computing its curves with the library's tanh and atan, to compare the fast forms with.
+class LibraryMathClipKernel : public ClipKernel
 {
-    explicit KernelRig (double internalRate = 44100.0, int mode = ClipKernel::hard, int factor = 1)
+public:
+    LibraryMathClipKernel() noexcept { useLibraryMath = true; }
+};
+
+// Drives one kernel the way the engine does: base-rate per-sample buffers, chunks of a block.
+template <class Kernel>
+struct KernelRigOf
+{
+    explicit KernelRigOf (double internalRate = 44100.0, int mode = ClipKernel::hard, int factor = 1)
         : rate (internalRate), factor (factor)
     {
         ceiling.assign (kCapacity, 1.0f);
@@ -53,12 +61,14 @@ struct KernelRig
     static constexpr int kCapacity = 8192;
     double rate;
     int factor;
-    ClipKernel kernel;
+    Kernel kernel;
     DspTuning tuning;
     std::vector<float> ceiling, drive, autoGain;
     float grLeft = 1.0f, grRight = 1.0f;
     juce::ScopedNoDenormals noDenormals;
 };
+
+using KernelRig = KernelRigOf<ClipKernel>;
 
 std::vector<float> sine (int n, double frequency, double rate, float amplitude, double phase = 0.0)
 {
@@ -326,6 +336,117 @@ TEST (ClipKernel, MatchesTheIndependentReferenceSamplesForEveryMode)
         }
         ++caseIndex;
     }
+}
+
+// The fast tanh and atan leave the kernel's output close to what the library's give, sample by
+// sample: all modes, drives from light to full and moving, base rate and 4x, every switch on and off.
+// Each form rounds to about 1 ulp of the exact value (the library up to 2), and the linear stages after
+// the curve (DC blocker, colour, auto-gain) add such rounding differences up: with the shipped tuning
+// values the library's own output is up to about 1e-6 away from exact math, so the two are held to
+// 1e-6 each way from it, 2e-6 apart. With tuning values at their limits (+12 dB auto-gain, five times
+// the colour, no or full push) the sum is held to the independent reference's 1e-5.
+TEST (ClipKernel, FastCurveMathSoundsLikeTheLibraryMath)
+{
+    struct Setting
+    {
+        const char* name;
+        bool shippedValues;
+        std::function<void (DspTuning&)> apply;
+    };
+    const Setting settings[] {
+        { "defaults", true, [] (DspTuning&) {} },
+        { "switches off", true, [] (DspTuning& t) {
+             t.setMemoryOn (false);
+             t.setSlewOn (false);
+             t.setStaticBiasOn (false);
+             t.setDynamicBiasOn (false);
+             t.setTransientOn (false);
+         } },
+        { "memory off", true, [] (DspTuning& t) { t.setMemoryOn (false); } },
+        { "biases off", true, [] (DspTuning& t) {
+             t.setStaticBiasOn (false);
+             t.setDynamicBiasOn (false);
+         } },
+        { "values at their upper limits", false, [] (DspTuning& t) {
+             t.setExciter (1.0f);
+             t.setRectifier (0.5f);
+             t.setTransient (4.0f);
+             t.setSaturationPush (8.0f);
+             t.setStereoMismatch (0.05f);
+             for (int m = 0; m < ClipKernel::kNumModes; ++m)
+             {
+                 t.setModeEqScale (m, 5.0f);
+                 t.setModeAutoGainDb (m, 6.0f);
+                 t.setModeAutoGainOffsetDb (m, 6.0f);
+             }
+         } },
+        { "values at their lower limits", false, [] (DspTuning& t) {
+             t.setExciter (0.0f);
+             t.setRectifier (0.0f);
+             t.setTransient (0.0f);
+             t.setSaturationPush (0.0f);
+         } },
+    };
+    struct Rate { double rate; int factor; };
+    const float ramp = -1.0f; // drive rising from 0 to 1 across the signal
+    const int baseLength = 1536, chunk = 256;
+
+    double worstShipped = 0.0, worstMoved = 0.0;
+    for (const auto rate : { Rate { 44100.0, 1 }, Rate { 176400.0, 4 } })
+    {
+        // Loud noise with a tone, then moderate material, then a quiet tail: the curves' full range.
+        const int n = baseLength * rate.factor;
+        auto left = noise (n, 3.5f, 41u), right = noise (n, 2.0f, 42u);
+        const auto tone = sine (n, 220.0, rate.rate, 1.0f);
+        for (int j = 0; j < n; ++j)
+        {
+            const float level = j < n / 3 ? 1.0f : (j < 2 * n / 3 ? 0.3f : 0.001f);
+            left[(size_t) j] = level * (left[(size_t) j] + tone[(size_t) j]);
+            right[(size_t) j] *= level;
+        }
+
+        for (const auto& setting : settings)
+        {
+            const double tolerance = setting.shippedValues ? 2.0e-6 : 1.0e-5;
+            double& worst = setting.shippedValues ? worstShipped : worstMoved;
+            for (const float drive : { 0.1f, 0.5f, 0.8f, 1.0f, ramp })
+            {
+                for (int mode = 0; mode < ClipKernel::kNumModes; ++mode)
+                {
+                    SCOPED_TRACE (std::string (kModeNames[mode]) + ", " + setting.name + ", drive "
+                                  + std::to_string (drive) + ", rate " + std::to_string (rate.rate));
+                    KernelRigOf<ClipKernel> fast (rate.rate, mode, rate.factor);
+                    KernelRigOf<LibraryMathClipKernel> library (rate.rate, mode, rate.factor);
+                    setting.apply (fast.tuning);
+                    setting.apply (library.tuning);
+
+                    auto fastLeft = left, fastRight = right, libraryLeft = left, libraryRight = right;
+                    for (int start = 0; start < n; start += chunk)
+                    {
+                        for (int i = 0; i < chunk / rate.factor; ++i)
+                        {
+                            const float d = drive == ramp ? (float) (start / rate.factor + i) / (float) baseLength : drive;
+                            fast.drive[(size_t) i] = library.drive[(size_t) i] = d;
+                        }
+                        fast.runChunk (fastLeft.data() + start, fastRight.data() + start, chunk);
+                        library.runChunk (libraryLeft.data() + start, libraryRight.data() + start, chunk);
+                        // The meter's ratio out/in (in > 1) moves by no more than the output samples do.
+                        ASSERT_NEAR (std::pow (10.0, fast.grLeft / 20.0), std::pow (10.0, library.grLeft / 20.0), tolerance);
+                        ASSERT_NEAR (std::pow (10.0, fast.grRight / 20.0), std::pow (10.0, library.grRight / 20.0), tolerance);
+                    }
+                    for (size_t j = 0; j < (size_t) n; ++j)
+                    {
+                        worst = std::max ({ worst, (double) std::abs (fastLeft[j] - libraryLeft[j]),
+                                            (double) std::abs (fastRight[j] - libraryRight[j]) });
+                        ASSERT_NEAR (fastLeft[j], libraryLeft[j], tolerance) << "left sample " << j;
+                        ASSERT_NEAR (fastRight[j], libraryRight[j], tolerance) << "right sample " << j;
+                    }
+                }
+            }
+        }
+    }
+    std::printf ("[ fast math ] worst deviation through the kernel: %.3g with the shipped tuning values, "
+                 "%.3g with values at their limits\n", worstShipped, worstMoved);
 }
 
 //==============================================================================

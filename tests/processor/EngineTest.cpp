@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,6 +140,42 @@ TEST (Engine, ProcessBlockNeverAllocates)
             }
 }
 
+TEST (Engine, RecoveriesDoNotAllocate)
+{
+    // A stuck output (DC plus noise held at a ceiling below it) makes the watchdog clear the
+    // DSP state: the reset, the mute and the fade-in must not allocate either.
+    const double rate = 48000.0;
+    auto dry = noise ((int) rate, 0.02, 21);
+    for (auto& x : dry)
+        x += 0.5f;
+
+    for (const int channels : { 1, 2 })
+        for (const int choice : { 0, 1, 2 })
+        {
+            EngineRun run (rate, channels, { { "Oversampling", (float) choice }, { "Ceiling", -12.0f } });
+            Signal signal ((size_t) channels, dry);
+            juce::MidiBuffer midi;
+            std::size_t allocations = 0;
+
+            for (int offset = 0; offset < (int) dry.size(); offset += 4096)
+            {
+                std::vector<float*> pointers;
+                for (auto& c : signal)
+                    pointers.push_back (c.data() + offset);
+                juce::AudioBuffer<float> buffer (pointers.data(), channels,
+                                                 std::min (4096, (int) dry.size() - offset));
+                allocation_counter::arm();
+                run.harness->processBlock (buffer, midi);
+                allocations += allocation_counter::disarm();
+            }
+
+            const auto muted = std::count_if (signal[0].begin() + (int) (0.3 * rate), signal[0].end(),
+                                              [] (float x) { return std::abs (x) < 1.0e-3f; });
+            EXPECT_GT (muted, 0) << channels << "ch " << kChoiceNames[choice] << ": no recovery happened";
+            EXPECT_EQ (allocations, 0u) << channels << "ch " << kChoiceNames[choice];
+        }
+}
+
 //==============================================================================
 TEST (Engine, BypassDeliversTheInputDelayedByTheReportedLatencyBitForBit)
 {
@@ -209,6 +246,35 @@ TEST (Engine, DeltaOfATransparentChainIsSilentAfterTheLatency)
     for (const auto& channel : out)
         for (size_t i = 0; i < channel.size(); ++i)
             ASSERT_LT (std::abs (channel[i]), limit) << i;
+}
+
+TEST (Engine, DeltaIsTheProcessedSignalLessTheDryDelayedByTheLatency)
+{
+    // With a chain that does change the signal, delta listen must remove exactly the dry
+    // signal as it lines up with the output, at every choice's latency.
+    const double rate = 48000.0;
+    const auto input = programme (9600, rate);
+
+    for (const int choice : { 0, 1, 2 })
+    {
+        const EngineRun::Settings settings { { "Oversampling", (float) choice }, { "Drive", 60.0f },
+                                             { "Ceiling", -4.0f }, { "SafeLimiterMode", 0.0f } };
+        EngineRun normal (rate, 2, settings), delta (rate, 2, settings);
+        delta.harness->setDeltaListen (true);
+        delta.harness.prepare (rate, 512, 2);
+
+        const auto latency = delta.latency();
+        const auto processed = normal.process (input, 512);
+        const auto difference = delta.process (input, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < (int) input[0].size(); ++i)
+            {
+                const auto dry = i < latency ? 0.0f : input[(size_t) ch][(size_t) (i - latency)];
+                ASSERT_NEAR (difference[(size_t) ch][(size_t) i], processed[(size_t) ch][(size_t) i] - dry, 1.0e-5f)
+                    << kChoiceNames[choice] << " ch " << ch << " at " << i;
+            }
+    }
 }
 
 //==============================================================================
@@ -498,6 +564,22 @@ TEST (Engine, SideOffMakesTheKernelInputOrTheOutputMono)
                                   { "Ceiling", -6.0f } });
         const auto out = run.process ({ left, right }, 256);
         EXPECT_EQ (out[0], out[1]) << placement;
+    }
+
+    // Which side of the clipper the matrix sits on: a hot left and a silent right, side off.
+    // Before clipping the kernel gets half the left on both sides and clips that at the
+    // ceiling; after clipping the clipped left is halved, so the output peaks at half the ceiling.
+    const auto hot = sine (4000, rate, 200.0, 1.5);
+    const auto k = ceilingGain (-6.0f);
+    for (const float placement : { 0.0f, 1.0f })
+    {
+        EngineRun run (rate, 2, { { "SideVolume", -61.0f }, { "MSPostClip", placement }, { "Ceiling", -6.0f },
+                                  { "SafeLimiterMode", 0.0f } });
+        const auto out = run.process ({ hot, std::vector<float> (hot.size(), 0.0f) }, 256);
+        float peak = 0.0f;
+        for (const auto x : out[0])
+            peak = std::max (peak, std::abs (x));
+        EXPECT_NEAR (peak, placement == 0.0f ? k : 0.5f * k, 1.0e-4f) << placement;
     }
 }
 

@@ -162,6 +162,61 @@ TEST (Oversampling, ZeroToHqWhilePlayingFadesSwapsReportsAndFadesIn)
     run.harness->removeListener (&host);
 }
 
+TEST (Oversampling, InHostSizedBlocksTheSwapFallsExactlyAtTheEndOfTheFade)
+{
+    // "Bypass" on makes the output the aligned dry signal times the switch fade, so the fade
+    // and, once the switch is over, the new alignment can be read off the output.
+    const double rate = 48000.0;
+    const int fade = 720, start = 100;
+    const auto input = noise (6000, 0.9, 17);
+    EngineRun run (rate, 2, { { "Bypass", 1.0f }, { "SafeLimiterMode", 0.0f } });
+    run.harness.playHead.mode = TestPlayHead::Mode::playing;
+    auto& sw = run.harness->oversamplingSwitch;
+
+    std::vector<float> left = input, right = input;
+    int done = 0;
+    std::size_t allocations = 0;
+    auto processUpTo = [&] (int end, int block)
+    {
+        juce::MidiBuffer midi;
+        while (done < end)
+        {
+            const auto n = std::min (block, end - done);
+            float* channels[] = { left.data() + done, right.data() + done };
+            juce::AudioBuffer<float> buffer (channels, 2, n);
+            allocation_counter::arm();
+            run.harness->processBlock (buffer, midi);
+            allocations += allocation_counter::disarm();
+            done += n;
+        }
+    };
+
+    processUpTo (start, start);
+    run.set ("Oversampling", 1.0f);
+
+    // Blocks of 512 do not line up with the 720-sample fades: the driver cuts them so the swap
+    // happens right after the last faded-out sample and the fade-in follows at once.
+    processUpTo (start + 2 * fade - 1, 512);
+    EXPECT_EQ (sw.getState(), OversamplingSwitchState::fadingIn);
+    processUpTo (start + 2 * fade, 512);
+    EXPECT_TRUE (sw.isIdle());
+    EXPECT_EQ (sw.getActiveChoice(), 1);
+    processUpTo ((int) input.size(), 512);
+    EXPECT_EQ (allocations, 0u);
+
+    for (int k = 1; k <= fade; ++k)
+        ASSERT_NEAR (left[(size_t) (start + k - 1)], input[(size_t) (start + k - 1)] * (1.0f - (float) k / fade), 1.0e-4f) << k;
+
+    // From the end of the fade-in on: the input delayed by the new latency, bit for bit.
+    const auto latency = sw.getReportedLatency();
+    ASSERT_GT (latency, 0);
+    for (int i = start + 2 * fade; i < (int) input.size(); ++i)
+    {
+        ASSERT_EQ (left[(size_t) i], input[(size_t) (i - latency)]) << i;
+        ASSERT_EQ (right[(size_t) i], input[(size_t) (i - latency)]) << i;
+    }
+}
+
 TEST (Oversampling, ReversalsMidFadeNeverStepTheGain)
 {
     const double rate = 44100.0;
@@ -235,6 +290,29 @@ TEST (Oversampling, ARecordPublishedBeforeReleaseIsIgnored)
     run.harness->pollMessageThread();
     EXPECT_EQ (run.latency(), 0);
     EXPECT_TRUE (host.reports.empty());
+    run.harness->removeListener (&host);
+}
+
+TEST (Oversampling, ARecordFromAnEarlierPreparationIsIgnored)
+{
+    // A switch at 48 kHz publishes its latency; before the message thread reads it, the host
+    // prepares again at 96 kHz. The stale record must not overwrite the new latency.
+    EngineRun run (48000.0, 2, {});
+    SampleStepper stepper (run);
+    run.set ("Oversampling", 1.0f);
+    for (int i = 0; i < 800; ++i)
+        stepper.step (0.1f, 0.1f);
+    ASSERT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 1);
+
+    run.harness.prepare (96000.0, 512, 2);
+    const auto latencyAt96k = frameworkLatency (1) + lookahead (96000.0);
+    ASSERT_EQ (run.latency(), latencyAt96k);
+
+    LatencyListener host;
+    run.harness->addListener (&host);
+    run.harness->pollMessageThread();
+    EXPECT_EQ (run.latency(), latencyAt96k);
+    EXPECT_TRUE (host.reports.empty());   // not even a passing report of the old value
     run.harness->removeListener (&host);
 }
 

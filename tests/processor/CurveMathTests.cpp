@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "processor/CurveMath.h"
+
+namespace
+{
+float fromBits (std::uint32_t bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof f);
+    return f;
+}
+
+std::uint32_t toBits (float f)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, sizeof bits);
+    return bits;
+}
+
+struct Deviation
+{
+    double worst = 0.0;
+    float at = 0.0f;
+
+    void check (float x, float fast, float library)
+    {
+        const double d = std::abs ((double) fast - (double) library);
+        if (! (d <= worst)) // NaN counts as the worst
+        {
+            worst = d;
+            at = x;
+        }
+    }
+};
+
+// Walks the bit patterns from `from` to `to` (non-negative floats) with the given stride, both signs.
+template <class Check>
+void sweep (float from, float to, std::uint32_t stride, Check&& check)
+{
+    const auto last = toBits (to);
+    for (std::uint64_t bits = toBits (from); bits <= last; bits += stride)
+    {
+        const float x = fromBits ((std::uint32_t) bits);
+        check (x);
+        check (-x);
+    }
+}
+
+// The distance between the two floats around v (the larger one where v sits on a power of two).
+double floatStepAt (double v)
+{
+    const float f = (float) v;
+    const float inf = std::numeric_limits<float>::infinity();
+    return std::max ((double) std::nextafter (f, inf) - (double) f, (double) f - (double) std::nextafter (f, -inf));
+}
+
+constexpr double kTolerance = 1.0e-6;
+} // namespace
+
+// Every argument the curves can produce lies well within +/-200 (the largest, about 140, comes from
+// "Crush" at full drive: 17 times a biased, rectified sample of about 8); that range is walked
+// densely, including the denormals near zero, and the rest of the float range coarsely. The fast forms must stay within 1e-6 of the
+// library's and within one float step of the exact value (worked out in double precision); the
+// library's tanh is up to about two steps off.
+TEST (CurveMath, FastTanhAndAtanStayWithinAMillionthOfTheLibrary)
+{
+    Deviation tanhFromLibrary, atanFromLibrary;
+    int tanhOffByMoreThanAStep = 0, atanOffByMoreThanAStep = 0;
+    double tanhLibraryError = 0.0, atanLibraryError = 0.0;
+    const auto checkBoth = [&] (float x)
+    {
+        const double exactTanh = std::tanh ((double) x), exactAtan = std::atan ((double) x);
+        const float fastTanh = curve_math::tanh (x), fastAtan = curve_math::atan (x);
+        tanhFromLibrary.check (x, fastTanh, std::tanh (x));
+        atanFromLibrary.check (x, fastAtan, std::atan (x));
+        tanhOffByMoreThanAStep += std::abs (fastTanh - exactTanh) > floatStepAt (exactTanh) ? 1 : 0;
+        atanOffByMoreThanAStep += std::abs (fastAtan - exactAtan) > floatStepAt (exactAtan) ? 1 : 0;
+        tanhLibraryError = std::max (tanhLibraryError, std::abs (std::tanh (x) - exactTanh) / floatStepAt (exactTanh));
+        atanLibraryError = std::max (atanLibraryError, std::abs (std::atan (x) - exactAtan) / floatStepAt (exactAtan));
+    };
+
+    sweep (0.0f, std::numeric_limits<float>::min(), 4099, checkBoth);  // zero and the denormals
+    sweep (std::numeric_limits<float>::min(), 200.0f, 97, checkBoth);   // every argument the curves use
+    sweep (200.0f, std::numeric_limits<float>::max(), 65537, checkBoth); // far beyond
+    for (const float x : { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::max(), 0.05f, 1.0f, 1.15f, 2.0f, 3.5f, 8.5f, 9.1f, 12.0f, 17.0f })
+    {
+        checkBoth (x);
+        checkBoth (-x);
+    }
+
+    EXPECT_LE (tanhFromLibrary.worst, kTolerance) << "tanh at " << tanhFromLibrary.at;
+    EXPECT_LE (atanFromLibrary.worst, kTolerance) << "atan at " << atanFromLibrary.at;
+    EXPECT_EQ (tanhOffByMoreThanAStep, 0);
+    EXPECT_EQ (atanOffByMoreThanAStep, 0);
+    std::printf ("[ fast math ] from the library: tanh %.3g at %.9g, atan %.3g at %.9g; the library is up to %.2f "
+                 "(tanh) and %.2f (atan) float steps from the exact value\n",
+                 tanhFromLibrary.worst, (double) tanhFromLibrary.at, atanFromLibrary.worst, (double) atanFromLibrary.at,
+                 tanhLibraryError, atanLibraryError);
+}
+
+// The values that never come out of a sweep comparison: signs of zero, infinities and NaN.
+TEST (CurveMath, ZerosInfinitiesAndNanBehaveLikeTheLibrary)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float zero : { 0.0f, -0.0f })
+    {
+        EXPECT_EQ (curve_math::tanh (zero), 0.0f);
+        EXPECT_EQ (std::signbit (curve_math::tanh (zero)), std::signbit (zero));
+        EXPECT_EQ (curve_math::atan (zero), 0.0f);
+        EXPECT_EQ (std::signbit (curve_math::atan (zero)), std::signbit (zero));
+    }
+    EXPECT_EQ (curve_math::tanh (inf), 1.0f);
+    EXPECT_EQ (curve_math::tanh (-inf), -1.0f);
+    EXPECT_EQ (curve_math::tanh (40.0f), 1.0f) << "saturates exactly, as the library does";
+    EXPECT_EQ (curve_math::atan (inf), std::atan (inf));
+    EXPECT_EQ (curve_math::atan (-inf), std::atan (-inf));
+    EXPECT_TRUE (std::isnan (curve_math::tanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (curve_math::atan (std::numeric_limits<float>::quiet_NaN())));
+}
