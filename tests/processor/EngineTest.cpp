@@ -312,6 +312,17 @@ TEST (Engine, ZeroClampsAtTheCeilingWithoutDelayThenAppliesOutputGain)
                 }
             }
         }
+
+    // A boosted post-clip matrix can lift a clamped pair above the ceiling: it is clamped again.
+    EngineRun boosted (rate, 2, { { "Ceiling", -6.0f }, { "MSPostClip", 1.0f }, { "MidVolume", 6.0f },
+                                  { "SideVolume", 6.0f }, { "SafeLimiterMode", 0.0f } });
+    const auto out = boosted.process ({ sine (4800, rate, 300.0, 2.0), sine (4800, rate, 300.0, 1.0, 2.0) }, 64);
+    const auto k = ceilingGain (-6.0f);
+    float peak = 0.0f;
+    for (const auto& channel : out)
+        for (const auto x : channel)
+            peak = std::max (peak, std::abs (x));
+    EXPECT_EQ (peak, k);
 }
 
 //==============================================================================
