@@ -37,7 +37,7 @@ file(GLOB TROVANELLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
 list(SORT TROVANELLO_HOST_TEST_SOURCES)
 
-add_executable(trovanello-host-tests ${TROVANELLO_HOST_TEST_SOURCES})
+add_executable(trovanello-host-tests tests/TestMain.cpp ${TROVANELLO_HOST_TEST_SOURCES})
 target_include_directories(trovanello-host-tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries(trovanello-host-tests PRIVATE TrovanelloHostJuce GTest::gtest ${CMAKE_DL_LIBS})
 target_compile_definitions(trovanello-host-tests PRIVATE

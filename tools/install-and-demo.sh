@@ -2,13 +2,7 @@
 # Installs what is missing, builds the Release plug-in, installs TROVANELLO.vst3 into ~/.vst3 and
 # renders a short generated demo through the installed plug-in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root="$PWD"
-
-bash tools/install-deps.sh
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+source "$(dirname "$0")/prepare-build.sh"
 build="$root/build/release"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -2,13 +2,7 @@
 # The whole test suite: installs what is missing, builds Debug (framework assertions fail tests),
 # runs every test under a virtual display, then a short benchmark smoke run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root="$PWD"
-
-bash tools/install-deps.sh
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+source "$(dirname "$0")/prepare-build.sh"
 jobs="$(nproc)"
 build="${TROVANELLO_TEST_BUILD_DIR:-$root/build/test-debug}"
 

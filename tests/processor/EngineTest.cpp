@@ -312,6 +312,17 @@ TEST (Engine, ZeroClampsAtTheCeilingWithoutDelayThenAppliesOutputGain)
                 }
             }
         }
+
+    // A boosted post-clip matrix can lift a clamped pair above the ceiling: it is clamped again.
+    EngineRun boosted (rate, 2, { { "Ceiling", -6.0f }, { "MSPostClip", 1.0f }, { "MidVolume", 6.0f },
+                                  { "SideVolume", 6.0f }, { "SafeLimiterMode", 0.0f } });
+    const auto out = boosted.process ({ sine (4800, rate, 300.0, 2.0), sine (4800, rate, 300.0, 1.0, 2.0) }, 64);
+    const auto k = ceilingGain (-6.0f);
+    float peak = 0.0f;
+    for (const auto& channel : out)
+        for (const auto x : channel)
+            peak = std::max (peak, std::abs (x));
+    EXPECT_EQ (peak, k);
 }
 
 //==============================================================================
@@ -396,6 +407,22 @@ TEST (Engine, LookaheadOutputStaysUnderTheCeilingIncludingInterSamplePeaks)
                         << rate << " " << kChoiceNames[choice] << " f " << frequency << " phase " << phase;
                 }
             }
+}
+
+TEST (Engine, LookaheadLimiterSeesThePostClipImage)
+{
+    // A sine under the ceiling that the post-clip matrix lifts 6 dB over it: the limiter must
+    // estimate after the matrix and turn it down smoothly, not leave it to the sample clamp.
+    const double rate = 48000.0;
+    const auto input = sine (9600, rate, 1000.0, 0.45);
+    EngineRun run (rate, 2, { { "Oversampling", 1.0f }, { "Ceiling", -6.0f }, { "MSPostClip", 1.0f },
+                              { "MidVolume", 6.0f }, { "SafeLimiterMode", 0.0f } });
+    const auto out = run.process ({ input, input }, 480);
+
+    EXPECT_LT (run.harness->getGainReductionDb (0), -4.0f);
+    const auto truePeak = TruePeakMeter::measure (out[0], (size_t) run.latency() + 4000, out[0].size() - 1000);
+    EXPECT_LE (TruePeakMeter::toDb (truePeak), -6.0 + 0.1);
+    EXPECT_GT (TruePeakMeter::toDb (truePeak), -6.0 - 0.1);
 }
 
 //==============================================================================
