@@ -234,7 +234,9 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         r.p.uiAdvPanelOpen = true;
         r.harness.setParameter ("Bypass", 1.0f);
-        restoreState (r.p, binaryXml (slotTreeText ({ { "Drive", "20" }, { "Bypass", "0" } })));
+        // Older versions kept the active slot on the tree itself: bare trees always make A active.
+        restoreState (r.p, binaryXml (slotTreeText ({ { "Drive", "20" }, { "Bypass", "0" } })
+                                          .replace ("<TROVANELLOParams>", "<TROVANELLOParams isStateA=\"0\">")));
         EXPECT_TRUE (r.p.isStateA.load());
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
         EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
@@ -243,6 +245,10 @@ TEST (StateBlob, RestoreCases)
 
         for (int slot : { 0, 1 })
         {
+            const auto stored = juce::AudioProcessor::getXmlFromBinary (r.p.slotState[(size_t) slot].getData(),
+                                                                        (int) r.p.slotState[(size_t) slot].getSize());
+            ASSERT_NE (stored, nullptr);
+            EXPECT_FALSE (stored->hasAttribute ("isStateA")) << "slot blocks never keep it";
             EXPECT_EQ (r.p.getSlotPresetPath (slot), juce::String());
             EXPECT_EQ (r.p.getSlotDirtyMask (slot), 0u);
             const auto baseline = r.p.getSlotBaselineValues (slot);
