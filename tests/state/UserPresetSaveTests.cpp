@@ -3,6 +3,7 @@
 #include "state/UserPresetSave.h"
 #include "support/TestFiles.h"
 #include "PresetFolderFiles.h"
+#include "ParameterStateHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +18,9 @@ namespace
 {
     // Just the parameters, without the processor's timers: the fork fixture below must not
     // copy a process with running framework threads.
-    struct ParameterOnlyProcessor final : public juce::AudioProcessor
-    {
-        ParameterOnlyProcessor()
-            : state (*this, nullptr, "TROVANELLOParams", createParameterLayout()) {}
-
-        const juce::String getName() const override                    { return "parameters"; }
-        void prepareToPlay (double, int) override                      {}
-        void releaseResources() override                               {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override                   { return 0.0; }
-        bool acceptsMidi() const override                              { return false; }
-        bool producesMidi() const override                             { return false; }
-        juce::AudioProcessorEditor* createEditor() override            { return nullptr; }
-        bool hasEditor() const override                                { return false; }
-        int getNumPrograms() override                                  { return 1; }
-        int getCurrentProgram() override                               { return 0; }
-        void setCurrentProgram (int) override                          {}
-        const juce::String getProgramName (int) override               { return {}; }
-        void changeProgramName (int, const juce::String&) override     {}
-        void getStateInformation (juce::MemoryBlock&) override         {}
-        void setStateInformation (const void*, int) override           {}
-
-        juce::AudioProcessorValueTreeState state;
-    };
-
     struct UserPresetSave : public ::testing::Test
     {
-        ParameterOnlyProcessor processor;
+        ParameterStateHolder processor;
         trovanello::test::TemporaryFolder scratch;
         juce::File root = scratch / "Presets";
         PresetManager presets { processor.state, "TROVANELLO", root };
