@@ -159,17 +159,30 @@ int run (const Options& options)
             return 4;
         }
         // Plain values go through the parameter's own text parser, which knows its range.
-        parameter->setValueNotifyingHost (parameter->getValueForText (options.parameters[id]));
+        const auto normalised = parameter->getValueForText (options.parameters[id]);
+        parameter->setValueNotifyingHost (normalised);
+        std::cout << "set:       " << id << " = " << parameter->getText (normalised, 128) << " (" << normalised << ")\n";
     }
 
     plugin->setNonRealtime (true);
+
+    // VST3 delivers the new values with the first processed block, where the plug-in would glide
+    // to them from the defaults, and it reads its oversampling choice when it is prepared. So, as a
+    // host loading a session does, let one silent block carry them in, then prepare again.
+    juce::MidiBuffer midi;
+    {
+        plugin->prepareToPlay (rate, options.blockSize);
+        juce::AudioBuffer<float> silence (channels, options.blockSize);
+        silence.clear();
+        plugin->processBlock (silence, midi);
+        plugin->releaseResources();
+    }
     plugin->prepareToPlay (rate, options.blockSize);
 
     juce::AudioBuffer<float> audio (channels, length);
     reader->read (&audio, 0, length, 0, true, channels > 1);
     const auto peakIn = peakOf (audio, length);
 
-    juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (channels, options.blockSize);
     for (int start = 0; start < length; start += options.blockSize)
     {
