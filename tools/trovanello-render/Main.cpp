@@ -150,20 +150,6 @@ int run (const Options& options)
         return 3;
     }
 
-    for (const auto& id : options.parameterOrder)
-    {
-        auto* parameter = findHostedParameter (*plugin, id);
-        if (parameter == nullptr)
-        {
-            std::cerr << "unknown parameter " << id << "\n";
-            return 4;
-        }
-        // Plain values go through the parameter's own text parser, which knows its range.
-        const auto normalised = parameter->getValueForText (options.parameters[id]);
-        parameter->setValueNotifyingHost (normalised);
-        std::cout << "set:       " << id << " = " << parameter->getText (normalised, 128) << " (" << normalised << ")\n";
-    }
-
     plugin->setNonRealtime (true);
 
     // VST3 delivers the new values with the first processed block, where the plug-in would glide
@@ -171,13 +157,32 @@ int run (const Options& options)
     // host loading a session does, let one silent block carry them in, then prepare again.
     juce::MidiBuffer midi;
     {
+        // A fresh instance loads its default preset shortly after it is first prepared; let that
+        // happen before our settings go in, or it would replace them.
         plugin->prepareToPlay (rate, options.blockSize);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+        for (const auto& id : options.parameterOrder)
+        {
+            auto* parameter = findHostedParameter (*plugin, id);
+            if (parameter == nullptr)
+            {
+                std::cerr << "unknown parameter " << id << "\n";
+                return 4;
+            }
+            // Plain values go through the parameter's own text parser, which knows its range.
+            const auto normalised = parameter->getValueForText (options.parameters[id]);
+            parameter->setValueNotifyingHost (normalised);
+            std::cout << "set:       " << id << " = " << parameter->getText (normalised, 128) << " (" << normalised << ")\n";
+        }
+
         juce::AudioBuffer<float> silence (channels, options.blockSize);
         silence.clear();
         plugin->processBlock (silence, midi);
         plugin->releaseResources();
     }
     plugin->prepareToPlay (rate, options.blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // latency news reach the host here
 
     juce::AudioBuffer<float> audio (channels, length);
     reader->read (&audio, 0, length, 0, true, channels > 1);
