@@ -306,6 +306,23 @@ void TrovanelloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 }
 
 //==============================================================================
+namespace
+{
+// Multiplies every channel by a gain that moves per sample (a fade or a smoother's next value).
+template <typename NextGain>
+void multiplyByPerSampleGain (juce::AudioBuffer<float>& chunk, NextGain&& nextGain) noexcept
+{
+    auto* const* channels = chunk.getArrayOfWritePointers();
+    const auto c = chunk.getNumChannels();
+    for (int i = 0; i < chunk.getNumSamples(); ++i)
+    {
+        const auto g = nextGain();
+        for (int ch = 0; ch < c; ++ch)
+            channels[ch][i] *= g;
+    }
+}
+} // namespace
+
 void TrovanelloAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 {
     const auto n = chunk.getNumSamples();
@@ -354,12 +371,7 @@ void TrovanelloAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         fadeOutAndMute (chunk);
         recoveryReset();
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = oversamplingSwitch.nextSwitchFadeGain();
-            for (int ch = 0; ch < c; ++ch)
-                chunk.getWritePointer (ch)[i] *= g;
-        }
+        multiplyByPerSampleGain (chunk, [this] { return oversamplingSwitch.nextSwitchFadeGain(); });
 
         blockGainReductionDb = { 0.0f, 0.0f };
         publishMeters (chunk);
@@ -420,12 +432,7 @@ void TrovanelloAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     }
     else if (recoveryGainSmoother.isSmoothing() || recoveryGainSmoother.getCurrentValue() < 0.999999f)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = recoveryGainSmoother.getNextValue();
-            for (int ch = 0; ch < c; ++ch)
-                chunk.getWritePointer (ch)[i] *= g;
-        }
+        multiplyByPerSampleGain (chunk, [this] { return recoveryGainSmoother.getNextValue(); });
     }
 
     // 13-15: latency-aligned bypass mix, switch fade, meters.
