@@ -86,12 +86,6 @@ const juce::String TrovanelloAudioProcessor::getProgramName (int)
     return "Default";
 }
 
-juce::AudioProcessorEditor* TrovanelloAudioProcessor::createEditor()
-{
-    loadDefaultPresetOnce();
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool TrovanelloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

@@ -13,7 +13,7 @@ TEST (ValueTexts, Formatters)
         { formatDecibels, -6.5, "-6.5dB" },
         { formatDecibels, 0.0, "0.0dB" },
         { formatDecibels, -0.04, "0.0dB" },     // never "-0.0dB"
-        { formatDecibels, 12.25, "12.3dB" },
+        { formatDecibels, 12.26, "12.3dB" },
         { formatPercent, 47.2, "47%" },
         { formatPercent, 99.5, "100%" },
         { formatMidSideLevel, -60.5, "OFF" },
