@@ -54,8 +54,10 @@ namespace dialogtest
             overlays.push_back (std::move (overlay));
             addAndMakeVisible (shown);
             shown->setBounds (getLocalBounds());
-            shown->toFront (true);
-            shown->grabKeyboardFocus();
+            shown->toFront (isShowing());
+
+            if (isShowing())   // a window off screen cannot take the focus
+                shown->grabKeyboardFocus();
             ++shownCount;
         }
 
