@@ -1,4 +1,4 @@
-#include "ui/LedMeters.h"
+#include "LedMeters.h"
 
 #include "processor/PluginProcessor.h"
 

@@ -1,6 +1,6 @@
-#include "tests/ui/WidgetTestSupport.h"
+#include "WidgetTestSupport.h"
 
-#include "tests/support/ProcessorHarness.h"
+#include "support/ProcessorHarness.h"
 #include "ui/LedMeters.h"
 
 using trovanello::test::ProcessorHarness;
