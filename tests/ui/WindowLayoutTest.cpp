@@ -145,7 +145,9 @@ TEST (WindowLayout, ChildrenStayInsideWhatHoldsThemWithoutOverlapping)
     {
         EXPECT_TRUE (windowBox.contains (topRow[i])) << i;
         if (i > 0)
+        {
             EXPECT_LE (topRow[i - 1].right(), topRow[i].x) << i;
+        }
     }
     // A and B touch; the preset name touches both of its stepping buttons.
     EXPECT_EQ (w.slotAButton.right(), w.slotBButton.x);
