@@ -21,3 +21,9 @@ bool clearPassedDeadline (juce::uint32 now, juce::uint32& deadline) noexcept
     deadline = 0;
     return true;
 }
+
+bool checkDeadlinePending (juce::uint32 now, juce::uint32& deadline) noexcept
+{
+    clearPassedDeadline (now, deadline);
+    return isDeadlinePending (now, deadline);
+}

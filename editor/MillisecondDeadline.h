@@ -15,3 +15,6 @@ bool isDeadlinePending (juce::uint32 now, juce::uint32 deadline) noexcept;
 
 // Sets a passed deadline back to 0; true when it did.
 bool clearPassedDeadline (juce::uint32 now, juce::uint32& deadline) noexcept;
+
+// The check a handler makes: clears a passed deadline, then tells whether it is still pending.
+bool checkDeadlinePending (juce::uint32 now, juce::uint32& deadline) noexcept;

@@ -139,7 +139,7 @@ TEST (PresetMenu, FoldedGroupsHideOnlyTheirPresetRows)
 }
 
 //==============================================================================
-TEST (PresetKeys, SplitAndFactoryClassification)
+TEST (PresetKeyRules, SplitAndFactoryClassification)
 {
     struct Case { const char* key; bool splits; const char* folder; const char* name; bool factory; };
     const Case cases[] {
@@ -167,7 +167,7 @@ TEST (PresetKeys, SplitAndFactoryClassification)
     }
 }
 
-TEST (PresetKeys, DeleteRowOnlyForUserPresets)
+TEST (PresetKeyRules, DeleteRowOnlyForUserPresets)
 {
     const std::pair<const char*, bool> cases[] {
         { "", false }, { "Factory/Default", false }, { "Other/x", false }, { "Factory/Kick Clip", false },

@@ -143,4 +143,10 @@ TEST (MillisecondDeadline, APassedDeadlineIsClearedOnTheTickSoItCannotComeBack)
     EXPECT_EQ (deadline, 0u);
     EXPECT_FALSE (isDeadlinePending (muchLater, deadline));
     EXPECT_FALSE (clearPassedDeadline (muchLater, deadline));
+
+    // Checking clears it too, so a guard checked once after it passed never blocks again.
+    deadline = deadlineAfter (setAt, PresetMenuGeometry::reopenGuardMs);
+    EXPECT_TRUE (checkDeadlinePending (setAt + 219u, deadline));
+    EXPECT_FALSE (checkDeadlinePending (setAt + 220u, deadline));
+    EXPECT_EQ (deadline, 0u);
 }

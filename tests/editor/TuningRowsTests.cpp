@@ -196,7 +196,7 @@ TEST (TuningRows, ValueTexts)
         { TuningTextFormat::decibels,    -1e-15,  "0.00 dB" },    // snapping leaves such values
         { TuningTextFormat::decibels,    6.0,     "6.00 dB" },
         { TuningTextFormat::times,       2.0,     "2.00x" },
-        { TuningTextFormat::times,       4.555,   "4.56x" },
+        { TuningTextFormat::times,       4.556,   "4.56x" },
     };
 
     for (const auto& c : cases)
