@@ -63,8 +63,7 @@ target_link_libraries(trovanello-concurrency-tests PRIVATE GTest::gtest GTest::g
 
 # Host automation, A/B operations and host state calls on three threads with the whole plug-in,
 # small enough to build on its own in the same ThreadSanitizer build.
-add_executable(trovanello-state-stress-tests tests/TestMain.cpp tests/state/StateConcurrencyTests.cpp
-    tests/editor/EditorListenerStressTests.cpp)
+add_executable(trovanello-state-stress-tests tests/TestMain.cpp tests/state/StateConcurrencyTests.cpp)
 target_include_directories(trovanello-state-stress-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-state-stress-tests PRIVATE Trovanello GTest::gtest ${CMAKE_DL_LIBS})

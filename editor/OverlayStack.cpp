@@ -1,6 +1,7 @@
 #include "editor/OverlayStack.h"
 
 #include "editor/PluginEditor.h"
+#include "ui/EmbeddedDialog.h"
 
 namespace
 {
@@ -108,6 +109,11 @@ void OverlayStack::deleteAllOverlays()
     for (auto& overlay : modalOverlays)
     {
         overlay->setLookAndFeel (nullptr);
+
+        // A window closing under a dialog answers nothing.
+        if (auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (overlay.get()))
+            host->setOnDismiss (nullptr);
+
         if (overlay->getParentComponent() == &editor)
             editor.removeChildComponent (overlay.get());
     }

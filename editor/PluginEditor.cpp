@@ -1,17 +1,25 @@
 #include "editor/PluginEditor.h"
 
-#include "state/EmbeddedResources.h"
+#include "assets/EmbeddedAssets.h"
 
 namespace
 {
     juce::Image loadEmbeddedImage (const char* name)
     {
         int size = 0;
-        if (const auto* data = findEmbeddedResource (name, size); data != nullptr && size > 0)
-            return juce::ImageCache::getFromMemory (data, size);
+        if (const auto* data = findEmbeddedAsset (name, size); data != nullptr && size > 0)
+            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
         return {};
     }
 }
+
+// Decoded once while any window of the process is open. Not the framework's image cache: its
+// purge timer would still run when a host unloads the plug-in on a thread of its own.
+struct TrovanelloAudioProcessorEditor::WindowImages
+{
+    juce::Image background = loadEmbeddedImage ("TROVANELLO_BG_png");
+    juce::Image monoBackground = loadEmbeddedImage ("TROVANELLO_BG_MONO_png");
+};
 
 //==============================================================================
 TrovanelloAudioProcessorEditor::MonoBackgroundLayer::MonoBackgroundLayer()
@@ -185,8 +193,8 @@ TrovanelloAudioProcessorEditor::~TrovanelloAudioProcessorEditor()
 //==============================================================================
 void TrovanelloAudioProcessorEditor::loadBackgroundImages()
 {
-    backgroundImage = loadEmbeddedImage ("TROVANELLO_BG_png");
-    monoBackgroundImage = loadEmbeddedImage ("TROVANELLO_BG_MONO_png");
+    backgroundImage = windowImages->background;
+    monoBackgroundImage = windowImages->monoBackground;
 
     monoBackground.setImage (monoBackgroundImage.createCopy());
     addAndMakeVisible (monoBackground);

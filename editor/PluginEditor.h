@@ -13,6 +13,7 @@
 #include "editor/TuningPanel.h"
 #include "processor/PluginProcessor.h"
 #include "ui/AaxAutomationEditor.h"
+#include "ui/EmbeddedDialog.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/InfoKeyListener.h"
 #include "ui/LookAndFeels.h"
@@ -25,7 +26,8 @@
 // construction and teardown steps in a fixed order; each object adds its components to the
 // window or to its panel itself.
 class TrovanelloAudioProcessorEditor : public kovAaxAutomation::Editor,
-                                       public KovDialog::ShortcutTarget
+                                       public KovDialog::ShortcutTarget,
+                                       public kovRIX::ui::DialogOverlayOwner
 {
 public:
     explicit TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& processor);
@@ -45,8 +47,8 @@ public:
     void runShortcutCommand (EditorCommandId command) override;
 
     // In-window dialogs: the window owns each host from show until remove.
-    void showModalOverlay (std::unique_ptr<juce::Component> overlay);
-    void removeModalOverlay (juce::Component* overlay);
+    void showModalOverlay (std::unique_ptr<juce::Component> overlay) override;
+    void removeModalOverlay (juce::Component* overlay) override;
 
     // Stacking order and the dimmer; hides the dimmer under a dialog.
     void updateLayoutAndVisibility();
@@ -87,6 +89,8 @@ public:
     OverlayStack overlays;
     PresetControls presets;
 
+    struct WindowImages;
+    juce::SharedResourcePointer<WindowImages> windowImages;
     juce::Image backgroundImage;
     juce::Image monoBackgroundImage;
     MonoBackgroundLayer monoBackground;

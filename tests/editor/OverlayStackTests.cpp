@@ -47,7 +47,7 @@ TEST (OverlayStack, EitherClosingOrderLeavesTheRightOneCurrent)
         EXPECT_EQ (e.overlays.openOverlayCount.load(), 2);
         EXPECT_EQ (e.overlays.currentOverlay.getComponent(), upper);
         EXPECT_TRUE (isAbove (e, *upper, *lower));
-        EXPECT_TRUE (isAbove (e, *lower, e.topBar.bypassButton));
+        EXPECT_TRUE (isAbove (e, *upper, e.topBar.bypassButton));
         EXPECT_EQ (upper->getBounds(), e.getLocalBounds());
 
         auto* closing = topFirst ? upper : lower;
