@@ -145,10 +145,10 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const j
 {
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name,
+// The product name only picks the default root.
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String&,
                               const juce::File& root)
     : parameterState (&state),
-      productName (name),
       presetsRoot (root),
       factoryFolder (root.getChildFile ("Factory")),
       userFolder (root.getChildFile ("User"))
@@ -157,7 +157,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const j
     (void) factoryFolder.createDirectory();
     (void) userFolder.createDirectory();
 
-    installFactoryPresets();
+    prepareShippedPresets (presetsRoot);
 }
 
 juce::File PresetManager::defaultPresetsRoot (const juce::String& name)
@@ -181,9 +181,4 @@ juce::StringArray PresetManager::listPresetKeys() const
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
     return ::loadPresetFile (*parameterState, file);
-}
-
-void PresetManager::installFactoryPresets()
-{
-    prepareShippedPresets (presetsRoot);
 }

@@ -47,7 +47,6 @@ public:
 
     static juce::File defaultPresetsRoot (const juce::String& productName);
 
-    const juce::String& getProductName() const noexcept         { return productName; }
     const juce::File& getPresetsRoot() const noexcept           { return presetsRoot; }
     const juce::File& getFactoryFolder() const noexcept         { return factoryFolder; }
     const juce::File& getUserFolder() const noexcept            { return userFolder; }
@@ -58,10 +57,7 @@ public:
     bool loadPresetFile (const juce::File& file);
 
 private:
-    void installFactoryPresets();
-
     juce::AudioProcessorValueTreeState* parameterState;
-    juce::String productName;
     juce::File presetsRoot, factoryFolder, userFolder;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
