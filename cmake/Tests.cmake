@@ -7,6 +7,7 @@ include(GoogleTest)
 get_target_property(TROVANELLO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 
 file(GLOB TROVANELLO_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/assets/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/processor/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/state/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp"
