@@ -3,6 +3,7 @@
 #include "editor/MillisecondDeadline.h"
 #include "editor/PresetList.h"
 #include "editor/PresetMenuGeometry.h"
+#include "ui/WindowLayout.h"
 
 namespace
 {
@@ -62,6 +63,15 @@ TEST (PresetMenuGeometry, BoxHangsBelowTheTopRowButtonsSkippingEmptyOnes)
     EXPECT_EQ (presetMenuAnchorArea ({}, {}, {}), juce::Rectangle<int>());
     EXPECT_EQ (presetMenuBoxBounds (presetMenuAnchorArea (previous, display, next), 148),
                juce::Rectangle<int> (10, 55, 160, 148));
+}
+
+TEST (PresetMenuGeometry, InTheWindowTheMenuIs344WideAt172By55)
+{
+    const auto& w = trovanello::layout::window;
+    const auto anchor = presetMenuAnchorArea (w.previousPresetButton.toRectangle(), w.presetDisplayButton.toRectangle(),
+                                              w.nextPresetButton.toRectangle());
+
+    EXPECT_EQ (presetMenuBoxBounds (anchor, 148), juce::Rectangle<int> (172, 55, 344, 148));
 }
 
 TEST (PresetMenuGeometry, HoverRowFromThePointer)
