@@ -56,6 +56,16 @@ processor_role()
     fi
 }
 
+describe()
+{
+    case "$1" in
+        processor) echo "the processor" ;;
+        engine) echo "the engine" ;;
+        stage) echo "the oversampling stage" ;;
+        *) echo "DSP unit" ;;
+    esac
+}
+
 # Sets `included` to the root-relative path an include names: root-relative as written, else
 # relative to the including file's folder.
 resolve()
@@ -99,7 +109,7 @@ check_include()
             case "$from" in
                 processor)
                     processor_role "$file"
-                    [[ "$role" == processor ]] || report "$where" "the $role in $file includes $included: only the processor holds the state" ;;
+                    [[ "$role" == processor ]] || report "$where" "$(describe "$role") includes $included: only the processor includes state/" ;;
                 ui) report "$where" "ui/ includes $included: state/ and ui/ include nothing of each other" ;;
                 assets) report "$where" "assets/ includes $included: assets/ includes nothing of the project" ;;
             esac
