@@ -52,7 +52,7 @@ struct PresetMenuEntry
 // Group id -> expanded. A group missing from the map counts as expanded.
 using PresetGroupExpansion = std::map<juce::String, bool>;
 
-inline const juce::String defaultPresetKey { "Factory/Default" };
+inline const juce::String factoryDefaultPresetKey { "Factory/Default" };
 
 //==============================================================================
 // Keys
