@@ -15,9 +15,9 @@ void ABControls::switchToSlot (int slot)
     refresh.updateSuppressionCount.fetch_add (1);
 
     if (s == 0)
-        editor.processor.switchToSlotA();
+        editor.processor.comparison().switchToSlotA();
     else
-        editor.processor.switchToSlotB();
+        editor.processor.comparison().switchToSlotB();
 
     auto& top = editor.topBar;
     top.slotAButton.setSelected (s == 0);
@@ -34,10 +34,10 @@ void ABControls::copyActiveSlotToOther()
     auto& refresh = editor.refresh;
     refresh.updateSuppressionCount.fetch_add (1);
 
-    const int from = editor.processor.activeSlot();
+    const int from = editor.processor.comparison().activeSlot();
     const int to = 1 - from;
 
-    if (editor.processor.copySlot (from, to))
+    if (editor.processor.comparison().copySlot (from, to))
     {
         refreshSlotBaseline (to);
         flashSlotButton (to);
@@ -53,8 +53,8 @@ void ABControls::showStateMenu (int, juce::Component&)
 
 void ABControls::loadSlotKeysAndBaselines()
 {
-    editor.presets.slotPresetKeys[0] = editor.processor.getSlotPresetPath (0);
-    editor.presets.slotPresetKeys[1] = editor.processor.getSlotPresetPath (1);
+    editor.presets.slotPresetKeys[0] = editor.processor.comparison().getSlotPresetPath (0);
+    editor.presets.slotPresetKeys[1] = editor.processor.comparison().getSlotPresetPath (1);
     ensureSlotBaseline (0);
     ensureSlotBaseline (1);
 }
@@ -62,7 +62,7 @@ void ABControls::loadSlotKeysAndBaselines()
 void ABControls::refreshSlotBaseline (int slot)
 {
     const int s = juce::jlimit (0, 1, slot);
-    editor.presets.slotPresetKeys[(size_t) s] = editor.processor.getSlotPresetPath (s);
+    editor.presets.slotPresetKeys[(size_t) s] = editor.processor.comparison().getSlotPresetPath (s);
     ensureSlotBaseline (s);
     editor.refresh.markPresetDisplayDirty();
 }
@@ -70,13 +70,13 @@ void ABControls::refreshSlotBaseline (int slot)
 void ABControls::ensureSlotBaseline (int slot)
 {
     const int s = juce::jlimit (0, 1, slot);
-    if (editor.processor.getSlotBaselineSnapshot (s).isEmpty())
-        editor.processor.captureSlotBaseline (s);
+    if (editor.processor.comparison().getSlotBaselineSnapshot (s).isEmpty())
+        editor.processor.comparison().captureSlotBaseline (s);
 }
 
 void ABControls::flashSlotButton (int slot)
 {
-    const bool aActive = editor.processor.activeSlot() == 0;
+    const bool aActive = editor.processor.comparison().activeSlot() == 0;
     const int s = (slot == 0 || slot == 1) ? slot : (aActive ? 1 : 0);
     auto& button = s == 0 ? editor.topBar.slotAButton : editor.topBar.slotBButton;
     auto& overlay = editor.topBar.slotFlashOverlay;

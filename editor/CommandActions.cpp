@@ -1,13 +1,13 @@
 #include "editor/CommandActions.h"
 
+#include "editor/ChoiceStepping.h"
+#include "editor/MillisecondDeadline.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
+#include "editor/WebPages.h"
 
 namespace
 {
-    const juce::URL manualPage { "https://kovrix.audio/trovanello/manual" };
-    const juce::URL homePage { "https://kovrix.audio" };
-
     // Sets a parameter the way a user's edit does: one gesture the host can record.
     void setInOneGesture (juce::RangedAudioParameter& parameter, float normalised)
     {
@@ -24,8 +24,8 @@ namespace
             return 0;
 
         const int n = choice->choices.size();
-        const int next = n > 0 ? (choice->getIndex() + 1) % n : 0;
-        setInOneGesture (*choice, n > 1 ? (float) next / (float) (n - 1) : 0.0f);
+        const int next = nextChoiceIndex (choice->getIndex(), n);
+        setInOneGesture (*choice, choiceIndexToNormalised (next, n));
         return next;
     }
 }
@@ -75,11 +75,10 @@ void CommandActions::oversamplingClicked()
     auto& refresh = editor.refresh;
     const auto now = refresh.now();
 
-    if (refresh.oversamplingHoldUntilMs != 0 && TrovanelloAudioProcessor::isBeforeWrapping (now, refresh.oversamplingHoldUntilMs))
+    if (checkDeadlinePending (now, refresh.oversamplingHoldUntilMs))
         return;
 
-    // 0 means "no hold-off", so a deadline that lands on 0 is moved by one millisecond.
-    refresh.oversamplingHoldUntilMs = juce::jmax ((juce::uint32) 1, now + (juce::uint32) oversamplingHoldOffMs);
+    refresh.oversamplingHoldUntilMs = deadlineAfter (now, ChoiceStepping::oversamplingHoldOffMs);
     auto& button = editor.advanced.oversamplingButton;
     button.setEnabled (false);
     button.repaint();
@@ -127,12 +126,12 @@ void CommandActions::deltaClicked()
 
 void CommandActions::openManual()
 {
-    manualPage.launchInDefaultBrowser();
+    WebPages::open (WebPages::manualAddress());
 }
 
 void CommandActions::openWebsite()
 {
-    homePage.launchInDefaultBrowser();
+    WebPages::open (WebPages::websiteAddress());
 }
 
 void CommandActions::shortcutsClicked()
@@ -190,5 +189,5 @@ void CommandActions::toggleExpander()
 void CommandActions::toggleBypass()
 {
     if (auto* bypass = editor.processor.valueTreeState.getParameter ("Bypass"))
-        setInOneGesture (*bypass, bypass->getValue() < 0.5f ? 1.0f : 0.0f);
+        setInOneGesture (*bypass, toggledBypassValue (bypass->getValue()));
 }

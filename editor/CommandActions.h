@@ -26,7 +26,6 @@ public:
     void toggleExpander();
     void toggleBypass();
 
-    static constexpr int oversamplingHoldOffMs = 500;
     static constexpr int panelFadeMs = 250;
 
 private:

@@ -114,7 +114,7 @@ void CommandDispatch::handleCommandMessage (int commandId)
     {
         case EditorCommandId::toggleDelta:      editor.actions.toggleDelta(); break;
         case EditorCommandId::toggleExpander:   editor.actions.toggleExpander(); break;
-        case EditorCommandId::switchAB:         editor.ab.switchToSlot (editor.processor.activeSlot() == 0 ? 1 : 0); break;
+        case EditorCommandId::switchAB:         editor.ab.switchToSlot (editor.processor.comparison().activeSlot() == 0 ? 1 : 0); break;
         case EditorCommandId::copyAB:           editor.ab.copyActiveSlotToOther(); break;
         case EditorCommandId::toggleBypass:     editor.actions.toggleBypass(); break;
         case EditorCommandId::showPresetMenu:   editor.presets.showPresetMenu(); break;

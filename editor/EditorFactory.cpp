@@ -4,6 +4,6 @@
 
 juce::AudioProcessorEditor* TrovanelloAudioProcessor::createEditor()
 {
-    loadDefaultPresetOnce();
+    comparison().loadDefaultPresetOnce();
     return new TrovanelloAudioProcessorEditor (*this);
 }

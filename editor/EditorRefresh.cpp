@@ -1,5 +1,6 @@
 #include "editor/EditorRefresh.h"
 
+#include "editor/MillisecondDeadline.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 
@@ -176,8 +177,8 @@ void EditorRefresh::timerCallback()
     if (! editor.presets.presetLoadInProgress.load() && counter != lastStateChangeCounter)
     {
         lastStateChangeCounter = counter;
-        editor.presets.slotPresetKeys[0] = editor.processor.getSlotPresetPath (0);
-        editor.presets.slotPresetKeys[1] = editor.processor.getSlotPresetPath (1);
+        editor.presets.slotPresetKeys[0] = editor.processor.comparison().getSlotPresetPath (0);
+        editor.presets.slotPresetKeys[1] = editor.processor.comparison().getSlotPresetPath (1);
         editor.presets.refreshPresetList();
         markPresetDisplayDirty();
 
@@ -203,13 +204,8 @@ void EditorRefresh::checkBusLayout()
 
 void EditorRefresh::updateOversamplingHoldOff()
 {
-    const auto current = now();
     // A signed difference: the hold-off survives the wrap of the 32-bit counter.
-    const bool holding = oversamplingHoldUntilMs != 0
-                         && TrovanelloAudioProcessor::isBeforeWrapping (current, oversamplingHoldUntilMs);
-
-    if (! holding)
-        oversamplingHoldUntilMs = 0;
+    const bool holding = checkDeadlinePending (now(), oversamplingHoldUntilMs);
 
     auto& button = editor.advanced.oversamplingButton;
     if (button.isEnabled() == holding)

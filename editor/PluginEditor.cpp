@@ -106,8 +106,8 @@ TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioP
 
     presets.presetManager = processor.presetManager.get();
     presets.presetListLoaded = false;
-    presets.slotPresetKeys[0] = processor.getSlotPresetPath (0);
-    presets.slotPresetKeys[1] = processor.getSlotPresetPath (1);
+    presets.slotPresetKeys[0] = processor.comparison().getSlotPresetPath (0);
+    presets.slotPresetKeys[1] = processor.comparison().getSlotPresetPath (1);
     if (presets.presetManager != nullptr)
         presets.refreshPresetList();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PresetList.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,13 +11,6 @@
 
 class TrovanelloAudioProcessorEditor;
 class PresetManager;
-
-// One preset of the window's cached list.
-struct PresetListEntry
-{
-    juce::String key;    // "Factory/Default"
-    juce::String name;   // "Default"
-};
 
 // The preset browser and the preset flows: the cached list, the name display, stepping and
 // the menu.

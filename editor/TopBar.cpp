@@ -47,7 +47,7 @@ void TopBar::setUpButtons()
     expanderButton.setFont (makeMontserratMediumFontNoFallback (23.0f));
     setUpTopButton (bypassButton, true);
 
-    const bool isStateA = editor.processor.activeSlot() == 0;
+    const bool isStateA = editor.processor.comparison().activeSlot() == 0;
     slotAButton.setSelected (isStateA);
     slotBButton.setSelected (! isStateA);
 

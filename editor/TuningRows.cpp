@@ -145,17 +145,17 @@ namespace
     std::vector<TuningSwitch> makeTuningSwitches()
     {
         return {
-            { "memoryToggle", "MEMORY ON", "MEMORY OFF", 12.0f, 15.0f,
+            { "memoryToggle", &trovanello::layout::TuningPanelLayout::memoryToggle, "MEMORY ON", "MEMORY OFF", 12.0f, 15.0f,
               [] (const DspTuning& t) { return t.isMemoryOn(); }, [] (DspTuning& t, bool on) { t.setMemoryOn (on); } },
-            { "slewToggle", "SLEW ON", "SLEW OFF", 12.0f, 15.0f,
+            { "slewToggle", &trovanello::layout::TuningPanelLayout::slewToggle, "SLEW ON", "SLEW OFF", 12.0f, 15.0f,
               [] (const DspTuning& t) { return t.isSlewOn(); }, [] (DspTuning& t, bool on) { t.setSlewOn (on); } },
-            { "driveToggle", "DRIVE ON", "DRIVE OFF", 9.0f, 13.0f,
+            { "driveToggle", &trovanello::layout::TuningPanelLayout::driveToggle, "DRIVE ON", "DRIVE OFF", 9.0f, 13.0f,
               [] (const DspTuning& t) { return t.isDriveOn(); }, [] (DspTuning& t, bool on) { t.setDriveOn (on); } },
-            { "staticBiasToggle", "STATIC BIAS ON", "STATIC BIAS OFF", 9.0f, 13.0f,
+            { "staticBiasToggle", &trovanello::layout::TuningPanelLayout::staticBiasToggle, "STATIC BIAS ON", "STATIC BIAS OFF", 9.0f, 13.0f,
               [] (const DspTuning& t) { return t.isStaticBiasOn(); }, [] (DspTuning& t, bool on) { t.setStaticBiasOn (on); } },
-            { "dynamicBiasToggle", "DYN BIAS ON", "DYN BIAS OFF", 9.0f, 13.0f,
+            { "dynamicBiasToggle", &trovanello::layout::TuningPanelLayout::dynamicBiasToggle, "DYN BIAS ON", "DYN BIAS OFF", 9.0f, 13.0f,
               [] (const DspTuning& t) { return t.isDynamicBiasOn(); }, [] (DspTuning& t, bool on) { t.setDynamicBiasOn (on); } },
-            { "transientToggle", "TRANSIENT ON", "TRANSIENT OFF", 9.0f, 13.0f,
+            { "transientToggle", &trovanello::layout::TuningPanelLayout::transientToggle, "TRANSIENT ON", "TRANSIENT OFF", 9.0f, 13.0f,
               [] (const DspTuning& t) { return t.isTransientOn(); }, [] (DspTuning& t, bool on) { t.setTransientOn (on); } },
         };
     }
@@ -180,4 +180,22 @@ const std::vector<TuningSwitch>& tuningSwitches()
 {
     static const auto switches = makeTuningSwitches();
     return switches;
+}
+
+//==============================================================================
+TuningRowBounds tuningRowBounds (const TuningRow& row, const trovanello::layout::TuningPanelLayout& layout)
+{
+    const auto i = (size_t) row.index;
+
+    switch (row.control)
+    {
+        case TuningControl::scalarSlider:     return { layout.tuningScalarLabels.at (i), layout.tuningScalarSliders.at (i) };
+        case TuningControl::lowCutSlider:     return { layout.lowCutLabels.at (i), layout.lowCutSliders.at (i) };
+        case TuningControl::modeTrimSlider:   return { layout.modeTrimLabels.at (i), layout.modeTrimSliders.at (i) };
+        case TuningControl::modeEqSlider:     return { layout.modeEqLabels.at (i), layout.modeEqSliders.at (i) };
+        case TuningControl::modeOffsetSlider: return { layout.modeOffsetLabels.at (i), layout.modeOffsetSliders.at (i) };
+        case TuningControl::grReleaseKnob:    break;
+    }
+
+    return { layout.tuningScalarLabels.back(), layout.grReleaseKnob };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/DspTuning.h"
+#include "ui/WindowLayout.h"
 
 #include <juce_core/juce_core.h>
 
@@ -93,6 +94,7 @@ const TuningRow* findTuningRow (TuningControl control, int index);
 struct TuningSwitch
 {
     const char* buttonName; // the editor member
+    trovanello::layout::Box trovanello::layout::TuningPanelLayout::* bounds; // its place in the layout table
     juce::String onText, offText;
     float cornerRadius;
     float fontHeight;
@@ -100,6 +102,7 @@ struct TuningSwitch
     void (*write) (DspTuning&, bool);
 
     juce::String text (bool on) const { return on ? onText : offText; }
+    trovanello::layout::Box boundsIn (const trovanello::layout::TuningPanelLayout& layout) const { return layout.*bounds; }
 };
 
 // MEMORY, SLEW, DRIVE, STATIC BIAS, DYN BIAS, TRANSIENT, all on the DSP page.
@@ -107,3 +110,11 @@ const std::vector<TuningSwitch>& tuningSwitches();
 
 // Rows and switches are shown only on their own page; the page button on every page.
 bool isShownOnTuningPage (TuningPage controlPage, int pageIndex) noexcept;
+
+// Where a row's label and control sit in the tuning panel, from the window's layout table.
+struct TuningRowBounds
+{
+    trovanello::layout::Box label, control;
+};
+
+TuningRowBounds tuningRowBounds (const TuningRow& row, const trovanello::layout::TuningPanelLayout& layout);

@@ -9,7 +9,7 @@
 #   processor/  the processor (maps parameters, reports latency, holds the engine and the
 #               comparison state), the engine (runs a chunk), the oversampling stage, and the
 #               DSP units, which include none of the three above them; nothing of ui/ or editor/
-#               except the editor factory
+#               (the processor's editor factory is defined in editor/)
 #   assets/     the embedded images and fonts; includes nothing of the project
 #
 #   tools/check-layers.sh [source-root]
@@ -25,9 +25,6 @@ shared_with_state_and_ui="processor/ParameterIds.h processor/MeterFeed.h"
 processor_files="processor/PluginProcessor.h processor/PluginProcessor.cpp"
 engine_files="processor/Engine.h processor/Engine.cpp"
 oversampling_stage_files="processor/OversamplingStage.h processor/OversamplingStage.cpp"
-
-# createEditor builds the window: the one include that goes up.
-editor_factory="processor/PluginProcessor.cpp"
 
 violations=0
 
@@ -54,6 +51,16 @@ processor_role()
     elif contains "$oversampling_stage_files" "$1"; then role=stage
     else role=unit
     fi
+}
+
+describe()
+{
+    case "$1" in
+        processor) echo "the processor" ;;
+        engine) echo "the engine" ;;
+        stage) echo "the oversampling stage" ;;
+        *) echo "DSP unit" ;;
+    esac
 }
 
 # Sets `included` to the root-relative path an include names: root-relative as written, else
@@ -84,13 +91,11 @@ check_include()
 
     case "$to" in
         editor)
-            if [[ "$from" != editor && "$file" != "$editor_factory" ]]; then
-                report "$where" "$from/ includes $included: nothing below editor/ includes editor/"
-            fi
+            [[ "$from" == editor ]] || report "$where" "$from/ includes $included: nothing below editor/ includes editor/"
             ;;
         ui)
             case "$from" in
-                processor) [[ "$file" == "$editor_factory" ]] || report "$where" "processor/ includes $included: the processor never reaches the widgets" ;;
+                processor) report "$where" "processor/ includes $included: the processor never reaches the widgets" ;;
                 state) report "$where" "state/ includes $included: state/ and ui/ include nothing of each other" ;;
                 assets) report "$where" "assets/ includes $included: assets/ includes nothing of the project" ;;
             esac
@@ -99,7 +104,7 @@ check_include()
             case "$from" in
                 processor)
                     processor_role "$file"
-                    [[ "$role" == processor ]] || report "$where" "the $role in $file includes $included: only the processor holds the state" ;;
+                    [[ "$role" == processor ]] || report "$where" "$(describe "$role") includes $included: only the processor includes state/" ;;
                 ui) report "$where" "ui/ includes $included: state/ and ui/ include nothing of each other" ;;
                 assets) report "$where" "assets/ includes $included: assets/ includes nothing of the project" ;;
             esac

@@ -18,7 +18,7 @@ TEST (EditorDestroying, EveryHandlerReturnsAtOnce)
     const auto oversampling = f.harness.plainValue ("Oversampling");
     const auto safe = f.harness.plainValue ("SafeLimiterMode");
     const auto bypass = f.harness.plainValue ("Bypass");
-    const auto active = f.harness->activeSlot();
+    const auto active = f.harness->comparison().activeSlot();
     const auto safeText = e.advanced.safeModeButton.getButtonText();
 
     struct Row { const char* handler; std::function<void()> call; };
@@ -45,7 +45,7 @@ TEST (EditorDestroying, EveryHandlerReturnsAtOnce)
         EXPECT_EQ (f.harness.plainValue ("Oversampling"), oversampling) << r.handler;
         EXPECT_EQ (f.harness.plainValue ("SafeLimiterMode"), safe) << r.handler;
         EXPECT_EQ (f.harness.plainValue ("Bypass"), bypass) << r.handler;
-        EXPECT_EQ (f.harness->activeSlot(), active) << r.handler;
+        EXPECT_EQ (f.harness->comparison().activeSlot(), active) << r.handler;
         EXPECT_EQ (e.advanced.safeModeButton.getButtonText(), safeText) << r.handler;
         EXPECT_FALSE (e.refresh.stateModified.load()) << r.handler;
         EXPECT_FALSE (e.refresh.bypassChanged.load()) << r.handler;

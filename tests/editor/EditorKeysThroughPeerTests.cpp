@@ -37,7 +37,7 @@ TEST_F (EditorKeysThroughPeer, ALetterTypedInAFieldGoesToTheField)
 
     press (f, letter ('a'));
     EXPECT_TRUE (field->getText().contains ("a"));
-    EXPECT_EQ (f.harness->activeSlot(), 0) << "A did not switch the slot";
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0) << "A did not switch the slot";
 
     knob.dismissInlineEditors();
 }
@@ -55,12 +55,12 @@ TEST_F (EditorKeysThroughPeer, ADialogHoldsTheSlotKeyUntilItCloses)
     EXPECT_TRUE (overlay->hasKeyboardFocus (false));
 
     press (f, letter ('a'));
-    EXPECT_EQ (f.harness->activeSlot(), 0);
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
 
     f->removeModalOverlay (overlay);
     EXPECT_TRUE (f->hasKeyboardFocus (true));
     press (f, letter ('a'));
-    EXPECT_EQ (f.harness->activeSlot(), 1);
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 1);
 }
 
 TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)

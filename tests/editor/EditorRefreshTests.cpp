@@ -15,13 +15,13 @@ TEST (EditorRefresh, AutomatedBypassFadesTheDimmerAndMarksTheActiveSlot)
 {
     EditorFixture f;
     auto& e = f.open();
-    const int active = f.harness->activeSlot();
-    ASSERT_FALSE (f.harness->isSlotDirty (active));
+    const int active = f.harness->comparison().activeSlot();
+    ASSERT_FALSE (f.harness->comparison().isSlotDirty (active));
 
     f.setFromThread ("Bypass", 1.0f);
     EXPECT_TRUE (e.refresh.bypassOn.load());
     EXPECT_FALSE (e.refresh.stateModified.load()) << "bypass is not an edit of the preset";
-    EXPECT_TRUE (f.harness->isSlotDirty (active)) << "yet it is tracked";
+    EXPECT_TRUE (f.harness->comparison().isSlotDirty (active)) << "yet it is tracked";
 
     f.poll();
     EXPECT_TRUE (e.bypassDimmer.isVisible());
@@ -36,7 +36,7 @@ TEST (EditorRefresh, AutomatedBypassFadesTheDimmerAndMarksTheActiveSlot)
     EXPECT_FALSE (e.refresh.presetDisplayDirty.load());
 
     f.setFromThread ("Bypass", 0.0f);
-    EXPECT_FALSE (f.harness->isSlotDirty (active));
+    EXPECT_FALSE (f.harness->comparison().isSlotDirty (active));
     f.poll();
     runFade (e.bypassDimmer);
     EXPECT_FALSE (e.bypassDimmer.isVisible());

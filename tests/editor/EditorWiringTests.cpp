@@ -95,12 +95,12 @@ TEST (EditorWiring, SlotsBypassAndTuningKey)
     auto& e = f.open();
 
     click (e.topBar.slotBButton);
-    EXPECT_EQ (f.harness->activeSlot(), 1);
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 1);
     EXPECT_TRUE (e.topBar.slotBButton.isSelected());
     EXPECT_FALSE (e.topBar.slotAButton.isSelected());
     EXPECT_FALSE (e.refresh.stateModified.load()) << "a switch is not an edit";
     e.handleCommandMessage ((int) EditorCommandId::switchAB);
-    EXPECT_EQ (f.harness->activeSlot(), 0);
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
 
     e.handleCommandMessage ((int) EditorCommandId::toggleBypass);
     EXPECT_EQ (f.harness.plainValue ("Bypass"), 1.0f);
@@ -121,7 +121,7 @@ TEST (EditorWiring, SlotsBypassAndTuningKey)
     auto* overlay = owned.get();
     e.showModalOverlay (std::move (owned));
     e.handleCommandMessage ((int) EditorCommandId::switchAB);
-    EXPECT_EQ (f.harness->activeSlot(), 0);
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
     e.handleCommandMessage ((int) EditorCommandId::toggleBypass);
     EXPECT_EQ (f.harness.plainValue ("Bypass"), 1.0f);
     e.removeModalOverlay (overlay);

@@ -234,3 +234,59 @@ TEST (TuningRows, TypedTextDropsTheUnitAndRefusedTextKeepsTheValue)
     EXPECT_EQ (juce::jlimit (satPush.minimum, satPush.maximum, tuningValueFromText (satPush.format, "9", 2.5)), 8.0)
         << "\"9\" in SAT PUSH ends at the top of its range";
 }
+
+// The page rule and the layout table together: on each page the labels stand clear of each
+// other and of every control, and only the third column runs past the 728-pixel panel.
+TEST (TuningRows, EachPageLaysOutFromTheWindowLayoutTable)
+{
+    using trovanello::layout::Box;
+    const auto& layout = trovanello::layout::tuningPanelChildren;
+    const auto panel = trovanello::layout::window.tuningPanel;
+    const int thirdColumnX = layout.modeEqLabels[0].x;
+
+    EXPECT_EQ (tuningRowBounds (*findTuningRow (TuningControl::grReleaseKnob, 0), layout).control, layout.grReleaseKnob);
+
+    for (int page = 0; page < numTuningPages; ++page)
+    {
+        std::vector<Box> labels, controls { layout.tuningPageButton };
+
+        for (const auto& row : tuningRows())
+            if (isShownOnTuningPage (row.page, page))
+            {
+                const auto bounds = tuningRowBounds (row, layout);
+                labels.push_back (bounds.label);
+                controls.push_back (bounds.control);
+            }
+
+        for (const auto& s : tuningSwitches())
+            if (isShownOnTuningPage (TuningPage::dsp, page))
+                controls.push_back (s.boundsIn (layout));
+
+        for (size_t i = 0; i < labels.size(); ++i)
+        {
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE (labels[i].intersects (labels[j])) << tuningPageButtonText (page) << " labels " << i << ", " << j;
+
+            for (const auto& control : controls)
+                EXPECT_FALSE (labels[i].intersects (control)) << tuningPageButtonText (page) << " label " << i;
+        }
+
+        int cut = 0;
+        for (const auto& box : controls)
+        {
+            EXPECT_GE (box.x, 0);
+            EXPECT_GE (box.y, 0);
+            EXPECT_LE (box.bottom(), panel.height) << tuningPageButtonText (page);
+
+            if (box.right() > panel.width)
+            {
+                ++cut;
+                EXPECT_GE (box.x, thirdColumnX) << "only the third column is cut";
+                EXPECT_EQ (box.right(), 751);
+            }
+        }
+
+        const int expectedCut[] { 1, 10, 4, 0 };   // STATIC BIAS; the EQ column; offsets 6 to 9
+        EXPECT_EQ (cut, expectedCut[page]) << tuningPageButtonText (page);
+    }
+}
