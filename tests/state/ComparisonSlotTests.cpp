@@ -87,10 +87,11 @@ TEST_F (SlotFixture, CopySlotCarriesOnlyWhetherTheSourceWasModified)
     EXPECT_TRUE (p.copySlot (0, 0));
     EXPECT_TRUE (p.copySlot (-4, 0));
 
-    // A dirty source: the target gets mask 1, whichever bits the source had.
+    // A dirty source: the target gets mask 1, whichever bits the source or the target had.
     harness.setParameter ("Drive", 45.0f);
     harness.setParameter ("Input", 4.0f);
     ASSERT_EQ (p.getSlotDirtyMask (0), (1u << 0) | (1u << 3));
+    p.setSlotDirtyMask (1, 0x18);
     EXPECT_TRUE (p.copySlot (0, 1));
     EXPECT_EQ (p.getSlotDirtyMask (1), 1u);
     EXPECT_TRUE (p.isSlotDirty (1));
