@@ -14,10 +14,10 @@ TEST (HostBypass, LeavesTheOwnBypassItsDirtyMarkAndTheSavedStateAloneWithoutAllo
         SCOPED_TRACE (choice);
         EngineRun run (48000.0, 2, { { "Oversampling", (float) choice } });
         auto& p = *run.harness;
-        p.captureSlotBaseline (0);
+        p.comparison().captureSlotBaseline (0);
         run.set ("Drive", 20.0f);
         pumpMessages (40);
-        const auto maskA = p.getSlotDirtyMask (0), maskB = p.getSlotDirtyMask (1);
+        const auto maskA = p.comparison().getSlotDirtyMask (0), maskB = p.comparison().getSlotDirtyMask (1);
         ASSERT_EQ (maskA, 1u << 3);
         juce::MemoryBlock before;
         p.getStateInformation (before);
@@ -36,8 +36,8 @@ TEST (HostBypass, LeavesTheOwnBypassItsDirtyMarkAndTheSavedStateAloneWithoutAllo
         pumpMessages (40);
 
         EXPECT_EQ (run.harness.plainValue ("Bypass"), 0.0f);
-        EXPECT_EQ (p.getSlotDirtyMask (0), maskA);
-        EXPECT_EQ (p.getSlotDirtyMask (1), maskB);
+        EXPECT_EQ (p.comparison().getSlotDirtyMask (0), maskA);
+        EXPECT_EQ (p.comparison().getSlotDirtyMask (1), maskB);
         juce::MemoryBlock after;
         p.getStateInformation (after);
         EXPECT_EQ (after, before);
