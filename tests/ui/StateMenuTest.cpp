@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "state/BaselineSnapshot.h"
 #include "ui/LookAndFeels.h"
 #include "ui/StateMenu.h"
 
@@ -89,6 +90,9 @@ TEST (KovStateMenu, OnDoneSkippedWhenTheActionDeletedTheMenu)
     widgettest::pumpMessages (30);
     EXPECT_EQ (done, 1);
 }
+
+// The window copies a slot's baseline values straight into the clipboard and back.
+static_assert (std::is_same_v<decltype (StateClipboard::baselineValues), TrackedValues>);
 
 TEST (StateClipboard, OneRecordForTheProcess)
 {
