@@ -73,7 +73,7 @@ EngineParameterValues TrovanelloAudioProcessor::readEngineParameterValues() cons
 //==============================================================================
 void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock lock (stateLock);
+    const juce::ScopedLock lock (comparison().getStateLock());
 
     scheduleDefaultPresetLoad();
 
@@ -82,12 +82,7 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     switchBusy.store (true);
     messagePoller.clearRequest();
 
-    if (! slotsCaptured.load())
-    {
-        captureLiveState (0);
-        captureLiveState (1);
-        slotsCaptured.store (true);
-    }
+    comparison().captureSlotsIfNeverCaptured();
 
     preparedSampleRate = sampleRate > 0.0 ? static_cast<double> (static_cast<float> (sampleRate)) : 44100.0;
     preparedChannels = juce::jmax (1, getTotalNumOutputChannels());

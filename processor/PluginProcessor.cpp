@@ -1,51 +1,23 @@
 #include "processor/PluginProcessor.h"
 
-namespace
-{
-constexpr std::array<const char*, static_cast<size_t> (RawParam::count)> rawParameterIds {
-    "Ceiling", "Drive", "ClipMode", "Oversampling", "DualMono", "MSPostClip", "Bypass",
-    "SafeLimiterMode", "Input", "Output", "MidVolume", "SideVolume", "OutputHPF", "OutputLPF"
-};
-} // namespace
+#include "state/StateBlob.h"
 
 TrovanelloAudioProcessor::TrovanelloAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "TROVANELLOParams", createParameterLayout()),
+      valueTreeState (*this, nullptr, ParameterStateType, createParameterLayout()),
       messagePoller ([this] { pollMessageThread(); })
 {
     presetManager = std::make_unique<PresetManager> (valueTreeState, "TROVANELLO");
+    comparisonState = std::make_unique<ComparisonState> (valueTreeState, *presetManager, stateReloadPending,
+                                                         [this] { messagePoller.raise(); });
 
-    for (size_t i = 0; i < rawParameterIds.size(); ++i)
-        rawParameterValues[i] = valueTreeState.getRawParameterValue (rawParameterIds[i]);
+    for (size_t i = 0; i < HostParameterIds.size(); ++i)
+        rawParameterValues[i] = valueTreeState.getRawParameterValue (HostParameterIds[i]);
 
     addParameterListeners();
-
-    captureLiveState (0);
-    captureLiveState (1);
-    slotsCaptured.store (true);
-
-    {
-        const juce::SpinLock::ScopedLockType lock (slotInfoSpin);
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            slotPresetPath[(size_t) slot] = {};
-            slotBaseline[(size_t) slot].reset();
-        }
-    }
-
-    captureSlotBaseline (0);
-    captureSlotBaseline (1);
-
-    bool anyWasDirty = false;
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        slotDirtyMask[(size_t) slot].store (0);
-        anyWasDirty = slotDirty[(size_t) slot].exchange (false) || anyWasDirty;
-    }
-    if (anyWasDirty)
-        signalStateChange();
+    comparisonState->captureInitialState();
 
     messagePoller.startTimer (16);
 }
@@ -88,7 +60,7 @@ const juce::String TrovanelloAudioProcessor::getProgramName (int)
 
 juce::AudioProcessorEditor* TrovanelloAudioProcessor::createEditor()
 {
-    loadDefaultPresetOnce();
+    comparisonState->loadDefaultPresetOnce();
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -105,7 +77,7 @@ void TrovanelloAudioProcessor::pollMessageThread()
 {
     applyPublishedLatency();
     applyOversamplingWriteBack();
-    recomputeActiveSlotDirtyMask();
+    comparisonState->recomputeActiveSlotDirtyMask();
 }
 
 void TrovanelloAudioProcessor::applyOversamplingWriteBack()
@@ -129,21 +101,47 @@ void TrovanelloAudioProcessor::applyOversamplingWriteBack()
 
 void TrovanelloAudioProcessor::addParameterListeners()
 {
-    for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
-    {
-        parameterIds[i] = TrackedParameterIds[i];
-        parameterIdHashes[i] = parameterIds[i].hashCode();
-    }
-
-    for (const auto& id : parameterIds)
+    for (const auto* id : TrackedParameterIds)
         if (valueTreeState.getParameter (id) != nullptr)
             valueTreeState.addParameterListener (id, this);
 }
 
 void TrovanelloAudioProcessor::removeParameterListeners()
 {
-    for (const auto& id : parameterIds)
+    for (const auto* id : TrackedParameterIds)
         valueTreeState.removeParameterListener (id, this);
+}
+
+// Runs on whichever thread changed the parameter, the audio thread included.
+void TrovanelloAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    comparisonState->parameterChanged (parameterID);
+}
+
+//==============================================================================
+void TrovanelloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeStateBlob (*comparisonState, { uiAdvPanelOpen, uiShortcutsEnabled }, destData);
+}
+
+void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    SavedEditorFlags flags { uiAdvPanelOpen, uiShortcutsEnabled };
+    readStateBlob (data, sizeInBytes, *comparisonState, flags);
+}
+
+void TrovanelloAudioProcessor::scheduleDefaultPresetLoad()
+{
+    const juce::ScopedLock lock (comparisonState->getStateLock());
+
+    if (comparisonState->isDefaultPresetPending())
+        defaultPresetTimer.startTimer (1);
+}
+
+void TrovanelloAudioProcessor::DefaultPresetTimer::timerCallback()
+{
+    stopTimer();
+    owner.comparison().loadDefaultPresetOnce();
 }
 
 //==============================================================================
