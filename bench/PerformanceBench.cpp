@@ -121,7 +121,7 @@ struct PreparedProcessor
           source (programme (8192 + block)),
           buffer (2, block)
     {
-        processor->defaultPresetHandled.store (true);
+        processor->comparison().declineDefaultPreset();
         set ("Oversampling", (float) choice);
         set ("ClipMode", (float) mode);
         set ("Drive", drive);
