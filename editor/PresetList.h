@@ -14,10 +14,8 @@
 // after the last '/').
 struct PresetListEntry
 {
-    juce::String key;
-    juce::String name;
-
-    bool operator== (const PresetListEntry& other) const { return key == other.key && name == other.name; }
+    juce::String key;    // "Factory/Default"
+    juce::String name;   // "Default"
 };
 
 // The browser's folder groups, built anew for each opening. "User" is never a group of its own.
