@@ -1,5 +1,7 @@
 #include "WidgetTestSupport.h"
 
+#include "state/BaselineSnapshot.h"
+#include "ui/LookAndFeels.h"
 #include "ui/StateMenu.h"
 
 using namespace KovDialog;
@@ -89,6 +91,9 @@ TEST (KovStateMenu, OnDoneSkippedWhenTheActionDeletedTheMenu)
     EXPECT_EQ (done, 1);
 }
 
+// The window copies a slot's baseline values straight into the clipboard and back.
+static_assert (std::is_same_v<decltype (StateClipboard::baselineValues), TrackedValues>);
+
 TEST (StateClipboard, OneRecordForTheProcess)
 {
     auto& clipboard = getStateClipboard();
@@ -101,4 +106,33 @@ TEST (StateClipboard, OneRecordForTheProcess)
         EXPECT_TRUE (clipboard.presetKey.isEmpty());
         EXPECT_FALSE (clipboard.hasBaseline);
     }
+}
+
+TEST (KovStateMenu, SnapshotOfBsMenuWithPasteDisabled)
+{
+    ScopedEmbeddedFontsDefault fonts;
+    juce::Component backdrop;
+    backdrop.setSize (200, 168);
+    KovStateMenu menu ("Copy B to A", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+    menu.setBounds (20, 20, statemenu::width, statemenu::height);
+    backdrop.addAndMakeVisible (menu);
+
+    juce::Image image (juce::Image::ARGB, 200, 168, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF202020));
+        backdrop.paintEntireComponent (g, true);
+    }
+    widgettest::writeSnapshot (image, "state-menu-b-paste-disabled");
+
+    // The disabled row is drawn dimmer than the others.
+    const auto textBrightness = [&] (const BarButton& row)
+    {
+        float brightest = 0.0f;
+        for (int x = row.getX() + 16; x < row.getX() + 100; ++x)
+            for (int y = row.getY() + 8; y < row.getBottom() - 8; ++y)
+                brightest = juce::jmax (brightest, image.getPixelAt (x + 20, y + 20).getBrightness());
+        return brightest;
+    };
+    EXPECT_LT (textBrightness (menu.pasteButton), textBrightness (menu.copyButton));
 }
