@@ -67,6 +67,11 @@ EngineParameterValues TrovanelloAudioProcessor::readEngineParameterValues() cons
     read (RawParam::outputHPF, v.outputHpf);
     read (RawParam::outputLPF, v.outputLpf);
     read (RawParam::bypass, v.bypass);
+
+    // The host's bypass button takes the same latency-aligned path as the plug-in's own "Bypass".
+    if (hostBypassEngaged)
+        v.bypass = 1.0f;
+
     return v;
 }
 
@@ -111,6 +116,9 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     const auto choice = OversamplingPlan::clampChoice ((int) getRawValue (RawParam::oversampling));
     oversamplingSwitch.prepare (plan, choice);
     switchBusy.store (true);
+    // The choice just prepared is the one the host shows: a write-back left by an abandoned
+    // switch would otherwise change it at the next unrelated poll.
+    oversamplingWriteBackPending.store (false);
 
     const auto latency = oversamplingSwitch.getReportedLatency();
     latestPublishedLatency.store (latency);
@@ -300,6 +308,16 @@ void TrovanelloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     }
 }
 
+void TrovanelloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The wrapper calls this instead of processBlock while the host's bypass button is on. The
+    // host still delays the track by the reported latency, so the input must come out delayed by
+    // it, with the same crossfade as the plug-in's own "Bypass" and without touching that parameter.
+    hostBypassEngaged = true;
+    processBlock (buffer, midi);
+    hostBypassEngaged = false;
+}
+
 //==============================================================================
 namespace
 {
@@ -436,9 +454,11 @@ void TrovanelloAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     if (finalRepaired)
     {
+        // The gain reduction stays as published; only the peaks follow the muted result.
         fadeOutAndMute (chunk);
         recoveryReset();
-        publishMeters (chunk);
+        publishOutputPeaks (chunk);
+        meterBlockCounter.fetch_add (1, std::memory_order_acq_rel);
     }
 }
 
@@ -513,7 +533,8 @@ void TrovanelloAudioProcessor::runKernel (juce::dsp::AudioBlock<float> block, do
 //==============================================================================
 bool TrovanelloAudioProcessor::runDcWatchdog (const juce::AudioBuffer<float>& chunk, double rate) noexcept
 {
-    const bool paused = isNonRealtime() || getRawValue (RawParam::bypass) > 0.5f || ! oversamplingSwitch.isIdle()
+    const bool paused = isNonRealtime() || getRawValue (RawParam::bypass) > 0.5f || hostBypassEngaged
+                        || ! oversamplingSwitch.isIdle()
                         || switchBusy.load (std::memory_order_relaxed) || dryBuffer.getNumChannels() < chunk.getNumChannels();
 
     if (paused)
@@ -613,18 +634,25 @@ bool TrovanelloAudioProcessor::mixBypassAndSwitchFade (juce::AudioBuffer<float>&
     return repaired;
 }
 
-void TrovanelloAudioProcessor::publishMeters (const juce::AudioBuffer<float>& chunk) noexcept
+void TrovanelloAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& chunk) noexcept
 {
     const auto channels = juce::jmin (chunk.getNumChannels(), 2);
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto source = ch < channels ? ch : 0;
-        const auto peak = chunk.getMagnitude (source, 0, chunk.getNumSamples());
+        const auto peak = chunk.getMagnitude (ch < channels ? ch : 0, 0, chunk.getNumSamples());
         outputPeakDb[(size_t) ch].store (juce::Decibels::gainToDecibels (peak, -100.0f), std::memory_order_relaxed);
-        gainReductionDb[(size_t) ch].store (juce::jlimit (-60.0f, 0.0f, blockGainReductionDb[(size_t) source]),
-                                            std::memory_order_relaxed);
     }
+}
+
+void TrovanelloAudioProcessor::publishMeters (const juce::AudioBuffer<float>& chunk) noexcept
+{
+    publishOutputPeaks (chunk);
+
+    const auto channels = juce::jmin (chunk.getNumChannels(), 2);
+    for (int ch = 0; ch < 2; ++ch)
+        gainReductionDb[(size_t) ch].store (juce::jlimit (-60.0f, 0.0f, blockGainReductionDb[(size_t) (ch < channels ? ch : 0)]),
+                                            std::memory_order_relaxed);
 
     meterBlockCounter.fetch_add (1, std::memory_order_acq_rel);
 }

@@ -40,6 +40,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -220,6 +222,8 @@ public:
     std::array<AlignmentDelayLine, 2> alignDelay, bypassDryDelay, deltaDryDelay;
     int maxAlignDelaySamples = 0;
     std::array<float, 2> blockGainReductionDb { 0.0f, 0.0f };
+    // The host's own bypass button is on for the block being processed (audio thread only).
+    bool hostBypassEngaged = false;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplerX2, oversamplerX4;
     SwitchEnvironment switchEnvironment { *this };
     OversamplingSwitch oversamplingSwitch { switchEnvironment, switchBusy };
@@ -236,6 +240,7 @@ public:
     void applyDelta (juce::AudioBuffer<float>& chunk, int delay) noexcept;
     bool mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay) noexcept;
     void publishMeters (const juce::AudioBuffer<float>& chunk) noexcept;
+    void publishOutputPeaks (const juce::AudioBuffer<float>& chunk) noexcept;
     EngineParameterValues readEngineParameterValues() const noexcept;
     double internalRate() const noexcept { return preparedSampleRate * oversamplingSwitch.getEffectiveFactor(); }
     double currentRate() const noexcept;

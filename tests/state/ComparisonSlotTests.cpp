@@ -97,10 +97,11 @@ TEST_F (SlotFixture, CopySlotCarriesOnlyWhetherTheSourceWasModified)
     EXPECT_TRUE (p.comparison().copySlot (0, 0));
     EXPECT_TRUE (p.comparison().copySlot (-4, 0));
 
-    // A dirty source: the target gets mask 1, whichever bits the source had.
+    // A dirty source: the target gets mask 1, whichever bits the source or the target had.
     harness.setParameter ("Drive", 45.0f);
     harness.setParameter ("Input", 4.0f);
     ASSERT_EQ (p.comparison().getSlotDirtyMask (0), (1u << 0) | (1u << 3));
+    p.comparison().setSlotDirtyMask (1, 0x18);
     EXPECT_TRUE (p.comparison().copySlot (0, 1));
     EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u);
     EXPECT_TRUE (p.comparison().isSlotDirty (1));
