@@ -5,8 +5,8 @@
 add_library(TrovanelloArtwork INTERFACE)
 target_sources(TrovanelloArtwork INTERFACE
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/draw-artwork/ArtworkPainter.cpp")
-target_include_directories(TrovanelloArtwork INTERFACE
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/draw-artwork")
+# From the source root: the drawing reads the window's layout table in ui/.
+target_include_directories(TrovanelloArtwork INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
 trovanello_strict_sources(tools/draw-artwork/ArtworkPainter.cpp)
 
 if(TROVANELLO_BUILD_TOOLS)

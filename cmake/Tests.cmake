@@ -7,6 +7,7 @@ include(GoogleTest)
 get_target_property(TROVANELLO_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 
 file(GLOB TROVANELLO_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/assets/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/processor/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/state/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp"
@@ -66,3 +67,8 @@ add_executable(trovanello-state-stress-tests tests/TestMain.cpp tests/state/Stat
 target_include_directories(trovanello-state-stress-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-state-stress-tests PRIVATE Trovanello GTest::gtest ${CMAKE_DL_LIBS})
+
+# The include layer check, on a small tree of its own with planted broken includes and on a clean
+# one (tools/run-tests.sh runs the check itself on the sources).
+add_test(NAME CheckLayers.ReportsEveryBrokenIncludeAndPassesACleanTree
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/check-layers-test.sh")

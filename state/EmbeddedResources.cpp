@@ -1,5 +1,7 @@
 #include "state/EmbeddedResources.h"
 
+#include "assets/EmbeddedAssets.h"
+
 #include <cstring>
 
 #if TROVANELLO_HAS_BINARY_DATA
@@ -23,20 +25,21 @@ const char* const kEmbeddedResourceIdentifiers[kNumEmbeddedResources] = {
     "Subtle_Tube_Colour_kov",
     "Tracking_Drums_kov",
     "Very_Excited_Bass_kov",
-    "TROVANELLO_GRID_png",
-    "TROVANELLO_SLIDER_BLUE_png",
-    "TROVANELLO_SLIDER_WHITE_png",
-    "TROVANELLO_BG_png",
-    "TROVANELLO_BG_MONO_png",
-    "TROVANELLO_KNOB_BLACK_png",
-    "trovanello_KNOB_ORANGE_png",
-    "TROVANELLO_KNOB_RED_png",
-    "TROVANELLO_KNOB_WHITE_png",
-    "trovanello_SLIDER_png",
-    "JostBlack_ttf",
-    "MontserratBold_ttf",
-    "MontserratLight_ttf",
-    "MontserratMedium_ttf",
+    // The images and fonts, in the order of the assets list.
+    kEmbeddedAssetIdentifiers[0],
+    kEmbeddedAssetIdentifiers[1],
+    kEmbeddedAssetIdentifiers[2],
+    kEmbeddedAssetIdentifiers[3],
+    kEmbeddedAssetIdentifiers[4],
+    kEmbeddedAssetIdentifiers[5],
+    kEmbeddedAssetIdentifiers[6],
+    kEmbeddedAssetIdentifiers[7],
+    kEmbeddedAssetIdentifiers[8],
+    kEmbeddedAssetIdentifiers[9],
+    kEmbeddedAssetIdentifiers[10],
+    kEmbeddedAssetIdentifiers[11],
+    kEmbeddedAssetIdentifiers[12],
+    kEmbeddedAssetIdentifiers[13],
 };
 
 const char* const kEmbeddedResourceSourceFileNames[kNumEmbeddedResources] = {
@@ -56,20 +59,20 @@ const char* const kEmbeddedResourceSourceFileNames[kNumEmbeddedResources] = {
     "Subtle Tube Colour.kov",
     "Tracking Drums.kov",
     "Very Excited Bass.kov",
-    "TROVANELLO GRID.png",
-    "TROVANELLO_SLIDER_BLUE.png",
-    "TROVANELLO_SLIDER_WHITE.png",
-    "TROVANELLO_BG.png",
-    "TROVANELLO_BG_MONO.png",
-    "TROVANELLO_KNOB_BLACK.png",
-    "trovanello_KNOB_ORANGE.png",
-    "TROVANELLO_KNOB_RED.png",
-    "TROVANELLO_KNOB_WHITE.png",
-    "trovanello_SLIDER.png",
-    "JostBlack.ttf",
-    "MontserratBold.ttf",
-    "MontserratLight.ttf",
-    "MontserratMedium.ttf",
+    kEmbeddedAssetSourceFileNames[0],
+    kEmbeddedAssetSourceFileNames[1],
+    kEmbeddedAssetSourceFileNames[2],
+    kEmbeddedAssetSourceFileNames[3],
+    kEmbeddedAssetSourceFileNames[4],
+    kEmbeddedAssetSourceFileNames[5],
+    kEmbeddedAssetSourceFileNames[6],
+    kEmbeddedAssetSourceFileNames[7],
+    kEmbeddedAssetSourceFileNames[8],
+    kEmbeddedAssetSourceFileNames[9],
+    kEmbeddedAssetSourceFileNames[10],
+    kEmbeddedAssetSourceFileNames[11],
+    kEmbeddedAssetSourceFileNames[12],
+    kEmbeddedAssetSourceFileNames[13],
 };
 
 namespace

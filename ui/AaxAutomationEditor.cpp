@@ -1,4 +1,4 @@
-#include "AaxAutomationEditor.h"
+#include "ui/AaxAutomationEditor.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>

@@ -1,4 +1,4 @@
-#include "BarButton.h"
+#include "ui/BarButton.h"
 
 namespace
 {
@@ -120,7 +120,7 @@ void BarButton::setText (const juce::String& t)
     if (t != getButtonText())
     {
         setButtonText (t);
-        shapeValid = false;
+        shapeCache.invalidate();
         repaint();
     }
 }
@@ -153,7 +153,7 @@ void BarButton::setTextAnimated (const juce::String& t)
 void BarButton::setFont (const juce::Font& newFont)
 {
     font = newFont;
-    shapeValid = false;
+    shapeCache.invalidate();
 }
 
 void BarButton::setCornerRadius (float r)
@@ -167,7 +167,7 @@ void BarButton::setCornerRadii (float tl, float tr, float bl, float br)
     cornerRadii[1] = tr;
     cornerRadii[2] = bl;
     cornerRadii[3] = br;
-    shapeValid = false;
+    shapeCache.invalidate();
     repaint();
 }
 
@@ -270,25 +270,7 @@ bool BarButton::keyPressed (const juce::KeyPress&)
 //==============================================================================
 const juce::Path& BarButton::getShapePath (juce::Rectangle<float> bounds)
 {
-    if (shapeValid && cachedBounds == bounds
-        && std::equal (std::begin (cornerRadii), std::end (cornerRadii), std::begin (cachedRadii)))
-        return cachedShape;
-
-    cachedShape.clear();
-    const float largest = juce::jmax (juce::jmax (cornerRadii[0], cornerRadii[1]), juce::jmax (cornerRadii[2], cornerRadii[3]));
-
-    if (largest <= 0.0f)
-        cachedShape.addRectangle (bounds);
-    else
-        cachedShape.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                                         largest, largest,
-                                         cornerRadii[0] > 0.0f, cornerRadii[1] > 0.0f,
-                                         cornerRadii[2] > 0.0f, cornerRadii[3] > 0.0f);
-
-    cachedBounds = bounds;
-    std::copy (std::begin (cornerRadii), std::end (cornerRadii), std::begin (cachedRadii));
-    shapeValid = true;
-    return cachedShape;
+    return shapeCache.pathFor (bounds, cornerRadii);
 }
 
 BarButton::Look BarButton::currentLook() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RoundedShapeCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -86,10 +88,7 @@ private:
     juce::uint32 crossStartMs = 0;
     bool crossfadeActive = false;
 
-    juce::Path cachedShape;
-    juce::Rectangle<float> cachedBounds;
-    float cachedRadii[4] {};
-    bool shapeValid = false;
+    RoundedShapeCache shapeCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarButton)
 };

@@ -1,7 +1,7 @@
-#include "EmbeddedFonts.h"
+#include "ui/EmbeddedFonts.h"
 
-#include "PanelPainting.h"
-#include "state/EmbeddedResources.h"
+#include "assets/EmbeddedAssets.h"
+#include "ui/PanelPainting.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>
@@ -13,7 +13,7 @@ namespace
     juce::Typeface::Ptr loadEmbeddedTypeface (const char* resourceName)
     {
         int size = 0;
-        const char* data = findEmbeddedResource (resourceName, size);
+        const char* data = findEmbeddedAsset (resourceName, size);
 
         if (data == nullptr || size <= 0)
             return {};

@@ -1,4 +1,4 @@
-#include "EphemeralOverlay.h"
+#include "ui/EphemeralOverlay.h"
 
 EphemeralOverlay::EphemeralOverlay()
 {
@@ -29,7 +29,7 @@ void EphemeralOverlay::setCornerRadii (float tl, float tr, float bl, float br)
     cornerRadii[1] = tr;
     cornerRadii[2] = bl;
     cornerRadii[3] = br;
-    shapeValid = false;
+    shapeCache.invalidate();
     repaint();
 }
 
@@ -147,26 +147,12 @@ void EphemeralOverlay::paint (juce::Graphics& g)
 {
     g.setColour (colour);
     const auto bounds = getLocalBounds().toFloat();
-    const float largest = juce::jmax (juce::jmax (cornerRadii[0], cornerRadii[1]), juce::jmax (cornerRadii[2], cornerRadii[3]));
 
-    if (largest <= 0.0f)
+    if (RoundedShapeCache::largestOf (cornerRadii) <= 0.0f)
     {
         g.fillRect (bounds);
         return;
     }
 
-    if (! (shapeValid && cachedBounds == bounds
-           && std::equal (std::begin (cornerRadii), std::end (cornerRadii), std::begin (cachedRadii))))
-    {
-        cachedShape.clear();
-        cachedShape.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                                         largest, largest,
-                                         cornerRadii[0] > 0.0f, cornerRadii[1] > 0.0f,
-                                         cornerRadii[2] > 0.0f, cornerRadii[3] > 0.0f);
-        cachedBounds = bounds;
-        std::copy (std::begin (cornerRadii), std::end (cornerRadii), std::begin (cachedRadii));
-        shapeValid = true;
-    }
-
-    g.fillPath (cachedShape);
+    g.fillPath (shapeCache.pathFor (bounds, cornerRadii));
 }

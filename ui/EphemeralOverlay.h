@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RoundedShapeCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A rounded coloured layer that fades in and out over other components and never takes
@@ -43,10 +45,7 @@ private:
     float cornerRadii[4] { 8.0f, 8.0f, 8.0f, 8.0f };
     juce::Colour colour { juce::Colours::white.withAlpha ((juce::uint8) 0x33) };
 
-    juce::Path cachedShape;
-    juce::Rectangle<float> cachedBounds;
-    float cachedRadii[4] {};
-    bool shapeValid = false;
+    RoundedShapeCache shapeCache;
 
     static constexpr int rising = 0;
     static constexpr int falling = 2;

@@ -1,6 +1,6 @@
-#include "InteractiveSlider.h"
+#include "ui/InteractiveSlider.h"
 
-#include "EmbeddedFonts.h"
+#include "ui/EmbeddedFonts.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,8 @@
-#include "LookAndFeels.h"
+#include "ui/LookAndFeels.h"
 
-#include "EmbeddedFonts.h"
-#include "state/EmbeddedResources.h"
+#include "assets/EmbeddedAssets.h"
+
+#include "ui/EmbeddedFonts.h"
 
 //==============================================================================
 KovGlobalLNF::EmbeddedFace KovGlobalLNF::chooseFace (const juce::String& typefaceName,
@@ -109,7 +110,7 @@ namespace
     juce::Image loadImageResource (const char* name)
     {
         int size = 0;
-        const char* data = findEmbeddedResource (name, size);
+        const char* data = findEmbeddedAsset (name, size);
 
         if (data == nullptr || size <= 0)
             return {};

@@ -1,6 +1,6 @@
-#include "PanelPainting.h"
+#include "ui/PanelPainting.h"
 
-#include "StackBlur.h"
+#include "ui/StackBlur.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "StackBlur.h"
+#include "ui/StackBlur.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,6 @@
-#include "ArtworkPainter.h"
-#include "state/EmbeddedResources.h"
+#include "tools/draw-artwork/ArtworkPainter.h"
+#include "assets/EmbeddedAssets.h"
+#include "ui/WindowLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,9 @@
 
 namespace
 {
-// The window layout the artwork is drawn for (window pixels; the images are twice the size).
+namespace layout = trovanello::layout;
+
+// The controls the artwork is drawn around (window pixels; the images are twice the size).
 struct Control
 {
     const char* name;
@@ -18,12 +21,13 @@ struct Control
 };
 
 const Control knobs[] = {
-    { "drive", { 240, 112, 128, 128 } }, { "ceiling", { 384, 112, 128, 128 } }, { "hpf", { 144, 336, 64, 64 } },
-    { "lpf", { 544, 336, 64, 64 } },     { "mid", { 240, 336, 64, 64 } },       { "side", { 448, 336, 64, 64 } },
+    { "drive", layout::window.driveKnob.toFloat() }, { "ceiling", layout::window.ceilingKnob.toFloat() },
+    { "hpf", layout::window.hpfKnob.toFloat() },     { "lpf", layout::window.lpfKnob.toFloat() },
+    { "mid", layout::window.midKnob.toFloat() },     { "side", layout::window.sideKnob.toFloat() },
 };
-const Control faders[] = { { "input", { 156, 96, 40, 199 } }, { "output", { 556, 96, 40, 199 } } };
-const juce::Rectangle<float> clipModeSelector (224, 280, 308, 39);
-const Control meters[] = { { "gain reduction", { 56, 124, 48, 272 } }, { "peak", { 648, 124, 48, 272 } } };
+const Control faders[] = { { "input", layout::window.inputKnob.toFloat() }, { "output", layout::window.outputKnob.toFloat() } };
+const juce::Rectangle<float> clipModeSelector = layout::window.clipModeSlider.toFloat();
+const Control meters[] = { { "gain reduction", layout::window.gainReductionMeter.toFloat() }, { "peak", layout::window.peakMeter.toFloat() } };
 
 bool isStereoOnly (const Control& knob)
 {
@@ -39,12 +43,13 @@ struct Expected
 
 // Pixel sizes: backgrounds at twice the window, knobs about twice their on-screen size, thumbs
 // drawn at half their pixel size.
+constexpr int backgroundWidth = layout::backgroundImageWidth, backgroundHeight = layout::backgroundImageHeight;
 const std::map<juce::String, Expected> expectedImages = {
-    { "TROVANELLO GRID.png", { "TROVANELLO_GRID_png", 1504, 960 } },
+    { "TROVANELLO GRID.png", { "TROVANELLO_GRID_png", backgroundWidth, backgroundHeight } },
     { "TROVANELLO_SLIDER_BLUE.png", { "TROVANELLO_SLIDER_BLUE_png", 72, 44 } },
     { "TROVANELLO_SLIDER_WHITE.png", { "TROVANELLO_SLIDER_WHITE_png", 48, 64 } },
-    { "TROVANELLO_BG.png", { "TROVANELLO_BG_png", 1504, 960 } },
-    { "TROVANELLO_BG_MONO.png", { "TROVANELLO_BG_MONO_png", 1504, 960 } },
+    { "TROVANELLO_BG.png", { "TROVANELLO_BG_png", backgroundWidth, backgroundHeight } },
+    { "TROVANELLO_BG_MONO.png", { "TROVANELLO_BG_MONO_png", backgroundWidth, backgroundHeight } },
     { "TROVANELLO_KNOB_BLACK.png", { "TROVANELLO_KNOB_BLACK_png", 128, 128 } },
     { "trovanello_KNOB_ORANGE.png", { "trovanello_KNOB_ORANGE_png", 128, 128 } },
     { "TROVANELLO_KNOB_RED.png", { "TROVANELLO_KNOB_RED_png", 256, 256 } },
@@ -83,7 +88,7 @@ private:
 juce::Image embedded (const char* identifier)
 {
     int size = 0;
-    const char* data = findEmbeddedResource (identifier, size);
+    const char* data = findEmbeddedAsset (identifier, size);
     return data == nullptr ? juce::Image() : juce::ImageFileFormat::loadFrom (data, (size_t) size);
 }
 

@@ -1,6 +1,6 @@
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
-#include "support/ProcessorHarness.h"
+#include "tests/support/ProcessorHarness.h"
 #include "ui/AaxAutomationEditor.h"
 
 namespace

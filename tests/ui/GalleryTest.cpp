@@ -1,10 +1,11 @@
 // Writes pictures of every widget at its real size on the window artwork to <build>/snapshots,
 // for a reviewer to judge the look; checks only that each picture was drawn.
 
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
-#include "state/EmbeddedResources.h"
-#include "support/ProcessorHarness.h"
+#include "assets/EmbeddedAssets.h"
+
+#include "tests/support/ProcessorHarness.h"
 #include "ui/BarButton.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/EphemeralOverlay.h"
@@ -12,15 +13,25 @@
 #include "ui/LedMeters.h"
 #include "ui/LookAndFeels.h"
 #include "ui/PanelPainting.h"
+#include "ui/WindowLayout.h"
 
 namespace
 {
+    namespace layout = trovanello::layout;
+    constexpr const auto& window = layout::window;
+
+    // A child's bounds inside a backdrop that shows `area` of the window.
+    juce::Rectangle<int> placedIn (juce::Rectangle<int> area, const layout::Box& child)
+    {
+        return child.toRectangle() - area.getPosition();
+    }
+
     const juce::Colour textLight (0xFFE8E4D6), accentRed (0xFF8E232F);
 
     juce::Image background()
     {
         int size = 0;
-        const char* data = findEmbeddedResource ("TROVANELLO_BG_png", size);
+        const char* data = findEmbeddedAsset ("TROVANELLO_BG_png", size);
         return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
     }
 
@@ -146,11 +157,11 @@ TEST_F (Gallery, Knobs)
     Sheet sheet;
     struct KnobKind { const char* type; juce::Rectangle<int> area; double lo, hi; float fontHeight; const char* caption; };
     const KnobKind kinds[] = {
-        { "red", { 240, 112, 128, 128 }, 0.0, 100.0, 32.0f, "DRIVE red 128" },
-        { "white", { 384, 112, 128, 128 }, -48.0, 0.0, 32.0f, "CEILING white 128" },
-        { "black", { 240, 336, 64, 64 }, -60.5, 12.0, 14.0f, "mid black 64" },
-        { "black", { 544, 336, 64, 64 }, 1000.0, 20000.0, 14.0f, "LPF black 64" },
-        { "orange", { 144, 336, 64, 64 }, 0.0, 1.0, 14.0f, "orange 64" },
+        { "red", window.driveKnob.toRectangle(), 0.0, 100.0, 32.0f, "DRIVE red 128" },
+        { "white", window.ceilingKnob.toRectangle(), -48.0, 0.0, 32.0f, "CEILING white 128" },
+        { "black", window.midKnob.toRectangle(), -60.5, 12.0, 14.0f, "mid black 64" },
+        { "black", window.lpfKnob.toRectangle(), 1000.0, 20000.0, 14.0f, "LPF black 64" },
+        { "orange", window.hpfKnob.toRectangle(), 0.0, 1.0, 14.0f, "orange 64" },
     };
 
     for (const auto& k : kinds)
@@ -171,7 +182,7 @@ TEST_F (Gallery, Knobs)
     // The value highlight over the big knobs, as while turning them.
     for (auto* type : { "red", "white" })
     {
-        Backdrop backdrop ({ 240, 112, 128, 128 });
+        Backdrop backdrop (window.driveKnob.toRectangle());
         InteractiveSlider knob;
         setupFaceKnob (backdrop, knob, type, -48.0, 0.0, 32.0f, true, true);
         knob.valueFormatter = decibels;
@@ -192,30 +203,38 @@ TEST_F (Gallery, FadersAndSelector)
 {
     Sheet sheet;
 
+    // A fader with its name label under it, and a margin around both.
+    const auto faderArea = [] (const layout::Box& fader, const layout::Box& label)
+    {
+        return fader.toRectangle().getUnion (label.toRectangle()).expanded (0, 6);
+    };
+
     for (double value : { -24.0, 0.0, 24.0 })
     {
-        Backdrop backdrop ({ 140, 90, 72, 220 });
+        const auto area = faderArea (window.inputKnob, window.knobLabels[layout::inLabel]);
+        Backdrop backdrop (area);
         InteractiveSlider fader;
         setupFaceKnob (backdrop, fader, "sliderBlue", -24.0, 24.0, 13.0f, true, true);
         fader.setLookAndFeel (&lnf);
-        fader.setBounds (16, 6, 40, 199);
+        fader.setBounds (placedIn (area, window.inputKnob));
         fader.setValue (value, juce::dontSendNotification);
         juce::Label label ({}, "in");
         label.setFont (makeMontserratMediumFontNoFallback (18.0f));
         label.setColour (juce::Label::textColourId, juce::Colours::black);
         label.setJustificationType (juce::Justification::centred);
-        label.setBounds (0, 193, 72, 24);
+        label.setBounds (placedIn (area, window.knobLabels[layout::inLabel]));
         backdrop.addAndMakeVisible (label);
         sheet.add (backdrop, "input fader " + decibels (value));
         fader.setLookAndFeel (nullptr);
     }
 
     {
-        Backdrop backdrop ({ 540, 90, 72, 220 });
+        const auto area = faderArea (window.outputKnob, window.knobLabels[layout::outLabel]);
+        Backdrop backdrop (area);
         InteractiveSlider fader;
         setupFaceKnob (backdrop, fader, "slider", -24.0, 24.0, 13.0f, true, true);
         fader.setLookAndFeel (&lnf);
-        fader.setBounds (16, 6, 40, 199);
+        fader.setBounds (placedIn (area, window.outputKnob));
         fader.setValue (6.0, juce::dontSendNotification);
         sheet.add (backdrop, "plain fader +6");
         fader.setLookAndFeel (nullptr);
@@ -225,7 +244,8 @@ TEST_F (Gallery, FadersAndSelector)
 
     for (int mode : { 0, 4, 9 })
     {
-        Backdrop backdrop ({ 224, 276, 308, 72 });
+        const auto area = window.clipModeSlider.toRectangle().getUnion (window.clipModeLabel.toRectangle()).expanded (0, 4);
+        Backdrop backdrop (area);
         InteractiveSlider selector;
         backdrop.addAndMakeVisible (selector);
         selector.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -234,14 +254,14 @@ TEST_F (Gallery, FadersAndSelector)
         selector.getProperties().set ("knob_type", "tube_mode_slider");
         selector.valueHighlightEnabled = false;
         selector.setLookAndFeel (&lnf);
-        selector.setBounds (0, 4, 308, 39);
+        selector.setBounds (placedIn (area, window.clipModeSlider));
         selector.setValue (mode, juce::dontSendNotification);
 
         juce::Label name ({}, names[mode]);
         name.setFont (makeJostFontNoFallback (32.0f));
         name.setColour (juce::Label::textColourId, accentRed);
         name.setJustificationType (juce::Justification::centred);
-        name.setBounds (0, 31, 308, 40);
+        name.setBounds (placedIn (area, window.clipModeLabel));
         backdrop.addAndMakeVisible (name);
         sheet.add (backdrop, "clip mode " + juce::String (mode));
         selector.setLookAndFeel (nullptr);
@@ -261,7 +281,7 @@ TEST_F (Gallery, BarButtons)
         bar->setText (text);
         bar->accentStyle = accent;
         bar->setCornerRadius (12.0f);
-        bar->setSize (128, 32);
+        bar->setSize (layout::advancedPanelChildren.deltaButton.width, layout::advancedPanelChildren.deltaButton.height);
         bar->millisecondClock = [&] { return now; };
         return bar;
     };
@@ -280,8 +300,8 @@ TEST_F (Gallery, BarButtons)
     const auto shoot = [&] (BarButton& bar, const juce::String& caption)
     {
         const bool inPanel = bar.accentStyle;
-        Backdrop backdrop (inPanel ? juce::Rectangle<int> (512, 72, bar.getWidth() + 32, bar.getHeight() + 24)
-                                   : juce::Rectangle<int> (600, 7, bar.getWidth() + 16, bar.getHeight() + 16));
+        Backdrop backdrop (inPanel ? juce::Rectangle<int> (window.advancedPanel.x, window.advancedPanel.y, bar.getWidth() + 32, bar.getHeight() + 24)
+                                   : juce::Rectangle<int> (window.expanderButton.x - 8, window.expanderButton.y - 8, bar.getWidth() + 16, bar.getHeight() + 16));
         AdvancedPanel panel;
 
         if (inPanel)
@@ -305,7 +325,7 @@ TEST_F (Gallery, BarButtons)
     for (auto state : { 0, 1, 2, 3 })
     {
         auto bar = make ("BYP", false, 18.0f);
-        bar->setSize (50, 34);
+        bar->setSize (window.bypassButton.width, window.bypassButton.height);
         if (state == 1) hover (*bar);
         if (state == 2) bar->setSelected (true);
         if (state == 3) bar->setEnabled (false);
@@ -314,12 +334,12 @@ TEST_F (Gallery, BarButtons)
 
     {
         auto a = make ("A", false, 18.0f), b = make ("B", false, 18.0f);
-        a->setSize (34, 34); b->setSize (34, 34);
         a->setCornerRadii (12, 0, 12, 0); b->setCornerRadii (0, 12, 0, 12);
         a->setSelected (true);
-        Backdrop backdrop ({ 520, 8, 84, 50 });
+        const auto area = window.slotAButton.toRectangle().getUnion (window.slotBButton.toRectangle()).expanded (8);
+        Backdrop backdrop (area);
         backdrop.addAndMakeVisible (*a); backdrop.addAndMakeVisible (*b);
-        a->setTopLeftPosition (8, 8); b->setTopLeftPosition (42, 8);
+        a->setBounds (placedIn (area, window.slotAButton)); b->setBounds (placedIn (area, window.slotBButton));
         sheet.add (backdrop, "A selected | B");
     }
 
@@ -362,14 +382,15 @@ TEST_F (Gallery, BarButtons)
 
     // The preset display with a name too long for it.
     {
-        Backdrop backdrop ({ 164, 8, 352, 50 });
+        const auto area = window.previousPresetButton.toRectangle().getUnion (window.nextPresetButton.toRectangle()).expanded (8);
+        Backdrop backdrop (area);
         auto prev = make ("<", false, 18.0f), next = make (">", false, 18.0f);
         auto display = make ("Factory/Get That Loop Singing Through The Whole Mix", false, 17.0f);
         for (auto* b : { prev.get(), next.get(), display.get() }) b->forceLightText = true;
-        prev->setBounds (8, 7, 34, 34); prev->setCornerRadii (12, 0, 12, 0);
-        display->setBounds (42, 7, 276, 34); display->setCornerRadius (0.0f);
-        next->setBounds (318, 7, 34, 34); next->setCornerRadii (0, 12, 0, 12);
-        display->setText (fitTextWithEllipsis ("Get That Loop Singing Through The Whole Mix", display->getFont(), 276));
+        prev->setBounds (placedIn (area, window.previousPresetButton)); prev->setCornerRadii (12, 0, 12, 0);
+        display->setBounds (placedIn (area, window.presetDisplayButton)); display->setCornerRadius (0.0f);
+        next->setBounds (placedIn (area, window.nextPresetButton)); next->setCornerRadii (0, 12, 0, 12);
+        display->setText (fitTextWithEllipsis ("Get That Loop Singing Through The Whole Mix", display->getFont(), display->getWidth()));
         for (auto* b : { prev.get(), display.get(), next.get() }) backdrop.addAndMakeVisible (*b);
         sheet.add (backdrop, "preset bar, long name cut");
         EXPECT_TRUE (display->getButtonText().endsWith ("..."));
@@ -395,14 +416,16 @@ TEST_F (Gallery, Meters)
                                Level { -6.0f, -8.5f, "GR -6 / peak -8.5" }, Level { -14.0f, -2.0f, "GR -14 / peak -2" },
                                Level { -30.0f, 1.0f, "GR -30 / peak +1" } })
     {
-        Backdrop backdrop ({ 40, 116, 72, 288 });
-        Backdrop right ({ 636, 116, 72, 288 });
+        const auto leftArea = window.gainReductionMeter.toRectangle().expanded (16, 8);
+        const auto rightArea = window.peakMeter.toRectangle().expanded (16, 8);
+        Backdrop backdrop (leftArea);
+        Backdrop right (rightArea);
         GRLedBar gr (p.meterFeed);
         PeakLedBar peak (p.meterFeed);
         backdrop.addAndMakeVisible (gr);
         right.addAndMakeVisible (peak);
-        gr.setBounds (16, 8, 48, 272);
-        peak.setBounds (12, 8, 48, 272);
+        gr.setBounds (placedIn (leftArea, window.gainReductionMeter));
+        peak.setBounds (placedIn (rightArea, window.peakMeter));
 
         for (int tick = 0; tick < 40; ++tick)
         {
@@ -428,14 +451,18 @@ TEST_F (Gallery, PanelsAndOverlays)
     Sheet sheet;
 
     {
-        Backdrop backdrop ({ 496, 56, 256, 288 });
+        const auto area = window.advancedPanel.toRectangle().expanded (16);
+        Backdrop backdrop (area);
         AdvancedPanel panel;
         backdrop.addAndMakeVisible (panel);
-        panel.setBounds (16, 16, 224, 256);
+        panel.setBounds (placedIn (area, window.advancedPanel));
 
         std::vector<std::unique_ptr<BarButton>> buttons;
         const char* texts[] = { "HQ", "STEREO", "M/S: PRE", "SAFE", "DELTA: OFF" };
         const char* roles[] = { "oversampling", "", "", "clip", "" };
+        const layout::Box buttonBounds[] = { layout::advancedPanelChildren.oversamplingButton, layout::advancedPanelChildren.dualMonoButton,
+                                             layout::advancedPanelChildren.midSideButton, layout::advancedPanelChildren.safeModeButton,
+                                             layout::advancedPanelChildren.deltaButton };
         for (int i = 0; i < 5; ++i)
         {
             auto b = std::make_unique<BarButton> (texts[i], makeMontserratMediumFontNoFallback (15.0f));
@@ -446,7 +473,7 @@ TEST_F (Gallery, PanelsAndOverlays)
             b->getProperties().set ("role", roles[i]);
             b->getProperties().set ("modeIndex", 1);
             panel.addAndMakeVisible (*b);
-            b->setBounds (48, 16 + 40 * i, 128, 32);
+            b->setBounds (buttonBounds[i].toRectangle());
             buttons.push_back (std::move (b));
         }
 
@@ -454,7 +481,7 @@ TEST_F (Gallery, PanelsAndOverlays)
         version.setFont (makeMontserratBoldFontNoFallback (16.0f));
         version.setColour (juce::Label::textColourId, accentRed);
         version.setJustificationType (juce::Justification::centred);
-        version.setBounds (16, 216, 192, 24);
+        version.setBounds (layout::advancedPanelChildren.versionLabel.toRectangle());
         panel.addAndMakeVisible (version);
         sheet.add (backdrop, "advanced panel");
     }
@@ -480,10 +507,10 @@ TEST_F (Gallery, PanelsAndOverlays)
     }
 
     {
-        Backdrop backdrop ({ 0, 0, 752, 480 });
+        Backdrop backdrop (window.monoBackground.toRectangle());
         EphemeralOverlay dimmer;
         backdrop.addAndMakeVisible (dimmer);
-        dimmer.setBounds (0, 64, 752, 416);
+        dimmer.setBounds (window.bypassDimmer.toRectangle());
         dimmer.setOverlayColour (juce::Colours::black);
         dimmer.setCornerRadius (0.0f);
         dimmer.show (0.8f);
@@ -491,7 +518,7 @@ TEST_F (Gallery, PanelsAndOverlays)
 
         EphemeralOverlay flash;
         backdrop.addAndMakeVisible (flash);
-        flash.setBounds (206, 15, 276, 34);
+        flash.setBounds (window.presetDisplayButton.toRectangle());
         flash.setOverlayColour (juce::Colours::white);
         flash.setCornerRadius (0.0f);
         flash.pulse (60, 260, 0.35f, 1);
@@ -499,7 +526,7 @@ TEST_F (Gallery, PanelsAndOverlays)
 
         EphemeralOverlay slot;
         backdrop.addAndMakeVisible (slot);
-        slot.setBounds (528, 15, 34, 34);
+        slot.setBounds (window.slotAButton.toRectangle());
         slot.setOverlayColour (juce::Colours::white);
         slot.setCornerRadii (12, 0, 12, 0);
         slot.pulse (60, 260, 0.4f, 2);
@@ -515,7 +542,7 @@ TEST_F (Gallery, WholeFace)
 {
     // Every widget at its place in the 752 x 480 window, to judge the artwork as a whole.
     trovanello::test::ProcessorHarness harness;
-    Backdrop face ({ 0, 0, 752, 480 });
+    Backdrop face (window.monoBackground.toRectangle());
     face.setLookAndFeel (&lnf);
 
     InteractiveSlider input, output, ceiling, drive, mid, side, hpf, lpf, selector;
@@ -526,66 +553,67 @@ TEST_F (Gallery, WholeFace)
     for (auto* k : { &mid, &side, &hpf, &lpf })
         setupFaceKnob (face, *k, "black", 0, 1, 14, false, false);
 
-    input.setBounds (156, 96, 40, 199);   input.setValue (3.0);
-    output.setBounds (556, 96, 40, 199);  output.setValue (-1.5);
-    hpf.setBounds (144, 336, 64, 64);     hpf.setValue (0.0);
-    mid.setBounds (240, 336, 64, 64);     mid.setValue (0.5);
-    side.setBounds (448, 336, 64, 64);    side.setValue (0.7);
-    lpf.setBounds (544, 336, 64, 64);     lpf.setValue (1.0);
-    drive.setBounds (240, 112, 128, 128); drive.setValue (35.0);
-    ceiling.setBounds (384, 112, 128, 128); ceiling.setValue (-0.3);
+    input.setBounds (window.inputKnob.toRectangle());     input.setValue (3.0);
+    output.setBounds (window.outputKnob.toRectangle());   output.setValue (-1.5);
+    hpf.setBounds (window.hpfKnob.toRectangle());         hpf.setValue (0.0);
+    mid.setBounds (window.midKnob.toRectangle());         mid.setValue (0.5);
+    side.setBounds (window.sideKnob.toRectangle());       side.setValue (0.7);
+    lpf.setBounds (window.lpfKnob.toRectangle());         lpf.setValue (1.0);
+    drive.setBounds (window.driveKnob.toRectangle());     drive.setValue (35.0);
+    ceiling.setBounds (window.ceilingKnob.toRectangle()); ceiling.setValue (-0.3);
 
     face.addAndMakeVisible (selector);
     selector.setSliderStyle (juce::Slider::LinearHorizontal);
     selector.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     selector.setRange (0.0, 9.0, 1.0);
     selector.getProperties().set ("knob_type", "tube_mode_slider");
-    selector.setBounds (224, 280, 308, 39);
+    selector.setBounds (window.clipModeSlider.toRectangle());
     selector.setValue (2.0);
 
     juce::OwnedArray<juce::Label> labels;
-    const auto addLabel = [&] (const juce::String& text, juce::Rectangle<int> r, juce::Font f, juce::Colour c)
+    const auto addLabel = [&] (const juce::String& text, const layout::Box& r, juce::Font f, juce::Colour c)
     {
         auto* l = labels.add (new juce::Label ({}, text));
         l->setFont (f);
         l->setColour (juce::Label::textColourId, c);
         l->setJustificationType (juce::Justification::centred);
-        l->setBounds (r);
+        l->setBounds (r.toRectangle());
         face.addAndMakeVisible (l);
     };
-    addLabel ("in", { 140, 283, 72, 24 }, makeMontserratMediumFontNoFallback (18), juce::Colours::black);
-    addLabel ("out", { 540, 283, 72, 24 }, makeMontserratMediumFontNoFallback (18), juce::Colours::black);
-    addLabel ("CEILING", { 368, 240, 160, 40 }, makeJostFontNoFallback (32), accentRed);
-    addLabel ("DRIVE", { 224, 240, 160, 40 }, makeJostFontNoFallback (32), accentRed);
-    addLabel ("mid", { 224, 408, 96, 24 }, makeMontserratMediumFontNoFallback (18), juce::Colours::black);
-    addLabel ("side", { 432, 408, 96, 24 }, makeMontserratMediumFontNoFallback (18), juce::Colours::black);
-    addLabel ("TUBE", { 224, 307, 308, 40 }, makeJostFontNoFallback (32), accentRed);
+    const auto& labelBounds = window.knobLabels;
+    addLabel ("in", labelBounds[layout::inLabel], makeMontserratMediumFontNoFallback (18), juce::Colours::black);
+    addLabel ("out", labelBounds[layout::outLabel], makeMontserratMediumFontNoFallback (18), juce::Colours::black);
+    addLabel ("CEILING", labelBounds[layout::ceilingLabel], makeJostFontNoFallback (32), accentRed);
+    addLabel ("DRIVE", labelBounds[layout::driveLabel], makeJostFontNoFallback (32), accentRed);
+    addLabel ("mid", labelBounds[layout::midLabel], makeMontserratMediumFontNoFallback (18), juce::Colours::black);
+    addLabel ("side", labelBounds[layout::sideLabel], makeMontserratMediumFontNoFallback (18), juce::Colours::black);
+    addLabel ("TUBE", window.clipModeLabel, makeJostFontNoFallback (32), accentRed);
 
     juce::OwnedArray<BarButton> bars;
-    const auto addBar = [&] (const juce::String& text, juce::Rectangle<int> r, float fontHeight,
+    const auto addBar = [&] (const juce::String& text, const layout::Box& r, float fontHeight,
                              float tl, float tr, float bl, float br)
     {
         auto* b = bars.add (new BarButton (text, makeMontserratMediumFontNoFallback (fontHeight)));
         b->setText (text);
-        b->setBounds (r);
+        b->setBounds (r.toRectangle());
         b->setCornerRadii (tl, tr, bl, br);
         face.addAndMakeVisible (b);
         return b;
     };
-    addBar ("<", { 172, 15, 34, 34 }, 18, 12, 0, 12, 0)->forceLightText = true;
-    addBar ("Factory/Default", { 206, 15, 276, 34 }, 17, 0, 0, 0, 0)->forceLightText = true;
-    addBar (">", { 482, 15, 34, 34 }, 18, 0, 12, 0, 12)->forceLightText = true;
-    addBar ("A", { 528, 15, 34, 34 }, 18, 12, 0, 12, 0)->setSelected (true);
-    addBar ("B", { 562, 15, 34, 34 }, 18, 0, 12, 0, 12);
-    addBar ("+", { 608, 15, 34, 34 }, 23, 12, 12, 12, 12);
-    addBar ("BYP", { 654, 15, 50, 34 }, 18, 12, 12, 12, 12);
+    addBar ("<", window.previousPresetButton, 18, 12, 0, 12, 0)->forceLightText = true;
+    addBar ("Factory/Default", window.presetDisplayButton, 17, 0, 0, 0, 0)->forceLightText = true;
+    addBar (">", window.nextPresetButton, 18, 0, 12, 0, 12)->forceLightText = true;
+    addBar ("A", window.slotAButton, 18, 12, 0, 12, 0)->setSelected (true);
+    addBar ("B", window.slotBButton, 18, 0, 12, 0, 12);
+    addBar ("+", window.expanderButton, 23, 12, 12, 12, 12);
+    addBar ("BYP", window.bypassButton, 18, 12, 12, 12, 12);
 
     GRLedBar gr (harness->meterFeed);
     PeakLedBar peak (harness->meterFeed);
     face.addAndMakeVisible (gr);
     face.addAndMakeVisible (peak);
-    gr.setBounds (56, 124, 48, 272);
-    peak.setBounds (648, 124, 48, 272);
+    gr.setBounds (window.gainReductionMeter.toRectangle());
+    peak.setBounds (window.peakMeter.toRectangle());
     for (int tick = 0; tick < 40; ++tick)
     {
         harness->meterFeed.gainReductionDb[0] = -4.5f;

@@ -1,6 +1,6 @@
 // Inline value entry with real windows, keyboard focus and mouse dispatch: runs under Xvfb.
 
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "ui/InteractiveSlider.h"
 #include "ui/LookAndFeels.h"

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "ui/InteractiveSlider.h"
 

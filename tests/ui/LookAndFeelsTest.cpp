@@ -1,7 +1,8 @@
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "ui/EmbeddedFonts.h"
 #include "ui/LookAndFeels.h"
+#include "ui/WindowLayout.h"
 
 #include <cmath>
 
@@ -219,12 +220,14 @@ TEST (Kov1176LookAndFeel, FaderThumbStaysInsideFromMinimumToMaximum)
     Kov1176LookAndFeel lnf;
     juce::Component editor;
 
+    const auto& faderBounds = trovanello::layout::window.inputKnob;
     for (auto type : { "sliderBlue", "slider" })
     {
         juce::Slider fader;
         setupKnob (editor, fader, type);
         fader.setRange (-24.0, 24.0);
-        fader.setBounds (0, 0, 40, 199);
+        fader.setSize (faderBounds.width, faderBounds.height);
+        const int height = faderBounds.height;
         const auto thumb = lnf.getImage (type);
         ASSERT_TRUE (thumb.isValid()) << type;
         const int thumbHeight = thumb.getHeight() / 2;
@@ -238,13 +241,13 @@ TEST (Kov1176LookAndFeel, FaderThumbStaysInsideFromMinimumToMaximum)
 
         ASSERT_FALSE (bottom.isEmpty()) << type;
         EXPECT_GE (bottom.getY(), 0) << type;
-        EXPECT_LE (bottom.getBottom(), 199) << type;
+        EXPECT_LE (bottom.getBottom(), height) << type;
         EXPECT_GE (top.getY(), 0) << type;
 
         if (juce::String (type) == "sliderBlue")
         {
             // Drawn straight from the position: flush with the bottom and the top edges.
-            EXPECT_GE (bottom.getY(), 199 - thumbHeight - 1) << type;
+            EXPECT_GE (bottom.getY(), height - thumbHeight - 1) << type;
             EXPECT_LE (top.getY(), 1) << type;
         }
         else
@@ -252,12 +255,12 @@ TEST (Kov1176LookAndFeel, FaderThumbStaysInsideFromMinimumToMaximum)
             // Drawn through the linear routine: the centre runs between r and height - r.
             const int r = lnf.getSliderThumbRadius (fader);
             EXPECT_EQ (r, juce::roundToInt (juce::jmax (thumb.getWidth(), thumb.getHeight()) / 4.0f));
-            EXPECT_NEAR (bottom.getCentreY(), 199 - r, 2) << type;
+            EXPECT_NEAR (bottom.getCentreY(), height - r, 2) << type;
             EXPECT_NEAR (top.getCentreY(), r, 2) << type;
         }
 
-        EXPECT_NEAR (middle.getCentreY(), 100, 4) << type;
-        EXPECT_NEAR (middle.getCentreX(), 20, 2) << type;
+        EXPECT_NEAR (middle.getCentreY(), height / 2, 4) << type;
+        EXPECT_NEAR (middle.getCentreX(), faderBounds.width / 2, 2) << type;
     }
 }
 
@@ -266,7 +269,8 @@ TEST (Kov1176LookAndFeel, ClipModeSelectorThumbStaysInsideTheControl)
     Kov1176LookAndFeel lnf;
     juce::Slider selector (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     selector.setRange (0.0, 9.0, 1.0);
-    selector.setBounds (0, 0, 308, 16);
+    const auto& selectorBounds = trovanello::layout::window.clipModeSlider;
+    selector.setSize (selectorBounds.width, 16);
     EXPECT_EQ (lnf.getSliderThumbRadius (selector), 8);   // the framework's value for a plain slider
 
     // Either mark makes it the selector: the knob type the editor sets, or the bool property.
@@ -275,12 +279,13 @@ TEST (Kov1176LookAndFeel, ClipModeSelectorThumbStaysInsideTheControl)
     selector.getProperties().clear();
     selector.getProperties().set ("knob_type", "tube_mode_slider");
     EXPECT_EQ (lnf.getSliderThumbRadius (selector), 12);
-    selector.setBounds (0, 0, 308, 39);
+    selector.setSize (selectorBounds.width, selectorBounds.height);
 
     const auto thumbImage = lnf.getImage ("sliderWhite");
 
-    // The thumb centre follows the value evenly from 12 to 296 (the travel inside the 12-pixel
-    // indents) and the thumb never leaves the control.
+    // The thumb centre follows the value evenly through the travel inside the 12-pixel indents,
+    // and the thumb never leaves the control.
+    const float travel = (float) selectorBounds.width - 2.0f * 12.0f;
     for (int mode = 0; mode <= 9; ++mode)
     {
         selector.setValue (mode);
@@ -288,8 +293,8 @@ TEST (Kov1176LookAndFeel, ClipModeSelectorThumbStaysInsideTheControl)
         ASSERT_FALSE (thumb.isEmpty()) << mode;
         EXPECT_NEAR (thumb.getWidth(), thumbImage.getWidth() / 2, 2) << mode;   // the white thumb image
         EXPECT_GE (thumb.getX(), 0) << mode;
-        EXPECT_LE (thumb.getRight(), 308) << mode;
-        EXPECT_NEAR ((float) thumb.getX() + (float) thumb.getWidth() * 0.5f, 12.0f + 284.0f * (float) mode / 9.0f, 1.0f) << mode;
+        EXPECT_LE (thumb.getRight(), selectorBounds.width) << mode;
+        EXPECT_NEAR ((float) thumb.getX() + (float) thumb.getWidth() * 0.5f, 12.0f + travel * (float) mode / 9.0f, 1.0f) << mode;
     }
 }
 

@@ -1,4 +1,6 @@
-#include "ArtworkPainter.h"
+#include "tools/draw-artwork/ArtworkPainter.h"
+
+#include "ui/WindowLayout.h"
 
 #include <cmath>
 
@@ -27,25 +29,30 @@ const Colour plateBottom (0xFFB1AC9F);
 const Colour engraving (0xFF26272A);
 const Colour wellDark (0xFF17181A);
 
-// Control positions in window pixels; the editor places its controls on exactly these.
-const Rectangle<float> driveKnob (240, 112, 128, 128);
-const Rectangle<float> ceilingKnob (384, 112, 128, 128);
-const Rectangle<float> hpfKnob (144, 336, 64, 64);
-const Rectangle<float> midKnob (240, 336, 64, 64);
-const Rectangle<float> sideKnob (448, 336, 64, 64);
-const Rectangle<float> lpfKnob (544, 336, 64, 64);
-const Rectangle<float> inputFader (156, 96, 40, 199);
-const Rectangle<float> outputFader (556, 96, 40, 199);
-const Rectangle<float> clipModeSelector (224, 280, 308, 39);
-const Rectangle<float> gainReductionMeter (56, 124, 48, 272);
-const Rectangle<float> peakMeter (648, 124, 48, 272);
-const Rectangle<float> hpfLabel (140, 408, 72, 24);
-const Rectangle<float> lpfLabel (540, 408, 72, 24);
-const Rectangle<float> faceplate (124, 76, 504, 372);
-const float topBarHeight = 64.0f;
+// Control positions come from the window's layout table, where the editor places its controls.
+namespace layout = trovanello::layout;
+const Rectangle<float> driveKnob = layout::window.driveKnob.toFloat();
+const Rectangle<float> ceilingKnob = layout::window.ceilingKnob.toFloat();
+const Rectangle<float> hpfKnob = layout::window.hpfKnob.toFloat();
+const Rectangle<float> midKnob = layout::window.midKnob.toFloat();
+const Rectangle<float> sideKnob = layout::window.sideKnob.toFloat();
+const Rectangle<float> lpfKnob = layout::window.lpfKnob.toFloat();
+const Rectangle<float> inputFader = layout::window.inputKnob.toFloat();
+const Rectangle<float> outputFader = layout::window.outputKnob.toFloat();
+const Rectangle<float> clipModeSelector = layout::window.clipModeSlider.toFloat();
+const Rectangle<float> gainReductionMeter = layout::window.gainReductionMeter.toFloat();
+const Rectangle<float> peakMeter = layout::window.peakMeter.toFloat();
+const Rectangle<float> hpfLabel = layout::artwork.hpfPrintedLabel.toFloat();
+const Rectangle<float> lpfLabel = layout::artwork.lpfPrintedLabel.toFloat();
+const Rectangle<float> faceplate = layout::artwork.faceplate.toFloat();
+const float topBarHeight = (float) layout::artwork.topBar.height;
+constexpr int kWindowWidth = layout::windowWidth;
+constexpr int kWindowHeight = layout::windowHeight;
+constexpr int kArtworkScale = layout::backgroundImageScale;
 
 // Top-row button groups: preset stepping and name, A/B, panel, bypass.
-const Rectangle<float> topGroups[] = { { 172, 15, 344, 34 }, { 528, 15, 68, 34 }, { 608, 15, 34, 34 }, { 654, 15, 50, 34 } };
+const Rectangle<float> topGroups[] = { layout::artwork.topRowBezels[0].toFloat(), layout::artwork.topRowBezels[1].toFloat(),
+                                       layout::artwork.topRowBezels[2].toFloat(), layout::artwork.topRowBezels[3].toFloat() };
 
 // Knob images: the body fills this share of the image's half width, the rest is shadow.
 constexpr float knobBodyShare = 0.75f;

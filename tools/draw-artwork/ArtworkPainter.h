@@ -20,11 +20,6 @@ struct Fonts
 // cannot be read stays null and its text is left out of the drawing.
 Fonts loadFonts (const juce::File& fontFolder);
 
-// The window the artwork belongs to, and the factor at which everything is drawn.
-constexpr int kWindowWidth = 752;
-constexpr int kWindowHeight = 480;
-constexpr int kArtworkScale = 2;
-
 struct ArtworkEntry
 {
     const char* fileName;

@@ -5,7 +5,7 @@
 //
 // Without an argument it writes into the source tree's resources/ folder.
 
-#include "ArtworkPainter.h"
+#include "tools/draw-artwork/ArtworkPainter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
