@@ -84,7 +84,7 @@ struct PreparedEngine
     PreparedEngine (double rate, int block, int choice, int mode, float drive)
     {
         processor = std::make_unique<TrovanelloAudioProcessor>();
-        processor->defaultPresetHandled.store (true);
+        processor->comparison().declineDefaultPreset();
         set ("Oversampling", (float) choice);
         set ("ClipMode", (float) mode);
         set ("Drive", drive);

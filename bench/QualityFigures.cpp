@@ -24,7 +24,7 @@ std::vector<float> render (const std::vector<float>& input, double rate, int cho
                            float ceilingDb, int& latency)
 {
     auto processor = std::make_unique<TrovanelloAudioProcessor>();
-    processor->defaultPresetHandled.store (true);
+    processor->comparison().declineDefaultPreset();
     auto set = [&] (const char* id, float value)
     {
         auto* p = processor->valueTreeState.getParameter (id);

@@ -8,10 +8,15 @@ endif()
 
 option(TROVANELLO_COPY_AFTER_BUILD "Copy the built VST3 into ~/.vst3" OFF)
 
+# The maker's website, and this plug-in's own pages behind the window's MANUAL and WEBSITE buttons.
+set(TROVANELLO_COMPANY_WEBSITE "https://kovrix.audio")
+set(TROVANELLO_WEBSITE_URL "${TROVANELLO_COMPANY_WEBSITE}/trovanello")
+set(TROVANELLO_MANUAL_URL "${TROVANELLO_WEBSITE_URL}/manual")
+
 juce_add_plugin(Trovanello
     PRODUCT_NAME "TROVANELLO"
     COMPANY_NAME "kovRIX"
-    COMPANY_WEBSITE "https://kovrix.audio"
+    COMPANY_WEBSITE "${TROVANELLO_COMPANY_WEBSITE}"
     COMPANY_EMAIL "support@kovrix.audio"
     DESCRIPTION "TROVANELLO"
     VERSION 1.5.0
@@ -43,6 +48,9 @@ trovanello_strict_sources(${TROVANELLO_SOURCES})
 target_include_directories(Trovanello PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
 target_compile_definitions(Trovanello PUBLIC ${TROVANELLO_JUCE_DEFINITIONS})
+target_compile_definitions(Trovanello PRIVATE
+    TROVANELLO_MANUAL_URL="${TROVANELLO_MANUAL_URL}"
+    TROVANELLO_WEBSITE_URL="${TROVANELLO_WEBSITE_URL}")
 
 target_link_libraries(Trovanello
     PRIVATE

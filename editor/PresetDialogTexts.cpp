@@ -12,16 +12,6 @@ namespace
     }
 }
 
-juce::StringArray PresetDialogText::shownButtons() const
-{
-    juce::StringArray buttons { confirmText.isEmpty() ? juce::String ("OK") : confirmText.toUpperCase() };
-
-    if (cancelText.isNotEmpty())
-        buttons.add (cancelText.toUpperCase());
-
-    return buttons;
-}
-
 PresetDialogText presetNotLoadedDialog()
 {
     return { "Preset not loaded", "We couldn't load this preset. Please try again.", "OK", {} };

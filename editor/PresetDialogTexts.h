@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// Every dialog of the preset flows, as the texts handed to the in-window confirmation: one place
-// to read what a user is told when a load, save, overwrite or delete does or does not happen.
+// Every dialog of the preset flows, as the texts handed to the in-window confirmation
+// (KovDialog::showConfirmDialog): one place to read what a user is told when a load, save,
+// overwrite or delete does or does not happen.
 
 struct PresetDialogText
 {
@@ -13,10 +14,6 @@ struct PresetDialogText
     juce::String message;
     juce::String confirmText;
     juce::String cancelText; // empty: no cancel button
-
-    // The buttons as the confirmation shows them: upper case, "OK" for an empty confirm text,
-    // no cancel button for an empty cancel text.
-    juce::StringArray shownButtons() const;
 };
 
 // The name dialog of "Save Preset".

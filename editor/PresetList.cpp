@@ -114,7 +114,7 @@ PresetMenuGroups buildPresetMenuGroups (const std::vector<PresetListEntry>& pres
         {
             std::stable_sort (entries.begin(), entries.end(), [] (const PresetListEntry& a, const PresetListEntry& b)
             {
-                const bool aDefault = a.key == defaultPresetKey, bDefault = b.key == defaultPresetKey;
+                const bool aDefault = a.key == factoryDefaultPresetKey, bDefault = b.key == factoryDefaultPresetKey;
 
                 if (aDefault != bDefault)
                     return aDefault;
@@ -132,7 +132,7 @@ PresetMenuGroups buildPresetMenuGroups (const std::vector<PresetListEntry>& pres
                       [] (const PresetListEntry& a, const PresetListEntry& b) { return naturallyBefore (a.key, b.key); });
 
     if (result.groups.empty() && result.userEntries.empty())
-        result.userEntries.push_back ({ defaultPresetKey, "Default" });
+        result.userEntries.push_back ({ factoryDefaultPresetKey, "Default" });
 
     return result;
 }
@@ -250,9 +250,14 @@ std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& p
                                      [&] (const PresetListEntry& e) { return e.key == currentKey; });
     const auto index = found != presetList.end() ? (int) (found - presetList.begin()) : 0;
     const auto size = (int) presetList.size();
-    const auto next = ((index + direction) % size + size) % size;
+    const auto next = ((index + direction % size) % size + size) % size;
 
     return presetList[(size_t) next].key;
+}
+
+juce::String presetKeyToLoad (const juce::String& requestedKey)
+{
+    return requestedKey.isEmpty() ? factoryDefaultPresetKey : requestedKey;
 }
 
 juce::String presetDisplayText (const juce::String& activeKey, bool slotDirty)
@@ -270,7 +275,7 @@ juce::String presetDisplayText (const juce::String& activeKey, bool slotDirty)
 
 juce::String offeredPresetName (const juce::String& activeKey)
 {
-    if (activeKey.isEmpty() || activeKey == defaultPresetKey)
+    if (activeKey.isEmpty() || activeKey == factoryDefaultPresetKey)
         return "My Preset";
 
     return presetNameOfKey (activeKey);

@@ -14,10 +14,8 @@
 // after the last '/').
 struct PresetListEntry
 {
-    juce::String key;
-    juce::String name;
-
-    bool operator== (const PresetListEntry& other) const { return key == other.key && name == other.name; }
+    juce::String key;    // "Factory/Default"
+    juce::String name;   // "Default"
 };
 
 // The browser's folder groups, built anew for each opening. "User" is never a group of its own.
@@ -52,7 +50,7 @@ struct PresetMenuEntry
 // Group id -> expanded. A group missing from the map counts as expanded.
 using PresetGroupExpansion = std::map<juce::String, bool>;
 
-inline const juce::String defaultPresetKey { "Factory/Default" };
+inline const juce::String factoryDefaultPresetKey { "Factory/Default" };
 
 //==============================================================================
 // Keys
@@ -114,6 +112,9 @@ int findPresetGroupHeaderRow (const std::vector<PresetMenuEntry>& rows, const ju
 // An empty or unknown active key steps from the first entry. Nothing for an empty list.
 std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& presetList,
                                            const juce::String& activeKey, int direction);
+
+// The key a load uses and stores: an empty key loads the default preset.
+juce::String presetKeyToLoad (const juce::String& requestedKey);
 
 // The preset display: the key's name ("Default" for an empty key), " *" when the slot is
 // modified, one space on each side. A key whose file is gone must be cleared before.

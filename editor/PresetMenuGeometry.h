@@ -49,3 +49,51 @@ struct PresetMenuContentLayout
 int presetMenuInnerWidth (int contentWidth) noexcept;
 PresetMenuContentLayout layoutPresetMenuContent (int contentWidth, int contentHeight,
                                                  bool showNotice, int noticeTextHeight) noexcept;
+
+//==============================================================================
+// Painting one row of the menu.
+
+namespace PresetMenuColours
+{
+    const juce::Colour text { 0xFFFFFFFF };
+    const juce::Colour dark { 0xFF1C1C1C };   // the current preset's background, a disabled row's text
+    const juce::Colour hover { 0xD98E8E8E };  // #8E8E8E at alpha 0.85
+    const juce::Colour separator { 0xFF000000 };
+}
+
+enum class PresetRowBackground
+{
+    none,
+    dark,
+    hover
+};
+
+// The current preset stays dark whatever the mouse does; action rows are dark while selected;
+// any preset or action row under the mouse takes the hover colour, a disabled delete row too.
+PresetRowBackground presetRowBackground (int kind, bool isCurrent, bool isHovered, bool isSelected, bool canDeleteCurrent) noexcept;
+
+struct PresetRowPaintLayout
+{
+    juce::Rectangle<int> background;   // a rounded rectangle, corner radius 12
+    juce::Rectangle<int> text;
+    juce::Rectangle<int> icon;         // check mark or folder; empty when the row has none
+};
+
+// Rectangles of a row of that size; a separator only uses its width and height.
+PresetRowPaintLayout presetRowPaintLayout (int kind, bool isCurrent, int width, int height) noexcept;
+
+// The text a row paints: the folder in upper case, a preset's name behind two spaces (after the
+// check mark) or seven (where the check mark would be), or the action's words.
+juce::String presetRowText (int kind, bool isCurrent, const juce::String& label);
+
+// White, except the delete row while deleting is not possible.
+juce::Colour presetRowTextColour (int kind, bool canDeleteCurrent) noexcept;
+
+// The separator's line across the row, at half its height in whole pixels.
+juce::Line<float> presetSeparatorLine (int width, int height) noexcept;
+
+// The folder icon is brighter while its group is open.
+juce::uint8 presetFolderIconAlpha (bool groupExpanded) noexcept;
+
+juce::Path makePresetCheckMarkPath (juce::Rectangle<float> area);
+juce::Path makePresetFolderIconPath (juce::Rectangle<float> area);

@@ -240,9 +240,12 @@ void Engine::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
     if (finalRepaired)
     {
+        // The gain reduction stays as published; only the peaks follow the muted result.
         fadeOutAndMute (chunk, settings.hostRate);
         recoveryReset();
-        publishMeters (chunk);
+        float peakDb[2];
+        measurePeaks (chunk, peakDb);
+        meters.publishPeaks (peakDb);
     }
 }
 
@@ -503,17 +506,22 @@ bool Engine::mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay)
     return repaired;
 }
 
+void Engine::measurePeaks (const juce::AudioBuffer<float>& chunk, float peakDb[2]) noexcept
+{
+    const auto channels = juce::jmin (chunk.getNumChannels(), 2);
+    for (int ch = 0; ch < 2; ++ch)
+        peakDb[ch] = juce::Decibels::gainToDecibels (chunk.getMagnitude (ch < channels ? ch : 0, 0, chunk.getNumSamples()),
+                                                     -100.0f);
+}
+
 void Engine::publishMeters (const juce::AudioBuffer<float>& chunk) noexcept
 {
     const auto channels = juce::jmin (chunk.getNumChannels(), 2);
     float peakDb[2], reductionDb[2];
+    measurePeaks (chunk, peakDb);
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto source = ch < channels ? ch : 0;
-        peakDb[ch] = juce::Decibels::gainToDecibels (chunk.getMagnitude (source, 0, chunk.getNumSamples()), -100.0f);
-        reductionDb[ch] = juce::jlimit (-60.0f, 0.0f, blockGainReductionDb[(size_t) source]);
-    }
+        reductionDb[ch] = juce::jlimit (-60.0f, 0.0f, blockGainReductionDb[(size_t) (ch < channels ? ch : 0)]);
 
     meters.publish (peakDb, reductionDb);
 }

@@ -91,6 +91,7 @@ private:
     void applyDelta (juce::AudioBuffer<float>& chunk, bool deltaListen, int delay) noexcept;
     bool mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay) noexcept;
     void publishMeters (const juce::AudioBuffer<float>& chunk) noexcept;
+    static void measurePeaks (const juce::AudioBuffer<float>& chunk, float peakDb[2]) noexcept;
 
     // Clearing.
     void resetKernelAndLimiters (double rate) noexcept;

@@ -32,6 +32,14 @@ struct MeterFeed
         blockCounter.fetch_add (1, std::memory_order_acq_rel);
     }
 
+    // Only the peaks, for a chunk muted after the levels went out: its gain reduction stands.
+    void publishPeaks (const float peakDb[2]) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            outputPeakDb[ch].store (peakDb[ch], std::memory_order_relaxed);
+        blockCounter.fetch_add (1, std::memory_order_acq_rel);
+    }
+
     void clearLevels() noexcept
     {
         for (int ch = 0; ch < 2; ++ch)

@@ -2,23 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
+#include "processor/ParameterIds.h"
 
 // The 14 host parameters: identifiers, ranges, curves and value texts.
-
-constexpr int kNumTrackedParameters = 14;
-
-// Order of the dirty-mask bits, the baseline values and the baseline snapshot entries.
-inline constexpr std::array<const char*, kNumTrackedParameters> TrackedParameterIds {
-    "Input", "Ceiling", "Output", "Drive", "ClipMode", "Oversampling", "DualMono",
-    "MSPostClip", "SafeLimiterMode", "MidVolume", "SideVolume", "OutputHPF", "OutputLPF", "Bypass"
-};
-
-// Host order (layout order) of the parameters.
-inline constexpr std::array<const char*, kNumTrackedParameters> HostParameterIds {
-    "Bypass", "Input", "Output", "MidVolume", "SideVolume", "MSPostClip", "SafeLimiterMode",
-    "Oversampling", "Ceiling", "Drive", "ClipMode", "DualMono", "OutputHPF", "OutputLPF"
-};
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

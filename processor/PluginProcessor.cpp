@@ -1,51 +1,23 @@
 #include "processor/PluginProcessor.h"
 
-namespace
-{
-constexpr std::array<const char*, static_cast<size_t> (RawParam::count)> rawParameterIds {
-    "Ceiling", "Drive", "ClipMode", "Oversampling", "DualMono", "MSPostClip", "Bypass",
-    "SafeLimiterMode", "Input", "Output", "MidVolume", "SideVolume", "OutputHPF", "OutputLPF"
-};
-} // namespace
+#include "state/StateBlob.h"
 
 TrovanelloAudioProcessor::TrovanelloAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "TROVANELLOParams", createParameterLayout()),
+      valueTreeState (*this, nullptr, ParameterStateType, createParameterLayout()),
       messagePoller ([this] { pollMessageThread(); })
 {
     presetManager = std::make_unique<PresetManager> (valueTreeState, "TROVANELLO");
+    comparisonState = std::make_unique<ComparisonState> (valueTreeState, *presetManager, stateReloadPending,
+                                                         [this] { messagePoller.raise(); });
 
-    for (size_t i = 0; i < rawParameterIds.size(); ++i)
-        rawParameterValues[i] = valueTreeState.getRawParameterValue (rawParameterIds[i]);
+    for (size_t i = 0; i < HostParameterIds.size(); ++i)
+        rawParameterValues[i] = valueTreeState.getRawParameterValue (HostParameterIds[i]);
 
     addParameterListeners();
-
-    captureLiveState (0);
-    captureLiveState (1);
-    slotsCaptured.store (true);
-
-    {
-        const juce::SpinLock::ScopedLockType lock (slotInfoSpin);
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            slotPresetPath[(size_t) slot] = {};
-            slotBaseline[(size_t) slot].reset();
-        }
-    }
-
-    captureSlotBaseline (0);
-    captureSlotBaseline (1);
-
-    bool anyWasDirty = false;
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        slotDirtyMask[(size_t) slot].store (0);
-        anyWasDirty = slotDirty[(size_t) slot].exchange (false) || anyWasDirty;
-    }
-    if (anyWasDirty)
-        signalStateChange();
+    comparisonState->captureInitialState();
 
     meterFeed.outputChannels.store (getTotalNumOutputChannels());
     messagePoller.startTimer (16);
@@ -78,7 +50,7 @@ const juce::String TrovanelloAudioProcessor::getProgramName (int)
 
 juce::AudioProcessorEditor* TrovanelloAudioProcessor::createEditor()
 {
-    loadDefaultPresetOnce();
+    comparisonState->loadDefaultPresetOnce();
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -98,7 +70,7 @@ void TrovanelloAudioProcessor::numChannelsChanged()
 //==============================================================================
 void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock lock (stateLock);
+    const juce::ScopedLock lock (comparison().getStateLock());
 
     scheduleDefaultPresetLoad();
 
@@ -106,15 +78,13 @@ void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     currentPrepareGeneration.store (prepareGenerationCounter.fetch_add (1) + 1);
     messagePoller.clearRequest();
 
-    if (! slotsCaptured.load())
-    {
-        captureLiveState (0);
-        captureLiveState (1);
-        slotsCaptured.store (true);
-    }
+    comparison().captureSlotsIfNeverCaptured();
 
     engine.prepare (sampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock,
                     (int) getRawValue (RawParam::oversampling));
+    // The choice just prepared is the one the host shows: a write-back left by an abandoned
+    // switch would otherwise change it at the next unrelated poll.
+    oversamplingWriteBackPending.store (false);
 
     const auto latency = engine.getReportedLatency();
     latestPublishedLatency.store (latency);
@@ -178,6 +148,16 @@ void TrovanelloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     engine.process (buffer);
 }
 
+void TrovanelloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The wrapper calls this instead of processBlock while the host's bypass button is on. The
+    // host still delays the track by the reported latency, so the input must come out delayed by
+    // it, with the same crossfade as the plug-in's own "Bypass" and without touching that parameter.
+    hostBypassEngaged = true;
+    processBlock (buffer, midi);
+    hostBypassEngaged = false;
+}
+
 //==============================================================================
 // What the engine reads from the parameters.
 double TrovanelloAudioProcessor::currentRate() const noexcept
@@ -206,6 +186,11 @@ EngineParameterValues TrovanelloAudioProcessor::readEngineParameterValues() cons
     read (RawParam::outputHPF, v.outputHpf);
     read (RawParam::outputLPF, v.outputLpf);
     read (RawParam::bypass, v.bypass);
+
+    // The host's bypass button takes the same latency-aligned path as the plug-in's own "Bypass".
+    if (hostBypassEngaged)
+        v.bypass = 1.0f;
+
     return v;
 }
 
@@ -219,7 +204,7 @@ EngineSettings TrovanelloAudioProcessor::EngineConnection::readSettings() noexce
     s.safeLimiterMode = (int) owner.getRawValue (RawParam::safeLimiterMode);
     s.dualMono = owner.getRawValue (RawParam::dualMono) > 0.5f;
     s.deltaListen = owner.deltaListen.load (std::memory_order_relaxed);
-    s.watchdogPaused = owner.isNonRealtime() || s.values.bypass > 0.5f;
+    s.watchdogPaused = owner.isNonRealtime() || s.values.bypass > 0.5f;   // the host's bypass included
     s.hostRate = owner.currentRate();
     return s;
 }
@@ -271,7 +256,7 @@ void TrovanelloAudioProcessor::pollMessageThread()
 {
     applyPublishedLatency();
     applyOversamplingWriteBack();
-    recomputeActiveSlotDirtyMask();
+    comparisonState->recomputeActiveSlotDirtyMask();
 }
 
 void TrovanelloAudioProcessor::applyOversamplingWriteBack()
@@ -295,21 +280,47 @@ void TrovanelloAudioProcessor::applyOversamplingWriteBack()
 
 void TrovanelloAudioProcessor::addParameterListeners()
 {
-    for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
-    {
-        parameterIds[i] = TrackedParameterIds[i];
-        parameterIdHashes[i] = parameterIds[i].hashCode();
-    }
-
-    for (const auto& id : parameterIds)
+    for (const auto* id : TrackedParameterIds)
         if (valueTreeState.getParameter (id) != nullptr)
             valueTreeState.addParameterListener (id, this);
 }
 
 void TrovanelloAudioProcessor::removeParameterListeners()
 {
-    for (const auto& id : parameterIds)
+    for (const auto* id : TrackedParameterIds)
         valueTreeState.removeParameterListener (id, this);
+}
+
+// Runs on whichever thread changed the parameter, the audio thread included.
+void TrovanelloAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    comparisonState->parameterChanged (parameterID);
+}
+
+//==============================================================================
+void TrovanelloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeStateBlob (*comparisonState, { uiAdvPanelOpen, uiShortcutsEnabled }, destData);
+}
+
+void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    SavedEditorFlags flags { uiAdvPanelOpen, uiShortcutsEnabled };
+    readStateBlob (data, sizeInBytes, *comparisonState, flags);
+}
+
+void TrovanelloAudioProcessor::scheduleDefaultPresetLoad()
+{
+    const juce::ScopedLock lock (comparisonState->getStateLock());
+
+    if (comparisonState->isDefaultPresetPending())
+        defaultPresetTimer.startTimer (1);
+}
+
+void TrovanelloAudioProcessor::DefaultPresetTimer::timerCallback()
+{
+    stopTimer();
+    owner.comparison().loadDefaultPresetOnce();
 }
 
 //==============================================================================

@@ -7,22 +7,15 @@
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/MeterFeed.h"
+#include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
-#include "state/BaselineSnapshot.h"
+#include "state/ComparisonState.h"
 #include "state/PresetManager.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
-
-// Index into rawParameterValues.
-enum class RawParam : int
-{
-    ceiling, drive, clipMode, oversampling, dualMono, msPostClip, bypass,
-    safeLimiterMode, input, output, midVolume, sideVolume, outputHPF, outputLPF,
-    count
-};
 
 using TransportState = juce::int32; // 0 no position, 1 stopped, 2 playing or recording
 
@@ -41,6 +34,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -69,14 +64,14 @@ public:
     juce::int32 getMeterBlockCounter() const noexcept { return meterFeed.getBlockCounter(); }
     float getGainReductionDb (int channel) const noexcept { return meterFeed.getGainReductionDb (channel); }
     float getOutputPeakDb (int channel) const noexcept { return meterFeed.getOutputPeakDb (channel); }
-    juce::uint32 getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_acquire); }
+    juce::uint32 getStateChangeCounter() const noexcept { return comparisonState->getStateChangeCounter(); }
     bool isDeltaListen() const noexcept { return deltaListen.load (std::memory_order_relaxed); }
     void setDeltaListen (bool shouldListen) noexcept { deltaListen.store (shouldListen, std::memory_order_relaxed); }
 
     // True when millisecond-counter value a lies before b, across the 32-bit wrap.
     static bool isBeforeWrapping (juce::uint32 a, juce::uint32 b) noexcept
     {
-        return static_cast<juce::int32> (a - b) < 0;
+        return ComparisonState::isBeforeWrapping (a, b);
     }
 
     //==============================================================================
@@ -97,53 +92,14 @@ public:
     void applyOversamplingWriteBack();
     void applyPublishedLatency();
 
-    // Raised whenever the A/B state, a preset key, a baseline or a dirty flag changed.
-    void signalStateChange() noexcept
-    {
-        stateChangeCounter.fetch_add (1, std::memory_order_acq_rel);
-        messagePoller.raise();
-    }
-
     //==============================================================================
-    // A/B comparison, dirty tracking, presets and the default-preset rule.
-    // Slot arguments below 0 mean A, above 1 mean B.
+    // A/B comparison, dirty tracking and the default-preset rule, for the host calls above and
+    // the window.
+    ComparisonState& comparison() noexcept { return *comparisonState; }
 
-    // Dirty tracking and baselines (state/DirtyTracking.cpp).
-    int activeSlot() const noexcept;
-    int findTrackedParameterIndex (const juce::String& id) const noexcept;
-    void startEditHold (int milliseconds) noexcept;
-    void clearEditHold() noexcept;
-    bool isEditHoldActive() const noexcept;
-    void setSlotDirtyMask (int slot, juce::uint32 mask);
-    juce::uint32 getSlotDirtyMask (int slot) const noexcept;
-    bool isSlotDirty (int slot) const noexcept;
-    void captureSlotBaseline (int slot);
-    void setSlotBaselineSnapshot (int slot, const juce::MemoryBlock& snapshot);
-    juce::MemoryBlock getSlotBaselineSnapshot (int slot);
-    TrackedValues getSlotBaselineValues (int slot);
-    bool slotHasBaseline (int slot);
-    bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);
-    void recomputeActiveSlotDirtyMask();
-
-    // Comparison slots (state/ComparisonSlots.cpp).
-    void captureLiveState (juce::MemoryBlock& block);
-    void captureLiveState (int slot); // into the slot's stored block, under slotStateSpin
-    bool isValidSlotState (const juce::MemoryBlock& block) const;
-    bool getSlotState (int slot, juce::MemoryBlock& result);
-    bool storeSlotState (int slot, const juce::MemoryBlock& block);
-    bool applySlotState (const juce::MemoryBlock& block);
-    void switchToSlotA();
-    void switchToSlotB();
-    bool copySlot (int fromSlot, int toSlot);
-    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
-                                   const TrackedValues& values);
-    bool loadDefaultPresetIntoSlot (int slot);
-    void setSlotPresetPath (int slot, const juce::String& key);
-    void clearSlotPresetPath (int slot);
-    juce::String getSlotPresetPath (int slot);
-
-    void loadDefaultPresetOnce();
+    // Starts the one-shot timer that applies the default preset, unless that is decided.
     void scheduleDefaultPresetLoad();
+    bool isDefaultPresetLoadScheduled() const noexcept { return defaultPresetTimer.isTimerRunning(); }
 
     struct DefaultPresetTimer : public juce::Timer
     {
@@ -160,29 +116,11 @@ public:
     }
 
     //==============================================================================
-    // Parameter state and A/B comparison state.
+    // Parameter state, presets and editor flags.
     juce::AudioProcessorValueTreeState valueTreeState;
-    std::array<juce::MemoryBlock, 2> slotState;
-    juce::CriticalSection stateLock;
-    juce::SpinLock slotStateSpin;
-    std::atomic<bool> isStateA { true };
-    std::atomic<bool> slotsCaptured { false };
     std::atomic<bool> uiAdvPanelOpen { false };
     std::atomic<bool> uiShortcutsEnabled { true };
     std::unique_ptr<PresetManager> presetManager;
-    juce::SpinLock slotInfoSpin;
-    std::array<juce::String, 2> slotPresetPath;
-    std::array<juce::MemoryBlock, 2> slotBaseline;
-    std::array<std::atomic<bool>, 2> slotDirty {};
-    std::atomic<bool> hostStateRestored { false };
-    std::atomic<bool> defaultPresetHandled { false };
-    std::array<juce::String, kNumTrackedParameters> parameterIds;
-    std::array<juce::int32, kNumTrackedParameters> parameterIdHashes {};
-    std::array<std::array<std::atomic<float>, kNumTrackedParameters>, 2> baselineValues {};
-    std::array<std::atomic<juce::uint32>, 2> slotDirtyMask {};
-    std::atomic<juce::uint32> editHoldUntilMs { 0 };
-    std::atomic<juce::uint32> stateChangeCounter { 0 };
-    std::atomic<bool> dirtyRecomputeRequested { false };
 
     kovRIX::rt::MessageThreadPoller messagePoller;
 
@@ -220,6 +158,8 @@ public:
     };
 
     std::atomic<bool> transportStopSeen { true };
+    // The host's own bypass button is on for the block being processed (audio thread only).
+    bool hostBypassEngaged = false;
     MeterFeed meterFeed;
     EngineConnection engineConnection { *this };
     Engine engine { engineConnection, meterFeed };
@@ -240,10 +180,8 @@ public:
 private:
     TransportState readTransport() noexcept;
 
-    // State and A/B internals.
-    void requestStateRefresh() noexcept;
-    bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
-    void switchToSlot (int slot);
+    // Created once the preset manager exists; lives exactly as long as the processor.
+    std::unique_ptr<ComparisonState> comparisonState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessor)
 };

@@ -1,5 +1,6 @@
 #include "state/BaselineSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,6 +65,33 @@ bool readEntry (const juce::uint8* data, size_t size, size_t& offset, juce::Stri
     return std::isfinite (value);
 }
 
+size_t entryCount (const juce::uint8* data) noexcept
+{
+    return (size_t) juce::ByteOrder::littleEndianShort (data + 6);
+}
+
+// The entry loop both readers share: reads count entries from offset and hands each one that
+// names a tracked parameter, its value clamped to 0..1, to take (index, value). False as soon
+// as an entry is malformed or take refuses it; offset then stops inside the entries.
+template <typename TakeEntry>
+bool readTrackedEntries (const juce::uint8* data, size_t size, size_t count, size_t& offset, TakeEntry&& take)
+{
+    for (size_t entry = 0; entry < count; ++entry)
+    {
+        juce::String name;
+        float value = 0.0f;
+
+        if (! readEntry (data, size, offset, name, value))
+            return false;
+
+        const auto index = findTrackedIndex (name);
+
+        if (index >= 0 && ! take ((size_t) index, clampUnit (value)))
+            return false;
+    }
+
+    return true;
+}
 } // namespace
 
 int findTrackedIndex (const juce::String& id)
@@ -104,39 +132,26 @@ bool parseBaselineSnapshot (const juce::MemoryBlock& block, TrackedValues& value
     if (size < headerBytes || juce::ByteOrder::littleEndianInt (data) != kBaselineSnapshotMagic)
         return false;
 
-    const auto count = (size_t) juce::ByteOrder::littleEndianShort (data + 6);
+    const auto count = entryCount (data);
 
     if (count == 0 || count > (size - headerBytes) / smallestEntryBytes)
         return false;
 
     bool seen[kNumTrackedParameters] = {};
-    bool anyKnown = false;
     size_t offset = headerBytes;
 
-    for (size_t entry = 0; entry < count; ++entry)
+    const auto entriesRead = readTrackedEntries (data, size, count, offset, [&] (size_t index, float value)
     {
-        juce::String name;
-        float value = 0.0f;
-
-        if (! readEntry (data, size, offset, name, value))
+        if (seen[index] && values[index] != value)
             return false;
 
-        const auto index = findTrackedIndex (name);
-
-        if (index < 0)
-            continue;
-
-        value = clampUnit (value);
-
-        if (seen[index] && values[(size_t) index] != value)
-            return false;
-
-        values[(size_t) index] = value;
+        values[index] = value;
         seen[index] = true;
-        anyKnown = true;
-    }
+        return true;
+    });
 
-    return anyKnown && offset == size;
+    const auto anyKnown = std::find (std::begin (seen), std::end (seen), true) != std::end (seen);
+    return entriesRead && anyKnown && offset == size;
 }
 
 bool readBaselineSnapshotLeniently (const juce::MemoryBlock& block, TrackedValues& values)
@@ -149,26 +164,16 @@ bool readBaselineSnapshotLeniently (const juce::MemoryBlock& block, TrackedValue
     if (size < 12 || juce::ByteOrder::littleEndianInt (data) != kBaselineSnapshotMagic)
         return false;
 
-    const auto count = (size_t) juce::ByteOrder::littleEndianShort (data + 6);
+    const auto count = entryCount (data);
 
     if (count == 0)
         return false;
 
     size_t offset = headerBytes;
 
-    for (size_t entry = 0; entry < count; ++entry)
+    return readTrackedEntries (data, size, count, offset, [&] (size_t index, float value)
     {
-        juce::String name;
-        float value = 0.0f;
-
-        if (! readEntry (data, size, offset, name, value))
-            return false;
-
-        const auto index = findTrackedIndex (name);
-
-        if (index >= 0)
-            values[(size_t) index] = clampUnit (value);
-    }
-
-    return true;
+        values[index] = value;
+        return true;
+    });
 }

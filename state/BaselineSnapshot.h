@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 
 #include <array>
 

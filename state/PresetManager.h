@@ -8,14 +8,8 @@
 // ".kov" extension: "Factory/Default", "User/My Lead". A key without "/" names a file in the
 // User folder.
 
-// An ID that preset validation accepts although no parameter bears it.
-struct LegacyParameterSpec
-{
-    juce::String id;
-};
-
-// The legacy IDs preset files and saved states may hold: only the old on/off "Clipper" switch.
-juce::Array<LegacyParameterSpec> makeLegacyParameterList();
+// The preset a new instance and a reset slot start from.
+inline constexpr const char* kDefaultPresetKey = "Factory/Default";
 
 juce::String normalisePresetKey (const juce::String& text);
 
@@ -26,24 +20,6 @@ juce::File resolvePresetFile (const juce::File& presetsRoot, const juce::File& u
 
 // Keys of all ".kov" files below the root (sub-folders only), sorted ignoring letter case.
 juce::StringArray listPresetKeys (const juce::File& presetsRoot);
-
-// Decimal number with optional sign, fraction and exponent, nothing else, finite.
-bool parseStrictNumber (const juce::String& text, double& result);
-
-bool validatePresetElement (const juce::XmlElement& child, juce::AudioProcessorValueTreeState& state,
-                            const juce::Array<LegacyParameterSpec>& legacyIds);
-
-// Root tag equals the state's type (any letter case); every child an exact "PARAM" without
-// children, with a known or legacy "id" and a strict number as "value"; repeated ids only with
-// equal numbers; no "base64:" attributes anywhere.
-bool validatePresetTree (const juce::XmlElement& element, juce::AudioProcessorValueTreeState& state,
-                         const juce::Array<LegacyParameterSpec>& legacyIds);
-
-// Drops unknown, excluded and repeated entries, clamps and snaps every value to its range and
-// adds every missing parameter at its default. Leaves the tree alone and returns false when it
-// is invalid, of another type or holds a value that is not a number.
-bool completeParameterTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state,
-                            const juce::StringArray& excludedIds);
 
 void setParamEntryValue (juce::ValueTree& tree, const juce::String& id, double value);
 
@@ -71,7 +47,6 @@ public:
 
     static juce::File defaultPresetsRoot (const juce::String& productName);
 
-    const juce::String& getProductName() const noexcept         { return productName; }
     const juce::File& getPresetsRoot() const noexcept           { return presetsRoot; }
     const juce::File& getFactoryFolder() const noexcept         { return factoryFolder; }
     const juce::File& getUserFolder() const noexcept            { return userFolder; }
@@ -82,10 +57,7 @@ public:
     bool loadPresetFile (const juce::File& file);
 
 private:
-    void installFactoryPresets();
-
     juce::AudioProcessorValueTreeState* parameterState;
-    juce::String productName;
     juce::File presetsRoot, factoryFolder, userFolder;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)

@@ -1,6 +1,9 @@
-#include "processor/PluginProcessor.h"
+#include "state/StateBlob.h"
 
+#include "processor/ParameterIds.h"
 #include "state/BaselineSnapshot.h"
+#include "state/ComparisonState.h"
+#include "state/ParameterTreeValidation.h"
 #include "state/SlotTrees.h"
 #include "state/UntrustedXml.h"
 
@@ -9,7 +12,6 @@
 namespace
 {
 const juce::String stateTag ("TrovanelloState");
-const juce::String parameterStateType ("TROVANELLOParams");
 
 // The leading decimal integer of a text: white space skipped, optional sign, 0 without digits.
 // Wraps instead of overflowing on absurdly long numbers.
@@ -29,20 +31,13 @@ juce::uint32 leadingInteger (const juce::String& text)
     return negative ? 0u - value : value;
 }
 
+// One slot as read from a blob, before anything is put in place.
 struct SlotRestoreRecord
 {
-    juce::MemoryBlock stateBlock, baselineBlock;
+    ComparisonState::SavedSlot slot;
     juce::ValueTree tree;
-    juce::String key;
-    juce::uint32 mask = 0;
     bool valid = false;
 };
-
-bool liveBypassOn (juce::AudioProcessorValueTreeState& state)
-{
-    auto* bypass = state.getRawParameterValue ("Bypass");
-    return bypass != nullptr && bypass->load() > 0.5f;
-}
 
 // Reads one slot of a saved state into its record; everything that comes from the blob is
 // checked before the framework decodes it.
@@ -56,10 +51,10 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
     {
         auto* child = findChildIgnoringCase (root, "STATE_" + letter);
 
-        if (child == nullptr || ! decodeUntrustedBase64 (child->getAllSubText(), record.stateBlock))
+        if (child == nullptr || ! decodeUntrustedBase64 (child->getAllSubText(), record.slot.stateBlock))
             return;
 
-        decoded = decodeUntrustedBinaryXml (record.stateBlock.getData(), record.stateBlock.getSize());
+        decoded = decodeUntrustedBinaryXml (record.slot.stateBlock.getData(), record.slot.stateBlock.getSize());
 
         if (decoded == nullptr)
             return;
@@ -77,14 +72,14 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
 
     stripSlotExcludedProperties (tree);
 
-    if (! writeTreeToBlock (tree, record.stateBlock))
+    if (! writeTreeToBlock (tree, record.slot.stateBlock))
         return;
 
     record.tree = tree;
     record.valid = true;
 
     if (fullForm)
-        record.key = root.hasAttribute ("preset" + letter + "Path") ? root.getStringAttribute ("preset" + letter + "Path")
+        record.slot.key = root.hasAttribute ("preset" + letter + "Path") ? root.getStringAttribute ("preset" + letter + "Path")
                                                                      : root.getStringAttribute ("presetKey" + letter);
 
     // Baseline from the slot's own values, unless the saved snapshot reads strictly.
@@ -119,73 +114,53 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
         }
     }
 
-    record.baselineBlock = makeBaselineSnapshotFromValues (values.data(), (int) values.size());
+    record.slot.baselineBlock = makeBaselineSnapshotFromValues (values.data(), (int) values.size());
 
     if (baselineAccepted)
     {
         const auto dirty = root.getBoolAttribute ("dirty" + letter, false);
-        record.mask = root.hasAttribute ("dirtyMask" + letter) ? leadingInteger (root.getStringAttribute ("dirtyMask" + letter))
+        record.slot.mask = root.hasAttribute ("dirtyMask" + letter) ? leadingInteger (root.getStringAttribute ("dirtyMask" + letter))
                                                                : (dirty ? 1u : 0u);
     }
 }
 } // namespace
 
-void TrovanelloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void writeStateBlob (ComparisonState& comparison, const SavedEditorFlags& flags, juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (stateLock);
+    const juce::ScopedLock lock (comparison.getStateLock());
 
     juce::XmlElement root (stateTag);
     root.setAttribute ("PluginStateVersion", 3);
     root.setAttribute ("ProductLine", "TROVANELLO");
-    root.setAttribute ("isStateA", isStateA.load() ? 1 : 0);
-    root.setAttribute ("globalBypassOn", liveBypassOn (valueTreeState) ? 1 : 0);
-    root.setAttribute ("uiAdvPanelOpen", uiAdvPanelOpen.load() ? 1 : 0);
-    root.setAttribute ("uiShortcutsEnabled", uiShortcutsEnabled.load() ? 1 : 0);
+    root.setAttribute ("isStateA", comparison.activeSlot() == 0 ? 1 : 0);
+    root.setAttribute ("globalBypassOn", comparison.isLiveBypassOn() ? 1 : 0);
+    root.setAttribute ("uiAdvPanelOpen", flags.advancedPanelOpen.load() ? 1 : 0);
+    root.setAttribute ("uiShortcutsEnabled", flags.shortcutsEnabled.load() ? 1 : 0);
 
-    juce::String keyA, keyB;
-    {
-        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
-        keyA = slotPresetPath[0];
-        keyB = slotPresetPath[1];
-    }
-
+    const auto keyA = comparison.getSlotPresetPath (0);
+    const auto keyB = comparison.getSlotPresetPath (1);
     root.setAttribute ("presetAPath", keyA);
     root.setAttribute ("presetBPath", keyB);
     root.setAttribute ("presetKeyA", keyA);
     root.setAttribute ("presetKeyB", keyB);
-    root.setAttribute ("dirtyA", slotDirty[0].load() ? 1 : 0);
-    root.setAttribute ("dirtyB", slotDirty[1].load() ? 1 : 0);
-    root.setAttribute ("dirtyMaskA", (int) slotDirtyMask[0].load());
-    root.setAttribute ("dirtyMaskB", (int) slotDirtyMask[1].load());
+    root.setAttribute ("dirtyA", comparison.isSlotDirty (0) ? 1 : 0);
+    root.setAttribute ("dirtyB", comparison.isSlotDirty (1) ? 1 : 0);
+    root.setAttribute ("dirtyMaskA", (int) comparison.getSlotDirtyMask (0));
+    root.setAttribute ("dirtyMaskB", (int) comparison.getSlotDirtyMask (1));
 
-    juce::MemoryBlock blockA, blockB;
-    {
-        // The saved active slot holds the values of this moment.
-        const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
-        captureLiveState (slotState[(size_t) activeSlot()]);
-        blockA = slotState[0];
-        blockB = slotState[1];
-    }
+    const auto blocks = comparison.captureSlotBlocksForSaving();
+    root.createNewChildElement ("STATE_A")->addTextElement (blocks[0].toBase64Encoding());
+    root.createNewChildElement ("STATE_B")->addTextElement (blocks[1].toBase64Encoding());
+    root.createNewChildElement ("BASELINE_A")->addTextElement (comparison.getSlotBaselineSnapshot (0).toBase64Encoding());
+    root.createNewChildElement ("BASELINE_B")->addTextElement (comparison.getSlotBaselineSnapshot (1).toBase64Encoding());
 
-    root.createNewChildElement ("STATE_A")->addTextElement (blockA.toBase64Encoding());
-    root.createNewChildElement ("STATE_B")->addTextElement (blockB.toBase64Encoding());
-
-    juce::MemoryBlock baselineA, baselineB;
-    {
-        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
-        baselineA = slotBaseline[0];
-        baselineB = slotBaseline[1];
-    }
-
-    root.createNewChildElement ("BASELINE_A")->addTextElement (baselineA.toBase64Encoding());
-    root.createNewChildElement ("BASELINE_B")->addTextElement (baselineB.toBase64Encoding());
-
-    copyXmlToBinary (root, destData);
+    juce::AudioProcessor::copyXmlToBinary (root, destData);
 }
 
-void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void readStateBlob (const void* data, int sizeInBytes, ComparisonState& comparison, SavedEditorFlags& flags)
 {
-    const juce::ScopedLock lock (stateLock);
+    const juce::ScopedLock lock (comparison.getStateLock());
+    auto& state = comparison.getParameterState();
 
     SlotRestoreRecord records[2];
     auto fullForm = false;
@@ -208,11 +183,11 @@ void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeIn
 
         fullForm = tagNameEqualsIgnoringCase (*xml, stateTag);
 
-        if (! fullForm && ! tagNameEqualsIgnoringCase (*xml, parameterStateType))
+        if (! fullForm && ! tagNameEqualsIgnoringCase (*xml, ParameterStateType))
             return;
 
-        readSlotRecord (*xml, fullForm, "A", valueTreeState, records[0]);
-        readSlotRecord (*xml, fullForm, "B", valueTreeState, records[1]);
+        readSlotRecord (*xml, fullForm, "A", state, records[0]);
+        readSlotRecord (*xml, fullForm, "B", state, records[1]);
 
         if (! records[0].valid && ! records[1].valid)
             return;
@@ -224,7 +199,7 @@ void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (! records[s].valid)
                 records[s] = records[1 - s];
 
-        const auto live = liveBypassOn (valueTreeState);
+        const auto live = comparison.isLiveBypassOn();
         globalBypass = fullForm ? xml->getBoolAttribute ("globalBypassOn", live) : live;
 
         if (fullForm)
@@ -238,38 +213,12 @@ void TrovanelloAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
     }
 
-    stateReloadPending.store (true);
-    hostStateRestored.store (true);
-    startEditHold (300);
-
-    juce::MemoryBlock activeBlock = records[activeIsA ? 0 : 1].stateBlock;
-    {
-        const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
-        slotState[0].swapWith (records[0].stateBlock);
-        slotState[1].swapWith (records[1].stateBlock);
-    }
-
-    isStateA.exchange (activeIsA);
-
     if (fullForm)
     {
-        uiAdvPanelOpen.store (advancedPanelOpen);
-        uiShortcutsEnabled.store (shortcutsEnabled);
+        flags.advancedPanelOpen.store (advancedPanelOpen);
+        flags.shortcutsEnabled.store (shortcutsEnabled);
     }
 
-    applySlotState (activeBlock);
-
-    if (auto* bypass = valueTreeState.getParameter ("Bypass"))
-        bypass->setValueNotifyingHost (globalBypass ? 1.0f : 0.0f);
-
-    for (int s = 0; s < 2; ++s)
-    {
-        setSlotPresetPath (s, records[s].key);
-        setSlotBaselineSnapshot (s, records[s].baselineBlock);
-        setSlotDirtyMask (s, records[s].mask);
-    }
-
-    slotsCaptured.store (true);
-    clearEditHold();
-    signalStateChange();
+    std::array<ComparisonState::SavedSlot, 2> slots { std::move (records[0].slot), std::move (records[1].slot) };
+    comparison.restoreHostState (slots, activeIsA, globalBypass);
 }

@@ -9,7 +9,7 @@
 #   processor/  the processor (maps parameters, reports latency, holds the engine and the
 #               comparison state), the engine (runs a chunk), the oversampling stage, and the
 #               DSP units, which include none of the three above them; nothing of ui/ or editor/
-#               except the editor factory
+#               (the processor's editor factory is defined in editor/)
 #   assets/     the embedded images and fonts; includes nothing of the project
 #
 #   tools/check-layers.sh [source-root]
@@ -25,9 +25,6 @@ shared_with_state_and_ui="processor/ParameterIds.h processor/MeterFeed.h"
 processor_files="processor/PluginProcessor.h processor/PluginProcessor.cpp"
 engine_files="processor/Engine.h processor/Engine.cpp"
 oversampling_stage_files="processor/OversamplingStage.h processor/OversamplingStage.cpp"
-
-# createEditor builds the window: the one include that goes up.
-editor_factory="processor/PluginProcessor.cpp"
 
 violations=0
 
@@ -94,13 +91,11 @@ check_include()
 
     case "$to" in
         editor)
-            if [[ "$from" != editor && "$file" != "$editor_factory" ]]; then
-                report "$where" "$from/ includes $included: nothing below editor/ includes editor/"
-            fi
+            [[ "$from" == editor ]] || report "$where" "$from/ includes $included: nothing below editor/ includes editor/"
             ;;
         ui)
             case "$from" in
-                processor) [[ "$file" == "$editor_factory" ]] || report "$where" "processor/ includes $included: the processor never reaches the widgets" ;;
+                processor) report "$where" "processor/ includes $included: the processor never reaches the widgets" ;;
                 state) report "$where" "state/ includes $included: state/ and ui/ include nothing of each other" ;;
                 assets) report "$where" "assets/ includes $included: assets/ includes nothing of the project" ;;
             esac

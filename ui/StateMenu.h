@@ -1,10 +1,10 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
 #include "ui/BarButton.h"
 
 #include <array>
 #include <functional>
-#include <vector>
 
 namespace KovDialog
 {
@@ -56,7 +56,8 @@ struct StateClipboard
     juce::String presetKey;                 // "Factory/Default" when the slot had none
     bool dirty = false;
     bool hasBaseline = false;
-    std::vector<float> baselineValues;      // in tracked parameter order
+    // In tracked parameter order; the same type as the comparison state's TrackedValues.
+    std::array<float, (size_t) kNumTrackedParameters> baselineValues {};
 };
 
 // The process-wide clipboard, created on first use.

@@ -2,6 +2,30 @@
 
 #include "editor/PresetDialogTexts.h"
 #include "state/UserPresetSave.h"
+#include "ui/DialogContents.h"
+
+namespace
+{
+    // The dialog as the confirmation really shows it: its title, its message and the texts of
+    // its visible buttons.
+    struct ShownDialog
+    {
+        juce::String title, message;
+        juce::StringArray buttons;
+    };
+
+    ShownDialog show (const PresetDialogText& d)
+    {
+        KovDialog::ConfirmContent content (d.title, d.message, d.confirmText, d.cancelText);
+        ShownDialog shown { content.titleLabel.getText(), content.messageLabel.getText(), {} };
+
+        for (auto* button : { &content.confirmButton, &content.cancelButton })
+            if (button->isVisible())
+                shown.buttons.add (button->getButtonText());
+
+        return shown;
+    }
+}
 
 // Every dialog the preset flows can show, as the user reads it.
 TEST (PresetDialogs, EveryDialogOfTheFlows)
@@ -26,9 +50,10 @@ TEST (PresetDialogs, EveryDialogOfTheFlows)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (c.dialog.title, c.title) << c.flow;
-        EXPECT_EQ (c.dialog.message, c.message) << c.flow;
-        EXPECT_EQ (c.dialog.shownButtons(), c.buttons) << c.flow;
+        const auto shown = show (c.dialog);
+        EXPECT_EQ (shown.title, c.title) << c.flow;
+        EXPECT_EQ (shown.message, c.message) << c.flow;
+        EXPECT_EQ (shown.buttons, c.buttons) << c.flow;
     }
 
     // The confirmation upper-cases what it is given; the texts handed over are these.
@@ -62,14 +87,10 @@ TEST (PresetDialogs, SaveResultCodes)
     {
         const auto dialog = presetSaveFailureDialog (c.code);
         ASSERT_TRUE (dialog.has_value()) << c.code;
-        EXPECT_EQ (dialog->title, c.title) << c.code;
-        EXPECT_EQ (dialog->message, c.message) << c.code;
-        EXPECT_EQ (dialog->shownButtons(), juce::StringArray ({ "OK" })) << c.code;
-    }
-}
 
-TEST (PresetDialogs, ShownButtonsFollowTheConfirmationsRules)
-{
-    EXPECT_EQ ((PresetDialogText { "t", "m", "", "" }).shownButtons(), juce::StringArray ({ "OK" }));
-    EXPECT_EQ ((PresetDialogText { "t", "m", "yes", "no" }).shownButtons(), juce::StringArray ({ "YES", "NO" }));
+        const auto shown = show (*dialog);
+        EXPECT_EQ (shown.title, c.title) << c.code;
+        EXPECT_EQ (shown.message, c.message) << c.code;
+        EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK" })) << c.code;
+    }
 }

@@ -160,3 +160,88 @@ TEST (MillisecondDeadline, APassedDeadlineIsClearedOnTheTickSoItCannotComeBack)
     EXPECT_FALSE (checkDeadlinePending (setAt + 220u, deadline));
     EXPECT_EQ (deadline, 0u);
 }
+
+//==============================================================================
+TEST (PresetMenuRows, BackgroundOfEachKindOfRow)
+{
+    using K = PresetMenuEntryKind;
+    using B = PresetRowBackground;
+
+    struct Case { const char* what; int kind; bool current, hovered, selected, canDelete; B background; };
+    const Case cases[] {
+        { "current preset",             K::preset,              true,  false, false, true,  B::dark },
+        { "current preset, hovered",    K::preset,              true,  true,  false, true,  B::dark },
+        { "other preset, hovered",      K::preset,              false, true,  false, true,  B::hover },
+        { "other preset, selected",     K::preset,              false, false, true,  true,  B::none },
+        { "save, selected",             K::savePreset,          false, true,  true,  false, B::dark },
+        { "save, hovered",              K::savePreset,          false, true,  false, false, B::hover },
+        { "delete, selected",           K::deleteCurrentPreset, false, false, true,  true,  B::dark },
+        { "disabled delete, selected",  K::deleteCurrentPreset, false, false, true,  false, B::none },
+        { "disabled delete, hovered",   K::deleteCurrentPreset, false, true,  false, false, B::hover },
+        { "header, hovered",            K::groupHeader,         false, true,  true,  true,  B::none },
+        { "separator, hovered",         K::separator,           false, true,  true,  true,  B::none },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (presetRowBackground (c.kind, c.current, c.hovered, c.selected, c.canDelete), c.background) << c.what;
+
+    EXPECT_EQ (presetRowTextColour (K::deleteCurrentPreset, false), PresetMenuColours::dark);
+    EXPECT_EQ (presetRowTextColour (K::deleteCurrentPreset, true), PresetMenuColours::text);
+    EXPECT_EQ (presetRowTextColour (K::savePreset, false), PresetMenuColours::text);
+}
+
+TEST (PresetMenuRows, TextsAndRectanglesOfARow)
+{
+    using K = PresetMenuEntryKind;
+    using R = juce::Rectangle<int>;
+
+    struct Case { int kind; bool current; int width, height; const char* text; R textArea; R icon; };
+    const Case cases[] {
+        { K::groupHeader,         false, 336, 28, "FACTORY",                 R (10, 0, 290, 28),  R (306, 6, 20, 16) },
+        { K::preset,              true,  336, 28, "  Drum Bus",              R (26, 0, 300, 28),  R (12, 6, 12, 16) },
+        { K::preset,              false, 336, 28, "       Drum Bus",         R (10, 0, 316, 28),  R() },
+        { K::savePreset,          false, 336, 28, "Save Preset",             R (10, 0, 316, 28),  R() },
+        { K::deleteCurrentPreset, false, 336, 28, "Delete Current Preset",   R (10, 0, 316, 28),  R() },
+        { K::preset,              true,  30,  10, "  Drum Bus",              R (20, 0, 0, 10),    R (12, 6, 6, 0) },  // narrow
+        { K::preset,              true,  12,  28, "  Drum Bus",              R (10, 0, 0, 28),    R (12, 6, 0, 16) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = c.kind == K::groupHeader ? juce::String ("FACTORY") : juce::String ("Drum Bus");
+        EXPECT_EQ (presetRowText (c.kind, c.current, label), c.text);
+
+        const auto layout = presetRowPaintLayout (c.kind, c.current, c.width, c.height);
+        EXPECT_EQ (layout.text, c.textArea) << c.text << " at " << c.width;
+        EXPECT_EQ (layout.icon, c.icon) << c.text << " at " << c.width;
+        EXPECT_EQ (layout.background, R (4, 2, juce::jmax (c.width - 8, 0), juce::jmax (c.height - 4, 0))) << c.text;
+    }
+
+    EXPECT_TRUE (presetRowPaintLayout (K::separator, false, 336, 28).background.isEmpty());
+    EXPECT_EQ (presetSeparatorLine (336, 27), juce::Line<float> (8.0f, 13.0f, 328.0f, 13.0f));
+    EXPECT_EQ (presetFolderIconAlpha (true), 230);
+    EXPECT_EQ (presetFolderIconAlpha (false), 115);
+}
+
+namespace
+{
+    void expectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
+    {
+        EXPECT_NEAR (actual.getX(), expected.getX(), 1e-4f);
+        EXPECT_NEAR (actual.getY(), expected.getY(), 1e-4f);
+        EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-4f);
+        EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-4f);
+    }
+}
+
+TEST (PresetMenuRows, CheckMarkAndFolderIconStayInsideTheirSquare)
+{
+    const juce::Rectangle<float> check (12.0f, 6.0f, 12.0f, 16.0f);
+    const auto mark = makePresetCheckMarkPath (check);
+    expectNear (mark.getBounds(), { 12.0f + 0.15f * 12.0f, 6.0f + 0.2f * 16.0f, 0.7f * 12.0f, 0.6f * 16.0f });
+
+    // A wide area: the icon is the centred square of its height.
+    const juce::Rectangle<float> folderArea (306.0f, 6.0f, 20.0f, 16.0f);
+    const auto folder = makePresetFolderIconPath (folderArea);
+    expectNear (folder.getBounds(), { 308.0f, 6.0f + 0.18f * 16.0f, 16.0f, 0.82f * 16.0f });
+}

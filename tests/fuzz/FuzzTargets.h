@@ -16,22 +16,21 @@ namespace trovanello::fuzz
 inline bool restoreArbitraryState (TrovanelloAudioProcessor& processor, const juce::uint8* data, size_t size)
 {
     processor.setStateInformation (data, (int) std::min (size, (size_t) INT_MAX));
+    auto& comparison = processor.comparison();
 
-    for (const auto& block : processor.slotState)
-        if (! processor.isValidSlotState (block))
+    for (int slot = 0; slot < 2; ++slot)
+        if (! comparison.isValidSlotState (comparison.getStoredSlotState (slot)))
             return false;
 
-    // What we write must read back.
+    // What we write must read back: an accepted restore always moves the change counter, a
+    // refused one changes nothing.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const auto restoredBefore = processor.hostStateRestored.load();
-    processor.hostStateRestored = false;
+    const auto counterBefore = comparison.getStateChangeCounter();
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    if (! processor.hostStateRestored.load())
+    if (comparison.getStateChangeCounter() == counterBefore)
         return false;
-
-    processor.hostStateRestored = restoredBefore;
 
     for (auto* parameter : processor.getParameters())
         if (const auto value = parameter->getValue(); ! (value >= 0.0f && value <= 1.0f))

@@ -21,7 +21,7 @@ struct EngineRun
     EngineRun (double rate, int channels, Settings settings, int maximumBlock = 512)
     {
         // The default factory preset would replace these settings on the first message-loop pump.
-        harness->defaultPresetHandled.store (true);
+        harness->comparison().declineDefaultPreset();
         for (const auto& [id, value] : settings)
             harness.setParameter (id, value);
         harness.prepare (rate, maximumBlock, channels);

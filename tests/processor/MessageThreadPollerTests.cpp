@@ -96,8 +96,7 @@ TEST (ProcessorPoll, NoCallbackAfterTheDestructorsFirstStep)
         processor->addListener (&recorder);
         processor->oversamplingWriteBackIndex = 2;
         processor->oversamplingWriteBackPending = true;
-        processor->dirtyRecomputeRequested = true;
-        processor->messagePoller.raise();
+        processor->comparison().requestStateRefresh();
         processor.reset();
         pumpMessages (40);
     }

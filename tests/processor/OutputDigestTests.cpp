@@ -249,7 +249,7 @@ std::vector<std::pair<std::string, std::string>> savedByteDigests()
             run.set (id, value);
         digests.emplace_back ("state: edited slot A", blobDigest (*run.harness));
 
-        run.harness->switchToSlotB();
+        run.harness->comparison().switchToSlotB();
         run.set ("Input", -4.5f);
         run.set ("DualMono", 1.0f);
         digests.emplace_back ("state: edited slot B", blobDigest (*run.harness));

@@ -369,6 +369,28 @@ TEST (Oversampling, ExpiredSwitchWritesTheOldChoiceBackToTheHost)
     EXPECT_EQ (stepper.allocations, 0u);
 }
 
+TEST (Oversampling, PreparationDropsTheWriteBackOfAnAbandonedSwitch)
+{
+    // The host prepares again before the write-back has run: the prepared "ULTRA" is what
+    // runs and what the host shows, and an unrelated change must not start a switch back.
+    EngineRun run (48000.0, 2, {});
+    SampleStepper stepper (run);
+    run.set ("Oversampling", 2.0f);
+    stepper.step (0.1f, 0.1f);
+    run.harness->engine.getSwitch().expireSwitchHold();
+    ASSERT_TRUE (run.harness->oversamplingWriteBackPending.load());
+
+    run.harness.prepare (48000.0, 512);
+    ASSERT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 2);
+    run.set ("Drive", 10.0f);
+    run.harness->pollMessageThread();
+
+    EXPECT_EQ (run.harness.plainValue ("Oversampling"), 2.0f);
+    stepper.step (0.1f, 0.1f);
+    EXPECT_TRUE (run.harness->engine.getSwitch().isIdle());
+    EXPECT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 2);
+}
+
 //==============================================================================
 TEST (Oversampling, DcWatchdogStaysSilentWhileASwitchRuns)
 {

@@ -163,3 +163,28 @@ TEST (ParameterLayout, CurvesRoundTrip)
     EXPECT_FLOAT_EQ (makeLowPassRange().convertFrom0to1 (0.996f), 20000.0f);
     EXPECT_FLOAT_EQ (makeCeilingRange().convertTo0to1 (5.0f), 1.0f);
 }
+
+TEST (ParameterLayout, HighPassUpperSegmentIsExponentialBothWays)
+{
+    // From 100 Hz at the middle to 500 Hz at the top: 100 x 5^(2 (x - 0.5)).
+    const auto range = makeHighPassRange();
+    const std::pair<float, float> normalisedToHertz[] = { { 0.6f, 137.9730f }, { 0.75f, 223.6068f }, { 0.9f, 362.3898f } };
+    for (const auto& [normalised, hertz] : normalisedToHertz)
+        EXPECT_NEAR (range.convertFrom0to1 (normalised), hertz, 1.0e-3f) << normalised;
+
+    const std::pair<float, float> hertzToNormalised[] = { { 150.0f, 0.6259648f }, { 250.0f, 0.7846617f }, { 400.0f, 0.9306766f } };
+    for (const auto& [hertz, normalised] : hertzToNormalised)
+        EXPECT_NEAR (range.convertTo0to1 (hertz), normalised, 1.0e-6f) << hertz;
+}
+
+TEST (ParameterLayout, UnitLabels)
+{
+    ProcessorHarness harness;
+    const std::pair<const char*, const char*> labels[] = {
+        { "Bypass", "" }, { "Input", "dB" }, { "Output", "dB" }, { "MidVolume", "dB" }, { "SideVolume", "dB" },
+        { "MSPostClip", "" }, { "SafeLimiterMode", "" }, { "Oversampling", "" }, { "Ceiling", "dB" }, { "Drive", "" },
+        { "ClipMode", "" }, { "DualMono", "" }, { "OutputHPF", "Hz" }, { "OutputLPF", "Hz" },
+    };
+    for (const auto& [id, label] : labels)
+        EXPECT_EQ (harness.parameter (id).getLabel(), label) << id;
+}

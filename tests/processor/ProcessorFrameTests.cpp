@@ -95,10 +95,8 @@ TEST (ProcessorFrame, TrackedIdentifiersAndRawValuesAreWired)
 {
     ProcessorHarness harness;
     for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
-    {
-        EXPECT_EQ (harness->parameterIds[i], TrackedParameterIds[i]);
-        EXPECT_EQ (harness->parameterIdHashes[i], juce::String (TrackedParameterIds[i]).hashCode());
-    }
+        EXPECT_EQ (harness->comparison().findTrackedParameterIndex (TrackedParameterIds[i]), (int) i);
+    EXPECT_EQ (harness->comparison().findTrackedParameterIndex ("drive"), -1);
     for (auto* raw : harness->rawParameterValues)
         EXPECT_NE (raw, nullptr);
 
@@ -111,15 +109,21 @@ TEST (ProcessorFrame, TrackedIdentifiersAndRawValuesAreWired)
 TEST (ProcessorFrame, ConstructionLeavesSlotsCapturedAndClean)
 {
     ProcessorHarness harness;
-    EXPECT_TRUE (harness->isStateA.load());
-    EXPECT_TRUE (harness->slotsCaptured.load());
+    auto& comparison = harness->comparison();
+    EXPECT_EQ (comparison.activeSlot(), 0);
     for (int slot = 0; slot < 2; ++slot)
     {
-        EXPECT_EQ (harness->slotDirtyMask[(size_t) slot].load(), 0u);
-        EXPECT_FALSE (harness->slotDirty[(size_t) slot].load());
-        EXPECT_TRUE (harness->slotPresetPath[(size_t) slot].isEmpty());
-        EXPECT_GT (harness->slotState[(size_t) slot].getSize(), 0u);
+        EXPECT_EQ (comparison.getSlotDirtyMask (slot), 0u);
+        EXPECT_FALSE (comparison.isSlotDirty (slot));
+        EXPECT_TRUE (comparison.getSlotPresetPath (slot).isEmpty());
+        EXPECT_GT (comparison.getStoredSlotState (slot).getSize(), 0u);
     }
+
+    // Captured once for good: preparing later does not capture the parked slot again.
+    const auto parkedB = comparison.getStoredSlotState (1);
+    harness.setParameter ("Drive", 42.0f);
+    harness.prepare (48000.0, 512);
+    EXPECT_EQ (comparison.getStoredSlotState (1), parkedB);
 }
 
 TEST (ProcessorFrame, PrepareSizesTheEngine)
@@ -189,10 +193,10 @@ TEST (ProcessorFrame, ManyConstructionsWithoutPreparationReleaseEverything)
 TEST (ProcessorFrame, CreateEditorRunsTheDefaultPresetRuleOnce)
 {
     ProcessorHarness harness;
-    EXPECT_FALSE (harness->defaultPresetHandled.load());
+    EXPECT_FALSE (harness->comparison().isDefaultPresetHandled());
     std::unique_ptr<juce::AudioProcessorEditor> editor (harness->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (harness->defaultPresetHandled.load());
+    EXPECT_TRUE (harness->comparison().isDefaultPresetHandled());
     harness->editorBeingDeleted (editor.get());
 }
 
@@ -200,10 +204,10 @@ TEST (ProcessorFrame, PrepareStartsTheDefaultPresetTimerUntilHandled)
 {
     ProcessorHarness harness;
     harness.prepare (48000.0, 512);
-    EXPECT_TRUE (harness->defaultPresetTimer.isTimerRunning());
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return harness->defaultPresetHandled.load(); }));
-    EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
+    EXPECT_TRUE (harness->isDefaultPresetLoadScheduled());
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return harness->comparison().isDefaultPresetHandled(); }));
+    EXPECT_FALSE (harness->isDefaultPresetLoadScheduled());
 
     harness.prepare (48000.0, 512);
-    EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
+    EXPECT_FALSE (harness->isDefaultPresetLoadScheduled());
 }

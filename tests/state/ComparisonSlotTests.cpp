@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
 #include "tests/state/StateTestSupport.h"
 
 using namespace trovanello::test;
@@ -16,7 +17,7 @@ struct SlotFixture : public ::testing::Test
     juce::MemoryBlock storedBlock (int slot)
     {
         juce::MemoryBlock block;
-        EXPECT_TRUE (p.getSlotState (slot, block));
+        EXPECT_TRUE (p.comparison().getSlotState (slot, block));
         return block;
     }
 };
@@ -28,8 +29,8 @@ TEST_F (SlotFixture, SwitchRoundTripKeepsEachSlotsEditsAndTheGlobalBypass)
     harness.setParameter ("Bypass", 1.0f);
     const auto counter = p.getStateChangeCounter();
 
-    p.switchToSlotB();
-    EXPECT_FALSE (p.isStateA.load());
+    p.comparison().switchToSlotB ();
+    EXPECT_FALSE (p.comparison().activeSlot() == 0);
     EXPECT_GT (p.getStateChangeCounter(), counter);
     EXPECT_EQ (live ("Drive"), 0.0f) << "B holds the unedited values";
     EXPECT_EQ (live ("Bypass"), 1.0f) << "Bypass is global";
@@ -38,75 +39,85 @@ TEST_F (SlotFixture, SwitchRoundTripKeepsEachSlotsEditsAndTheGlobalBypass)
     harness.setParameter ("Input", -3.0f);
     harness.setParameter ("Bypass", 0.0f);
 
-    p.switchToSlotA();
-    EXPECT_TRUE (p.isStateA.load());
+    p.comparison().switchToSlotA ();
+    EXPECT_TRUE (p.comparison().activeSlot() == 0);
     EXPECT_FLOAT_EQ (live ("Drive"), 30.0f);
     EXPECT_FLOAT_EQ (live ("Input"), 0.0f);
     EXPECT_EQ (live ("Bypass"), 0.0f);
 
-    p.switchToSlotB();
+    p.comparison().switchToSlotB ();
     EXPECT_FLOAT_EQ (live ("Drive"), 60.0f);
     EXPECT_FLOAT_EQ (live ("Input"), -3.0f);
 
     // Switching to the active slot does nothing.
     const auto before = liveTreeText (p);
-    p.switchToSlotB();
+    p.comparison().switchToSlotB ();
     EXPECT_EQ (liveTreeText (p), before);
 
     // No slot block ever stores "Bypass".
-    EXPECT_TRUE (std::isnan (valueInBlock (p.slotState[0], "Bypass")));
-    EXPECT_TRUE (std::isnan (valueInBlock (p.slotState[1], "Bypass")));
+    EXPECT_TRUE (std::isnan (valueInBlock (p.comparison().getStoredSlotState (0), "Bypass")));
+    EXPECT_TRUE (std::isnan (valueInBlock (p.comparison().getStoredSlotState (1), "Bypass")));
 }
 
-TEST_F (SlotFixture, SwitchToAnEmptySlotCopiesTheActiveOne)
+TEST (ComparisonSlots, SwitchToAnEmptySlotCopiesTheActiveOne)
 {
-    harness.setParameter ("Ceiling", -9.0f);
-    p.slotState[1].reset();
-    p.switchToSlotB();
-    EXPECT_FLOAT_EQ (live ("Ceiling"), -9.0f);
-    EXPECT_EQ (p.slotState[0], p.slotState[1]);
+    // A comparison that never captured its slots, as before the processor's first capture.
+    TemporaryFolder scratch;
+    ParameterStateHolder holder;
+    PresetManager presets (holder.state, "TROVANELLO", scratch / "Presets");
+    std::atomic<bool> reloadPending { false };
+    ComparisonState comparison (holder.state, presets, reloadPending, [] {});
+    ASSERT_TRUE (comparison.getStoredSlotState (1).isEmpty());
+
+    holder.setPlain ("Ceiling", -9.0f);
+    comparison.switchToSlotB();
+    EXPECT_EQ (comparison.activeSlot(), 1);
+    EXPECT_FLOAT_EQ (holder.plain ("Ceiling"), -9.0f);
+    EXPECT_FALSE (comparison.getStoredSlotState (0).isEmpty());
+    EXPECT_EQ (comparison.getStoredSlotState (0), comparison.getStoredSlotState (1));
 }
 
 TEST_F (SlotFixture, SwitchMarksTheIncomingSlotAgainstItsOwnBaseline)
 {
     harness.setParameter ("Drive", 30.0f);
-    ASSERT_TRUE (p.isSlotDirty (0));
+    ASSERT_TRUE (p.comparison().isSlotDirty (0));
 
-    p.switchToSlotB();
+    p.comparison().switchToSlotB ();
     pumpMessages (60);
-    EXPECT_FALSE (p.isSlotDirty (1)) << "B's values equal B's baseline";
-    EXPECT_TRUE (p.isSlotDirty (0)) << "the parked slot keeps its mark";
+    EXPECT_FALSE (p.comparison().isSlotDirty (1)) << "B's values equal B's baseline";
+    EXPECT_TRUE (p.comparison().isSlotDirty (0)) << "the parked slot keeps its mark";
 
-    p.switchToSlotA();
+    p.comparison().switchToSlotA ();
     pumpMessages (60);
-    EXPECT_EQ (p.getSlotDirtyMask (0), 1u << 3);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 1u << 3);
 }
 
 TEST_F (SlotFixture, CopySlotCarriesOnlyWhetherTheSourceWasModified)
 {
-    EXPECT_TRUE (p.copySlot (0, 0));
-    EXPECT_TRUE (p.copySlot (-4, 0));
+    EXPECT_TRUE (p.comparison().copySlot (0, 0));
+    EXPECT_TRUE (p.comparison().copySlot (-4, 0));
 
-    // A dirty source: the target gets mask 1, whichever bits the source had.
+    // A dirty source: the target gets mask 1, whichever bits the source or the target had.
     harness.setParameter ("Drive", 45.0f);
     harness.setParameter ("Input", 4.0f);
-    ASSERT_EQ (p.getSlotDirtyMask (0), (1u << 0) | (1u << 3));
-    EXPECT_TRUE (p.copySlot (0, 1));
-    EXPECT_EQ (p.getSlotDirtyMask (1), 1u);
-    EXPECT_TRUE (p.isSlotDirty (1));
-    EXPECT_FLOAT_EQ (valueInBlock (p.slotState[1], "Drive"), 45.0f);
-    EXPECT_EQ (p.getSlotPresetPath (1), "Factory/Default") << "an empty key becomes the default";
-    EXPECT_EQ (p.getSlotBaselineSnapshot (1), p.getSlotBaselineSnapshot (0));
+    ASSERT_EQ (p.comparison().getSlotDirtyMask (0), (1u << 0) | (1u << 3));
+    p.comparison().setSlotDirtyMask (1, 0x18);
+    EXPECT_TRUE (p.comparison().copySlot (0, 1));
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u);
+    EXPECT_TRUE (p.comparison().isSlotDirty (1));
+    EXPECT_FLOAT_EQ (valueInBlock (p.comparison().getStoredSlotState (1), "Drive"), 45.0f);
+    EXPECT_EQ (p.comparison().getSlotPresetPath (1), "Factory/Default") << "an empty key becomes the default";
+    EXPECT_EQ (p.comparison().getSlotBaselineSnapshot (1), p.comparison().getSlotBaselineSnapshot (0));
 
     // A clean source gives a clean target; copying into the active slot puts it live with the
     // live "Bypass".
     harness.setParameter ("Bypass", 1.0f);
-    p.captureSlotBaseline (0);
-    p.switchToSlotB();
+    p.comparison().captureSlotBaseline (0);
+    p.comparison().switchToSlotB ();
     harness.setParameter ("Drive", 10.0f);
-    ASSERT_TRUE (p.copySlot (0, 1));
-    EXPECT_FALSE (p.isSlotDirty (1));
-    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
+    ASSERT_TRUE (p.comparison().copySlot (0, 1));
+    EXPECT_FALSE (p.comparison().isSlotDirty (1));
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 0u);
     EXPECT_FLOAT_EQ (live ("Drive"), 45.0f);
     EXPECT_EQ (live ("Bypass"), 1.0f);
 }
@@ -134,18 +145,18 @@ TEST_F (SlotFixture, PresetKeyTableOfSetSlotPresetAndBaseline)
 
     for (const auto& [key, expected] : cases)
     {
-        p.setSlotPresetAndBaseline (1, key, false, true, values);
-        EXPECT_EQ (p.getSlotPresetPath (1), juce::String (expected)) << key;
+        p.comparison().setSlotPresetAndBaseline (1, key, false, true, values);
+        EXPECT_EQ (p.comparison().getSlotPresetPath (1), juce::String (expected)) << key;
     }
 
     // The dirty flag counts only with a baseline.
-    p.setSlotPresetAndBaseline (1, "My", true, true, values);
-    EXPECT_EQ (p.getSlotDirtyMask (1), 1u);
-    EXPECT_TRUE (p.slotHasBaseline (1));
-    p.setSlotPresetAndBaseline (1, "My", true, false, values);
-    EXPECT_EQ (p.getSlotDirtyMask (1), 0u);
-    EXPECT_FALSE (p.isSlotDirty (1));
-    EXPECT_FALSE (p.slotHasBaseline (1));
+    p.comparison().setSlotPresetAndBaseline (1, "My", true, true, values);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u);
+    EXPECT_TRUE (p.comparison().slotHasBaseline (1));
+    p.comparison().setSlotPresetAndBaseline (1, "My", true, false, values);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 0u);
+    EXPECT_FALSE (p.comparison().isSlotDirty (1));
+    EXPECT_FALSE (p.comparison().slotHasBaseline (1));
 }
 
 TEST_F (SlotFixture, ResetToDefaultLeavesTheLiveStateOfAnInactiveSlot)
@@ -153,24 +164,24 @@ TEST_F (SlotFixture, ResetToDefaultLeavesTheLiveStateOfAnInactiveSlot)
     // Without the default preset on disk nothing happens.
     p.presetManager->getFactoryFolder().getChildFile ("Default.kov").deleteFile();
     harness.setParameter ("Drive", 50.0f);
-    const auto blockB = p.slotState[1];
-    EXPECT_FALSE (p.loadDefaultPresetIntoSlot (1));
-    EXPECT_EQ (p.slotState[1], blockB);
+    const auto blockB = p.comparison().getStoredSlotState (1);
+    EXPECT_FALSE (p.comparison().loadDefaultPresetIntoSlot (1));
+    EXPECT_EQ (p.comparison().getStoredSlotState (1), blockB);
 
     writePreset (p, "Factory/Default.kov", defaultPresetText());
     harness.setParameter ("ClipMode", 5.0f);
     harness.setParameter ("Bypass", 1.0f);
-    p.setSlotDirtyMask (1, 3);
+    p.comparison().setSlotDirtyMask (1, 3);
     const auto before = liveTreeText (p);
 
-    EXPECT_TRUE (p.loadDefaultPresetIntoSlot (1));
+    EXPECT_TRUE (p.comparison().loadDefaultPresetIntoSlot (1));
     EXPECT_EQ (liveTreeText (p), before);
-    EXPECT_EQ (valueInBlock (p.slotState[1], "Drive"), 0.0f);
-    EXPECT_EQ (valueInBlock (p.slotState[1], "ClipMode"), 0.0f);
-    EXPECT_EQ (p.getSlotPresetPath (1), "Factory/Default");
-    EXPECT_FALSE (p.isSlotDirty (1));
-    EXPECT_EQ (p.getSlotBaselineSnapshot (1).getSize(), kBaselineSnapshotBytes);
-    EXPECT_FALSE (p.isEditHoldActive());
+    EXPECT_EQ (valueInBlock (p.comparison().getStoredSlotState (1), "Drive"), 0.0f);
+    EXPECT_EQ (valueInBlock (p.comparison().getStoredSlotState (1), "ClipMode"), 0.0f);
+    EXPECT_EQ (p.comparison().getSlotPresetPath (1), "Factory/Default");
+    EXPECT_FALSE (p.comparison().isSlotDirty (1));
+    EXPECT_EQ (p.comparison().getSlotBaselineSnapshot (1).getSize(), kBaselineSnapshotBytes);
+    EXPECT_FALSE (p.comparison().isEditHoldActive ());
 }
 
 TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
@@ -180,22 +191,22 @@ TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
     harness.setParameter ("Oversampling", 2.0f);
     harness.setParameter ("Bypass", 1.0f);
 
-    EXPECT_TRUE (p.loadDefaultPresetIntoSlot (0));
+    EXPECT_TRUE (p.comparison().loadDefaultPresetIntoSlot (0));
     EXPECT_EQ (live ("Drive"), 0.0f);
     EXPECT_EQ (live ("Oversampling"), 0.0f);
     EXPECT_EQ (live ("Bypass"), 1.0f);
-    EXPECT_EQ (p.getSlotPresetPath (0), "Factory/Default");
+    EXPECT_EQ (p.comparison().getSlotPresetPath (0), "Factory/Default");
 
     // The new baseline holds the preset's "Bypass" off, so the live one marks its bit.
     pumpMessages (60);
-    EXPECT_EQ (p.getSlotDirtyMask (0), 1u << 13);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 1u << 13);
 }
 
 TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
 {
     harness.setParameter ("Drive", 20.0f);
     const auto before = liveTreeText (p);
-    const auto blockB = p.slotState[1];
+    const auto blockB = p.comparison().getStoredSlotState (1);
 
     const juce::MemoryBlock refused[] = {
         {},
@@ -209,14 +220,14 @@ TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
     {
         for (const auto& block : refused)
         {
-            EXPECT_FALSE (p.storeSlotState (slot, block));
-            EXPECT_FALSE (p.applySlotState (block));
+            EXPECT_FALSE (p.comparison().storeSlotState (slot, block));
+            EXPECT_FALSE (p.comparison().applySlotState (block));
         }
     }
 
     EXPECT_EQ (liveTreeText (p), before);
-    EXPECT_EQ (p.slotState[1], blockB);
-    EXPECT_FALSE (p.isEditHoldActive());
+    EXPECT_EQ (p.comparison().getStoredSlotState (1), blockB);
+    EXPECT_FALSE (p.comparison().isEditHoldActive ());
 }
 
 // The audio thread must learn that a whole setting replaced the live one.
@@ -225,19 +236,19 @@ TEST_F (SlotFixture, EveryApplyOfAWholeSettingRaisesTheReloadFlag)
     const auto raised = [this] { return p.stateReloadPending.exchange (false); };
     raised();
 
-    p.switchToSlotB();
+    p.comparison().switchToSlotB ();
     EXPECT_TRUE (raised()) << "switch";
 
-    EXPECT_TRUE (p.applySlotState (storedBlock (0)));
+    EXPECT_TRUE (p.comparison().applySlotState (storedBlock (0)));
     EXPECT_TRUE (raised()) << "apply";
 
-    EXPECT_TRUE (p.storeSlotState (1, storedBlock (0)));
+    EXPECT_TRUE (p.comparison().storeSlotState (1, storedBlock (0)));
     EXPECT_TRUE (raised()) << "store into the active slot";
 
     restoreState (p, saveState (p));
     EXPECT_TRUE (raised()) << "host state";
 
-    EXPECT_FALSE (p.applySlotState ({}));
+    EXPECT_FALSE (p.comparison().applySlotState ({}));
     restoreState (p, juce::MemoryBlock ("not a state", 11));
     EXPECT_FALSE (raised()) << "refused input";
 }

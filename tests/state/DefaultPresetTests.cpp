@@ -26,8 +26,7 @@ namespace
 
     juce::MemoryBlock slotBlock (TrovanelloAudioProcessor& processor, int slot)
     {
-        const juce::SpinLock::ScopedLockType lock (processor.slotStateSpin);
-        return processor.slotState[(size_t) slot];
+        return processor.comparison().getStoredSlotState (slot);
     }
 
     void openAndCloseEditor (TrovanelloAudioProcessor& processor)
@@ -40,18 +39,18 @@ namespace
     // Both slots hold the same freshly loaded preset under one key, A active, nothing dirty.
     void expectDefaultInBothSlots (TrovanelloAudioProcessor& processor, const juce::String& key)
     {
-        EXPECT_TRUE (processor.isStateA.load());
-        EXPECT_EQ (processor.getSlotPresetPath (0), key);
-        EXPECT_EQ (processor.getSlotPresetPath (1), key);
+        EXPECT_TRUE (processor.comparison().activeSlot() == 0);
+        EXPECT_EQ (processor.comparison().getSlotPresetPath (0), key);
+        EXPECT_EQ (processor.comparison().getSlotPresetPath (1), key);
         EXPECT_FALSE (slotBlock (processor, 0).isEmpty());
         EXPECT_EQ (slotBlock (processor, 0), slotBlock (processor, 1));
-        EXPECT_EQ (processor.getSlotBaselineSnapshot (0), processor.getSlotBaselineSnapshot (1));
-        EXPECT_EQ (processor.getSlotBaselineSnapshot (0).getSize(), 211u);
+        EXPECT_EQ (processor.comparison().getSlotBaselineSnapshot (0), processor.comparison().getSlotBaselineSnapshot (1));
+        EXPECT_EQ (processor.comparison().getSlotBaselineSnapshot (0).getSize(), 211u);
 
         for (int slot = 0; slot < 2; ++slot)
         {
-            EXPECT_FALSE (processor.isSlotDirty (slot)) << slot;
-            EXPECT_EQ (processor.getSlotDirtyMask (slot), 0u) << slot;
+            EXPECT_FALSE (processor.comparison().isSlotDirty (slot)) << slot;
+            EXPECT_EQ (processor.comparison().getSlotDirtyMask (slot), 0u) << slot;
         }
     }
 }
@@ -62,10 +61,10 @@ TEST (DefaultPreset, ARestoredHostStateWinsForGood)
     {
         ProcessorHarness source;
         source.setParameter ("Drive", 42.0f);
-        source->setSlotPresetPath (0, "Factory/Kick Clip");
-        source->switchToSlotB();
+        source->comparison().setSlotPresetPath (0, "Factory/Kick Clip");
+        source->comparison().switchToSlotB ();
         source.setParameter ("Ceiling", -6.0f);
-        source->setSlotPresetPath (1, "Factory/Snare Crack");
+        source->comparison().setSlotPresetPath (1, "Factory/Snare Crack");
         pumpMessages (60);
         saved = stateOf (*source);
     }
@@ -76,15 +75,15 @@ TEST (DefaultPreset, ARestoredHostStateWinsForGood)
     const auto afterRestore = stateOf (*restored);
 
     restored.prepare (48000.0, 256);
-    EXPECT_FALSE (restored->defaultPresetTimer.isTimerRunning());
+    EXPECT_FALSE (restored->isDefaultPresetLoadScheduled());
 
     openAndCloseEditor (*restored);
     pumpMessages (60);
 
     EXPECT_EQ (stateOf (*restored), afterRestore);
-    EXPECT_FALSE (restored->isStateA.load());
-    EXPECT_EQ (restored->getSlotPresetPath (0), "Factory/Kick Clip");
-    EXPECT_EQ (restored->getSlotPresetPath (1), "Factory/Snare Crack");
+    EXPECT_FALSE (restored->comparison().activeSlot() == 0);
+    EXPECT_EQ (restored->comparison().getSlotPresetPath (0), "Factory/Kick Clip");
+    EXPECT_EQ (restored->comparison().getSlotPresetPath (1), "Factory/Snare Crack");
     EXPECT_NEAR (restored.plainValue ("Ceiling"), -6.0f, 1.0e-4f);
 }
 
@@ -103,7 +102,7 @@ TEST (DefaultPreset, EditorFirstLoadsItAndPlaybackAddsNothing)
 
     harness.setParameter ("Drive", 30.0f);
     harness.prepare (44100.0, 512);
-    EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
+    EXPECT_FALSE (harness->isDefaultPresetLoadScheduled());
     pumpMessages (60);
     EXPECT_NEAR (harness.plainValue ("Drive"), 30.0f, 1.0e-3f);
 }
@@ -114,14 +113,14 @@ TEST (DefaultPreset, PlaybackFirstLoadsItShortlyAfterOnTheMessageThread)
     harness.setParameter ("Drive", 55.0f);
 
     harness.prepare (44100.0, 512);
-    EXPECT_TRUE (harness->defaultPresetTimer.isTimerRunning());
-    EXPECT_EQ (harness->getSlotPresetPath (0), "");   // not inside prepareToPlay itself
+    EXPECT_TRUE (harness->isDefaultPresetLoadScheduled());
+    EXPECT_EQ (harness->comparison().getSlotPresetPath (0), "");   // not inside prepareToPlay itself
     EXPECT_NEAR (harness.plainValue ("Drive"), 55.0f, 1.0e-3f);
 
-    pumpMessagesUntil ([&] { return harness->defaultPresetHandled.load(); });
+    pumpMessagesUntil ([&] { return harness->comparison().isDefaultPresetHandled(); });
     pumpMessages (50);
 
-    EXPECT_FALSE (harness->defaultPresetTimer.isTimerRunning());
+    EXPECT_FALSE (harness->isDefaultPresetLoadScheduled());
     EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
     expectDefaultInBothSlots (*harness, "Factory/Default");
 
@@ -178,7 +177,7 @@ TEST (DefaultPreset, AHostileBlobRestoresNothingSoTheDefaultStillArrives)
         harness.setParameter ("Drive", 55.0f);
 
         harness->setStateInformation (blob->getData(), (int) blob->getSize());
-        EXPECT_FALSE (harness->hostStateRestored.load());
+        EXPECT_FALSE (harness->comparison().wasHostStateRestored());
 
         harness.prepare (48000.0, 256);
         pumpMessages (100);

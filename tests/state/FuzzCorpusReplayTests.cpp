@@ -27,7 +27,7 @@ TEST (FuzzCorpus, StateBlobSeedsKeepTheInvariants)
 
         // Every seed holds at least one usable slot, so the fuzzer starts from accepted states.
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        EXPECT_TRUE (processor.hostStateRestored.load()) << file.getFileName();
+        EXPECT_TRUE (processor.comparison().wasHostStateRestored()) << file.getFileName();
 
         EXPECT_TRUE (trovanello::fuzz::restoreArbitraryState (processor, static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize()))
             << file.getFileName();

@@ -24,7 +24,7 @@ struct SessionFixture : public ::testing::Test
     {
         auto next = std::make_unique<ProcessorHarness>();
         restoreState (**next, blob);
-        EXPECT_TRUE ((*next)->hostStateRestored.load());
+        EXPECT_TRUE ((*next)->comparison().wasHostStateRestored());
         return next;
     }
 };
@@ -60,15 +60,15 @@ TEST_F (SessionFixture, EveryShippedPresetLoadsAndItsSessionReopens)
                 << entry->getStringAttribute ("id");
 
         const auto key = "Factory/" + fileName.dropLastCharacters (4);
-        p.setSlotPresetPath (0, key);
-        p.captureSlotBaseline (0);
+        p.comparison().setSlotPresetPath (0, key);
+        p.comparison().captureSlotBaseline (0);
         const auto blob = saveState (p);
 
         const auto next = reopened (blob);
-        EXPECT_EQ ((*next)->getSlotPresetPath (0), key);
+        EXPECT_EQ ((*next)->comparison().getSlotPresetPath (0), key);
         EXPECT_NEAR (next->plainValue ("Drive"), harness.plainValue ("Drive"), 1.0e-3f);
         EXPECT_NEAR (next->plainValue ("Ceiling"), harness.plainValue ("Ceiling"), 1.0e-3f);
-        EXPECT_EQ ((*next)->getSlotBaselineSnapshot (0), p.getSlotBaselineSnapshot (0));
+        EXPECT_EQ ((*next)->comparison().getSlotBaselineSnapshot (0), p.comparison().getSlotBaselineSnapshot (0));
     }
 
     EXPECT_EQ (presetsSeen, 16);
@@ -92,23 +92,23 @@ TEST_F (SessionFixture, SessionsWithUnusualPresetKeysReopen)
         SCOPED_TRACE (keyA.substring (0, 60));
         const auto keyB = keyA + " B";
         harness.setParameter ("Drive", 21.0f);
-        p.setSlotPresetPath (0, keyA);
-        p.switchToSlotB();
-        p.setSlotPresetPath (1, keyB);
+        p.comparison().setSlotPresetPath (0, keyA);
+        p.comparison().switchToSlotB ();
+        p.comparison().setSlotPresetPath (1, keyB);
         harness.setParameter ("Drive", 64.0f);
         pumpMessages (40);
 
         const auto blob = saveState (p);
         const auto next = reopened (blob);
-        EXPECT_EQ ((*next)->getSlotPresetPath (0), keyA);
-        EXPECT_EQ ((*next)->getSlotPresetPath (1), keyB);
-        EXPECT_FALSE ((*next)->isStateA.load());
+        EXPECT_EQ ((*next)->comparison().getSlotPresetPath (0), keyA);
+        EXPECT_EQ ((*next)->comparison().getSlotPresetPath (1), keyB);
+        EXPECT_FALSE ((*next)->comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (next->plainValue ("Drive"), 64.0f);
-        EXPECT_FLOAT_EQ (valueInBlock ((*next)->slotState[0], "Drive"), 21.0f);
-        EXPECT_EQ ((*next)->getSlotDirtyMask (1), p.getSlotDirtyMask (1));
+        EXPECT_FLOAT_EQ (valueInBlock ((*next)->comparison().getStoredSlotState (0), "Drive"), 21.0f);
+        EXPECT_EQ ((*next)->comparison().getSlotDirtyMask (1), p.comparison().getSlotDirtyMask (1));
         EXPECT_EQ (saveState (**next), blob);
 
-        p.switchToSlotA();
+        p.comparison().switchToSlotA ();
     }
 }
 
@@ -131,9 +131,9 @@ TEST_F (SessionFixture, UserPresetWithANonAsciiNameSavesListsAndLoads)
     EXPECT_EQ (harness.plainValue ("ClipMode"), 6.0f);
 
     // The key keeps the name, so the reopened session still names the preset.
-    p.setSlotPresetAndBaseline (0, key, false, true, p.getSlotBaselineValues (0));
-    EXPECT_EQ (p.getSlotPresetPath (0), key);
+    p.comparison().setSlotPresetAndBaseline (0, key, false, true, p.comparison().getSlotBaselineValues (0));
+    EXPECT_EQ (p.comparison().getSlotPresetPath (0), key);
     const auto next = reopened (saveState (p));
-    EXPECT_EQ ((*next)->getSlotPresetPath (0), key);
+    EXPECT_EQ ((*next)->comparison().getSlotPresetPath (0), key);
     file.deleteFile();
 }

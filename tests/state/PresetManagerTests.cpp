@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/ParameterTreeValidation.h"
 #include "state/PresetManager.h"
 #include "support/TestFiles.h"
 #include "tests/state/ParameterStateHolder.h"

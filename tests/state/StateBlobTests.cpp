@@ -119,7 +119,7 @@ struct Restored
     ProcessorHarness harness;
     TrovanelloAudioProcessor& p = *harness;
 
-    float slotValue (int slot, const char* id) { return valueInBlock (p.slotState[(size_t) slot], id); }
+    float slotValue (int slot, const char* id) { return valueInBlock (p.comparison().getStoredSlotState (slot), id); }
 };
 } // namespace
 
@@ -134,12 +134,12 @@ TEST (StateBlob, RoundTripRestoresEverything)
     source.setParameter ("ClipMode", 3.0f);
     source.setParameter ("OutputHPF", 80.0f);
     source.setParameter ("MidVolume", -3.0f);
-    a.captureSlotBaseline (0);
-    a.setSlotPresetPath (0, "User/Alpha");
+    a.comparison().captureSlotBaseline (0);
+    a.comparison().setSlotPresetPath (0, "User/Alpha");
 
     // Slot B: other values, a key, dirty against its baseline; B active, Bypass on.
-    a.switchToSlotB();
-    a.setSlotPresetPath (1, "Factory/Beta");
+    a.comparison().switchToSlotB ();
+    a.comparison().setSlotPresetPath (1, "Factory/Beta");
     source.setParameter ("Drive", 70.0f);
     source.setParameter ("Input", 5.0f);
     source.setParameter ("OutputLPF", 9000.0f);
@@ -147,8 +147,8 @@ TEST (StateBlob, RoundTripRestoresEverything)
     a.uiAdvPanelOpen = true;
     a.uiShortcutsEnabled = false;
     pumpMessages (60);
-    ASSERT_TRUE (a.isSlotDirty (1));
-    ASSERT_FALSE (a.isSlotDirty (0));
+    ASSERT_TRUE (a.comparison().isSlotDirty (1));
+    ASSERT_FALSE (a.comparison().isSlotDirty (0));
 
     const auto blob = saveState (a);
 
@@ -156,8 +156,8 @@ TEST (StateBlob, RoundTripRestoresEverything)
     auto& b = *target;
     restoreState (b, blob);
 
-    EXPECT_TRUE (b.hostStateRestored.load());
-    EXPECT_FALSE (b.isStateA.load());
+    EXPECT_TRUE (b.comparison().wasHostStateRestored());
+    EXPECT_FALSE (b.comparison().activeSlot() == 0);
     EXPECT_TRUE (b.uiAdvPanelOpen.load());
     EXPECT_FALSE (b.uiShortcutsEnabled.load());
     EXPECT_EQ (target.plainValue ("Bypass"), 1.0f);
@@ -165,21 +165,21 @@ TEST (StateBlob, RoundTripRestoresEverything)
     for (const auto* id : { "Drive", "Input", "OutputLPF", "Ceiling", "ClipMode" })
         EXPECT_NEAR (target.plainValue (id), source.plainValue (id), 1.0e-3f) << id;
 
-    EXPECT_NEAR (valueInBlock (b.slotState[0], "Drive"), 33.33f, 1.0e-4f);
-    EXPECT_NEAR (valueInBlock (b.slotState[0], "OutputHPF"), 80.0f, 1.0e-3f);
-    EXPECT_NEAR (valueInBlock (b.slotState[0], "MidVolume"), -3.0f, 1.0e-4f);
+    EXPECT_NEAR (valueInBlock (b.comparison().getStoredSlotState (0), "Drive"), 33.33f, 1.0e-4f);
+    EXPECT_NEAR (valueInBlock (b.comparison().getStoredSlotState (0), "OutputHPF"), 80.0f, 1.0e-3f);
+    EXPECT_NEAR (valueInBlock (b.comparison().getStoredSlotState (0), "MidVolume"), -3.0f, 1.0e-4f);
 
     for (int slot : { 0, 1 })
     {
-        EXPECT_EQ (b.getSlotPresetPath (slot), a.getSlotPresetPath (slot));
-        EXPECT_EQ (b.getSlotBaselineSnapshot (slot), a.getSlotBaselineSnapshot (slot)) << slot;
-        EXPECT_EQ (b.getSlotDirtyMask (slot), a.getSlotDirtyMask (slot)) << slot;
-        EXPECT_EQ (b.isSlotDirty (slot), a.isSlotDirty (slot)) << slot;
+        EXPECT_EQ (b.comparison().getSlotPresetPath (slot), a.comparison().getSlotPresetPath (slot));
+        EXPECT_EQ (b.comparison().getSlotBaselineSnapshot (slot), a.comparison().getSlotBaselineSnapshot (slot)) << slot;
+        EXPECT_EQ (b.comparison().getSlotDirtyMask (slot), a.comparison().getSlotDirtyMask (slot)) << slot;
+        EXPECT_EQ (b.comparison().isSlotDirty (slot), a.comparison().isSlotDirty (slot)) << slot;
     }
 
     // The poll's recompute agrees with the restored marks.
     pumpMessages (60);
-    EXPECT_EQ (b.getSlotDirtyMask (1), a.getSlotDirtyMask (1));
+    EXPECT_EQ (b.comparison().getSlotDirtyMask (1), a.comparison().getSlotDirtyMask (1));
 
     // From the second save on, save and restore change nothing at all.
     auto previous = saveState (b);
@@ -237,21 +237,21 @@ TEST (StateBlob, RestoreCases)
         // Older versions kept the active slot on the tree itself: bare trees always make A active.
         restoreState (r.p, binaryXml (slotTreeText ({ { "Drive", "20" }, { "Bypass", "0" } })
                                           .replace ("<TROVANELLOParams>", "<TROVANELLOParams isStateA=\"0\">")));
-        EXPECT_TRUE (r.p.isStateA.load());
+        EXPECT_TRUE (r.p.comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
         EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
         EXPECT_TRUE (r.p.uiAdvPanelOpen.load());
-        EXPECT_EQ (r.p.slotState[0], r.p.slotState[1]);
+        EXPECT_EQ (r.p.comparison().getStoredSlotState (0), r.p.comparison().getStoredSlotState (1));
 
         for (int slot : { 0, 1 })
         {
-            const auto stored = juce::AudioProcessor::getXmlFromBinary (r.p.slotState[(size_t) slot].getData(),
-                                                                        (int) r.p.slotState[(size_t) slot].getSize());
+            const auto stored = juce::AudioProcessor::getXmlFromBinary (r.p.comparison().getStoredSlotState (slot).getData(),
+                                                                        (int) r.p.comparison().getStoredSlotState (slot).getSize());
             ASSERT_NE (stored, nullptr);
             EXPECT_FALSE (stored->hasAttribute ("isStateA")) << "slot blocks never keep it";
-            EXPECT_EQ (r.p.getSlotPresetPath (slot), juce::String());
-            EXPECT_EQ (r.p.getSlotDirtyMask (slot), 0u);
-            const auto baseline = r.p.getSlotBaselineValues (slot);
+            EXPECT_EQ (r.p.comparison().getSlotPresetPath (slot), juce::String());
+            EXPECT_EQ (r.p.comparison().getSlotDirtyMask (slot), 0u);
+            const auto baseline = r.p.comparison().getSlotBaselineValues (slot);
             EXPECT_FLOAT_EQ (baseline[3], 0.2f);
             EXPECT_EQ (baseline[13], 0.0f);
         }
@@ -262,17 +262,17 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         restoreState (r.p, StateElement().attribute ("presetAPath", "User/X").slot ("STATE_A", treeA)
                                .child ("BASELINE_A", base64Of (goodBaseline (0.5f))).blob());
-        EXPECT_EQ (r.p.slotState[0], r.p.slotState[1]);
-        EXPECT_EQ (r.p.getSlotPresetPath (1), "User/X");
-        EXPECT_EQ (r.p.getSlotBaselineSnapshot (1), r.p.getSlotBaselineSnapshot (0));
-        EXPECT_EQ (r.p.getSlotBaselineValues (1)[3], 0.5f);
+        EXPECT_EQ (r.p.comparison().getStoredSlotState (0), r.p.comparison().getStoredSlotState (1));
+        EXPECT_EQ (r.p.comparison().getSlotPresetPath (1), "User/X");
+        EXPECT_EQ (r.p.comparison().getSlotBaselineSnapshot (1), r.p.comparison().getSlotBaselineSnapshot (0));
+        EXPECT_EQ (r.p.comparison().getSlotBaselineValues (1)[3], 0.5f);
     }
 
     // "isStateA" 0 picks B when B is valid, else A.
     {
         Restored r;
         restoreState (r.p, StateElement().attribute ("isStateA", "0").slot ("STATE_A", treeA).slot ("STATE_B", treeB).blob());
-        EXPECT_FALSE (r.p.isStateA.load());
+        EXPECT_FALSE (r.p.comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f);
         EXPECT_FLOAT_EQ (r.slotValue (0, "Drive"), 20.0f);
     }
@@ -280,7 +280,7 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         restoreState (r.p, StateElement().attribute ("isStateA", "0").slot ("STATE_A", treeA)
                                .slot ("STATE_B", slotTreeText ({ { "Drive", "abc" } })).blob());
-        EXPECT_TRUE (r.p.isStateA.load());
+        EXPECT_TRUE (r.p.comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
         EXPECT_FLOAT_EQ (r.slotValue (1, "Drive"), 20.0f);
     }
@@ -306,8 +306,8 @@ TEST (StateBlob, RestoreCases)
             element.child ("BASELINE_A", base64Of (goodBaseline (0.2f)));
 
         restoreState (r.p, element.blob());
-        EXPECT_EQ (r.p.getSlotDirtyMask (0), expected) << name;
-        EXPECT_EQ (r.p.isSlotDirty (0), expected != 0) << name;
+        EXPECT_EQ (r.p.comparison().getSlotDirtyMask (0), expected) << name;
+        EXPECT_EQ (r.p.comparison().isSlotDirty (0), expected != 0) << name;
     }
 
     // A baseline that fails the strict reader falls back to the slot's own values.
@@ -315,9 +315,9 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         restoreState (r.p, StateElement().attribute ("dirtyA", "1").slot ("STATE_A", treeA)
                                .child ("BASELINE_A", base64Of (juce::MemoryBlock ("1BVK\x01\x00\x00\x00", 8))).blob());
-        EXPECT_EQ (r.p.getSlotDirtyMask (0), 0u);
-        EXPECT_FLOAT_EQ (r.p.getSlotBaselineValues (0)[3], 0.2f);
-        EXPECT_EQ (r.p.getSlotBaselineSnapshot (0).getSize(), kBaselineSnapshotBytes);
+        EXPECT_EQ (r.p.comparison().getSlotDirtyMask (0), 0u);
+        EXPECT_FLOAT_EQ (r.p.comparison().getSlotBaselineValues (0)[3], 0.2f);
+        EXPECT_EQ (r.p.comparison().getSlotBaselineSnapshot (0).getSize(), kBaselineSnapshotBytes);
     }
 
     // The path attribute wins over the key; keys are stored as written.
@@ -325,15 +325,15 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         restoreState (r.p, StateElement().attribute ("presetAPath", "\\User\\Odd.KOV").attribute ("presetKeyA", "User/Other")
                                .attribute ("presetKeyB", "User/KeyOnly").slot ("STATE_A", treeA).slot ("STATE_B", treeB).blob());
-        EXPECT_EQ (r.p.getSlotPresetPath (0), "\\User\\Odd.KOV");
-        EXPECT_EQ (r.p.getSlotPresetPath (1), "User/KeyOnly");
+        EXPECT_EQ (r.p.comparison().getSlotPresetPath (0), "\\User\\Odd.KOV");
+        EXPECT_EQ (r.p.comparison().getSlotPresetPath (1), "User/KeyOnly");
     }
 
     // A legacy "Clipper" entry is accepted and dropped, not migrated.
     {
         Restored r;
         restoreState (r.p, StateElement().slot ("STATE_A", slotTreeText ({ { "Drive", "20" }, { "Clipper", "0" }, { "SafeLimiterMode", "2" } })).blob());
-        EXPECT_TRUE (r.p.hostStateRestored.load());
+        EXPECT_TRUE (r.p.comparison().wasHostStateRestored());
         EXPECT_EQ (r.harness.plainValue ("SafeLimiterMode"), 2.0f);
         EXPECT_TRUE (std::isnan (r.slotValue (0, "Clipper")));
     }
@@ -347,7 +347,7 @@ TEST (StateBlob, RestoreCases)
         Restored r;
         restoreState (r.p, StateElement().slot ("STATE_A", badTree).slot ("STATE_B", treeB).blob());
         EXPECT_FLOAT_EQ (r.slotValue (0, "Drive"), 40.0f) << badTree;
-        EXPECT_FALSE (r.p.isStateA.load()) << "the requested A is invalid, so B is active: " << badTree;
+        EXPECT_FALSE (r.p.comparison().activeSlot() == 0) << "the requested A is invalid, so B is active: " << badTree;
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f) << badTree;
     }
 
@@ -359,7 +359,7 @@ TEST (StateBlob, RestoreCases)
         root.createNewChildElement ("state_a")->addTextElement (base64Of (binaryXml (treeA)));
         root.createNewChildElement ("State_B")->addTextElement (base64Of (binaryXml (treeB)));
         restoreState (r.p, binaryXml (root));
-        EXPECT_FALSE (r.p.isStateA.load());
+        EXPECT_FALSE (r.p.comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 40.0f);
     }
 
@@ -454,7 +454,7 @@ TEST (StateBlob, HostileBlobsChangeNothing)
         harness.setParameter ("Drive", 11.0f);
         const auto before = saveState (*harness);
         EXPECT_NO_THROW (harness->setStateInformation (blob.getData(), (int) blob.getSize())) << name;
-        EXPECT_FALSE (harness->hostStateRestored.load()) << name;
+        EXPECT_FALSE (harness->comparison().wasHostStateRestored()) << name;
         EXPECT_EQ (saveState (*harness), before) << name;
     }
 
@@ -464,9 +464,9 @@ TEST (StateBlob, HostileBlobsChangeNothing)
         const auto blob = StateElement().child ("STATE_A", "-1.AAAA").child ("BASELINE_A", "2000000000.")
                               .slot ("STATE_B", treeB).blob();
         harness->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (harness->hostStateRestored.load());
+        EXPECT_TRUE (harness->comparison().wasHostStateRestored());
         EXPECT_FLOAT_EQ (harness.plainValue ("Drive"), 40.0f);
-        EXPECT_EQ (harness->slotState[0], harness->slotState[1]);
+        EXPECT_EQ (harness->comparison().getStoredSlotState (0), harness->comparison().getStoredSlotState (1));
     }
 
     // One byte flipped at many positions: whatever is refused changes nothing.
@@ -479,7 +479,7 @@ TEST (StateBlob, HostileBlobsChangeNothing)
         flipped[position] = (char) (flipped[position] ^ 0x5a);
         EXPECT_NO_THROW ((*harness)->setStateInformation (flipped.getData(), (int) flipped.getSize())) << position;
 
-        if ((*harness)->hostStateRestored.load())
+        if ((*harness)->comparison().wasHostStateRestored())
         {
             harness = std::make_unique<ProcessorHarness>();
             before = saveState (**harness);

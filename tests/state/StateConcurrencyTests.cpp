@@ -54,10 +54,10 @@ TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
     {
         switch (operations++ % 4)
         {
-            case 0: p.switchToSlotB(); break;
-            case 1: p.copySlot (1, 0); break;
-            case 2: p.switchToSlotA(); break;
-            default: p.copySlot (0, 1); break;
+            case 0: p.comparison().switchToSlotB (); break;
+            case 1: p.comparison().copySlot (1, 0); break;
+            case 2: p.comparison().switchToSlotA (); break;
+            default: p.comparison().copySlot (0, 1); break;
         }
 
         pumpMessages (2);
@@ -72,8 +72,8 @@ TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
 
     // One poll after the last change brings the active slot's mask in line.
     pumpMessages (60);
-    const auto active = p.activeSlot();
-    const auto baseline = p.getSlotBaselineValues (active);
+    const auto active = p.comparison().activeSlot ();
+    const auto baseline = p.comparison().getSlotBaselineValues (active);
     juce::uint32 expected = 0;
 
     for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
@@ -81,7 +81,7 @@ TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
                                     p.valueTreeState.getParameter (TrackedParameterIds[i])->getValue(), baseline[i]))
             expected |= 1u << i;
 
-    EXPECT_EQ (p.getSlotDirtyMask (active), expected);
-    EXPECT_EQ (p.isSlotDirty (active), expected != 0);
-    EXPECT_FALSE (p.isEditHoldActive());
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (active), expected);
+    EXPECT_EQ (p.comparison().isSlotDirty (active), expected != 0);
+    EXPECT_FALSE (p.comparison().isEditHoldActive ());
 }

@@ -19,10 +19,11 @@ for header in processor/PluginProcessor.h processor/Engine.h processor/Oversampl
     put "$header" '#pragma once'
 done
 
-# Allowed: down the layers, the two shared headers, the editor factory, relative includes
+# Allowed: down the layers, the two shared headers, relative includes
 # inside a folder, system and framework headers.
 put editor/PluginEditor.cpp '#include "editor/PluginEditor.h"' '#include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"' '#include "state/PresetManager.h"'
-put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"' '#include "processor/Engine.h"' '#include "state/PresetManager.h"'
+put editor/EditorFactory.cpp '#include "editor/PluginEditor.h"'
+put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "processor/Engine.h"' '#include "state/PresetManager.h"'
 put processor/Engine.cpp '#include "processor/Engine.h"' '#include "processor/OversamplingStage.h"' '#include "processor/ClipKernel.h"'
 put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/ClipKernel.h"' '#include "assets/EmbeddedAssets.h"'
 put ui/LedMeters.cpp '#include "ui/BarButton.h"' '#include "processor/MeterFeed.h"' '#include "processor/ParameterIds.h"' '#include <vector>' '#include "BinaryData.h"'
@@ -42,6 +43,7 @@ put processor/ClipKernel.cpp '#include "ClipKernel.h"' '#include "Engine.h"' '#i
 put processor/OversamplingStage.h '#pragma once' '#include "processor/Engine.h"'
 put processor/Engine.h '#pragma once' '#  include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"'
 put assets/EmbeddedAssets.cpp '#include "state/PresetManager.h"'
+put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"'
 
 set +e
 output="$(bash "$script" "$tree" 2>&1)"
@@ -56,6 +58,7 @@ expected=(
     "processor/Engine.h:2:"
     "processor/Engine.h:3:"
     "processor/OversamplingStage.h:2:"
+    "processor/PluginProcessor.cpp:2:"
     "state/Blob.cpp:2:"
     "state/Blob.cpp:3:"
     "state/Blob.cpp:4:"

@@ -1,4 +1,4 @@
-#include "editor/PresetDeletion.h"
+#include "editor/PresetFileRules.h"
 
 #include "state/PresetManager.h"
 
@@ -51,4 +51,9 @@ PresetDeletionPlan planPresetDeletion (const PresetManager* presets, const juce:
         return {};
 
     return { Action::removeFile, file };
+}
+
+bool isPresetFileGone (const PresetManager* presets, const juce::String& key)
+{
+    return presets != nullptr && key.isNotEmpty() && ! presets->resolvePresetFile (key).existsAsFile();
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/PresetDeletion.h"
+#include "editor/PresetFileRules.h"
 #include "state/PresetManager.h"
 #include "support/TestFiles.h"
 #include "tests/state/ParameterStateHolder.h"
@@ -111,4 +111,19 @@ TEST (PresetDeletion, WriteProtectionIsReadFromTheModeBits)
     EXPECT_FALSE (isWriteProtectedPresetFile (scratch / "missing.kov"));
     EXPECT_FALSE (isWriteProtectedPresetFile (scratch.get())) << "a folder is not a preset file";
     ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+}
+
+TEST (PresetFileRules, TheDisplayForgetsAKeyWhoseFileIsGone)
+{
+    DeletionFolders folders;
+
+    const std::pair<const char*, bool> cases[] {
+        { "User/Old Mix", false }, { "My", false }, { "Factory/Default", false }, { "", false },
+        { "User/Gone", true }, { "Gone", true }, { "User/Folder", true }, { "../x", true },
+    };
+
+    for (const auto& [key, gone] : cases)
+        EXPECT_EQ (isPresetFileGone (&folders.manager, key), gone) << key;
+
+    EXPECT_FALSE (isPresetFileGone (nullptr, "User/Gone")) << "without a preset manager nothing is judged";
 }

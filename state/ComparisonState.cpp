@@ -1,0 +1,618 @@
+#include "state/ComparisonState.h"
+
+#include "state/ParameterCompare.h"
+#include "state/PresetManager.h"
+#include "state/SlotTrees.h"
+
+namespace
+{
+// How long the parameter listener stays muted while a whole setting is applied, and while a
+// baseline is captured. Each operation clears the hold before it returns.
+constexpr int applyEditHoldMs = 300;
+constexpr int baselineEditHoldMs = 150;
+
+const juce::Identifier parameterStateType (ParameterStateType);
+
+// "Factory/Default", else the first factory preset, else the first preset of all.
+juce::String chooseDefaultPresetKey (const PresetManager& presets)
+{
+    const juce::String preferred (kDefaultPresetKey);
+
+    if (presets.resolvePresetFile (preferred).existsAsFile())
+        return preferred;
+
+    const auto keys = presets.listPresetKeys();
+
+    for (const auto& key : keys)
+        if (key.startsWithIgnoreCase ("Factory/"))
+            return key;
+
+    return keys.isEmpty() ? juce::String() : keys[0];
+}
+} // namespace
+
+ComparisonState::ComparisonState (juce::AudioProcessorValueTreeState& parameterState, PresetManager& presetManager,
+                                  std::atomic<bool>& reloadFlag, std::function<void()> pollRequest)
+    : parameters (parameterState),
+      presets (presetManager),
+      stateReloadPending (reloadFlag),
+      requestPoll (std::move (pollRequest))
+{
+    for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
+    {
+        parameterIds[i] = TrackedParameterIds[i];
+        parameterIdHashes[i] = parameterIds[i].hashCode();
+    }
+}
+
+void ComparisonState::captureInitialState()
+{
+    captureLiveStateIntoSlot (0);
+    captureLiveStateIntoSlot (1);
+    slotsCaptured.store (true);
+
+    {
+        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+        for (size_t s = 0; s < 2; ++s)
+        {
+            slotPresetPath[s] = {};
+            slotBaseline[s].reset();
+        }
+    }
+
+    captureSlotBaseline (0);
+    captureSlotBaseline (1);
+
+    bool anyWasDirty = false;
+    for (size_t s = 0; s < 2; ++s)
+    {
+        slotDirtyMask[s].store (0);
+        anyWasDirty = slotDirty[s].exchange (false) || anyWasDirty;
+    }
+
+    if (anyWasDirty)
+        signalStateChange();
+}
+
+void ComparisonState::captureSlotsIfNeverCaptured()
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (! slotsCaptured.load())
+    {
+        captureLiveStateIntoSlot (0);
+        captureLiveStateIntoSlot (1);
+        slotsCaptured.store (true);
+    }
+}
+
+void ComparisonState::signalStateChange() noexcept
+{
+    stateChangeCounter.fetch_add (1, std::memory_order_acq_rel);
+    requestPoll();
+}
+
+//==============================================================================
+// Slots.
+
+int ComparisonState::activeSlot() const noexcept
+{
+    return isStateA.load() ? 0 : 1;
+}
+
+void ComparisonState::captureLiveState (juce::MemoryBlock& block)
+{
+    const juce::ScopedLock lock (stateLock);
+    auto tree = parameters.copyState();
+    stripSlotExcludedProperties (tree);
+    writeTreeToBlock (tree, block);
+}
+
+void ComparisonState::captureLiveStateIntoSlot (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+    captureLiveState (slotState[slotIndex (slot)]);
+}
+
+bool ComparisonState::isValidSlotState (const juce::MemoryBlock& block) const
+{
+    return ! block.isEmpty() && decodeSlotBlock (block, parameterStateType).isValid();
+}
+
+bool ComparisonState::getSlotState (int slot, juce::MemoryBlock& result)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (slotIndex (slot) == slotIndex (activeSlot()))
+    {
+        captureLiveState (result);
+    }
+    else
+    {
+        const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+        result = slotState[slotIndex (slot)];
+    }
+
+    return isValidSlotState (result);
+}
+
+juce::MemoryBlock ComparisonState::getStoredSlotState (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+    return slotState[slotIndex (slot)];
+}
+
+// Puts a slot block live, keeping the live "Bypass": no slot stores it.
+bool ComparisonState::applyBlockKeepingBypass (const juce::MemoryBlock& block)
+{
+    startEditHold (applyEditHoldMs);
+    auto live = parameters.copyState();
+    auto tree = decodeSlotBlock (block, parameterStateType);
+
+    if (! tree.isValid())
+    {
+        clearEditHold();
+        return false;
+    }
+
+    stripSlotExcludedProperties (tree);
+    replaceParamFromTree (live, tree, "Bypass");
+    stateReloadPending.store (true);
+    parameters.replaceState (tree);
+    clearEditHold();
+    return true;
+}
+
+bool ComparisonState::storeSlotState (int slot, const juce::MemoryBlock& block)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto s = slotIndex (slot);
+
+    if (! isValidSlotState (block))
+        return false;
+
+    auto tree = decodeSlotBlock (block, parameterStateType);
+    stripSlotExcludedProperties (tree);
+    juce::MemoryBlock encoded;
+
+    if (! writeTreeToBlock (tree, encoded))
+        return false;
+
+    // The active slot is the live state: store only what could be put live.
+    if (s == slotIndex (activeSlot()) && ! applyBlockKeepingBypass (encoded))
+        return false;
+
+    const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+    slotState[s].swapWith (encoded);
+    return true;
+}
+
+bool ComparisonState::applySlotState (const juce::MemoryBlock& block)
+{
+    const juce::ScopedLock lock (stateLock);
+    return ! block.isEmpty() && applyBlockKeepingBypass (block);
+}
+
+void ComparisonState::switchToSlot (int target)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto t = slotIndex (target);
+
+    if (t == slotIndex (activeSlot()))
+        return;
+
+    juce::MemoryBlock incoming;
+    {
+        const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+        captureLiveState (slotState[1 - t]);
+
+        // A slot never filled starts as a copy of the other.
+        if (slotState[t].isEmpty())
+            captureLiveState (slotState[t]);
+
+        incoming = slotState[t];
+    }
+
+    if (! incoming.isEmpty())
+        applyBlockKeepingBypass (incoming);
+
+    isStateA.exchange (t == 0);
+    slotsCaptured.store (true);
+    clearEditHold();
+    signalStateChange();
+}
+
+void ComparisonState::switchToSlotA() { switchToSlot (0); }
+void ComparisonState::switchToSlotB() { switchToSlot (1); }
+
+bool ComparisonState::copySlot (int from, int to)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (slotIndex (from) == slotIndex (to))
+        return true;
+
+    juce::MemoryBlock block;
+
+    if (! getSlotState (from, block))
+        return false;
+
+    const auto values = getSlotBaselineValues (from);
+
+    if (! storeSlotState (to, block))
+        return false;
+
+    setSlotPresetAndBaseline (to, getSlotPresetPath (from), isSlotDirty (from), slotHasBaseline (from), values);
+    return true;
+}
+
+//==============================================================================
+// Preset keys.
+
+void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty,
+                                                bool hasBaseline, const TrackedValues& values)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto s = (int) slotIndex (slot);
+
+    auto normalised = normalisePresetKey (key);
+    const auto file = normalised.isEmpty() ? juce::File() : presets.resolvePresetFile (normalised);
+
+    if (normalised.isEmpty() || file == juce::File() || ! file.existsAsFile())
+        normalised = kDefaultPresetKey;
+
+    setSlotPresetPath (s, normalised);
+
+    // Only whether the source was modified is kept, not which parameters.
+    auto flag = false;
+
+    if (hasBaseline)
+    {
+        setSlotBaselineSnapshot (s, makeBaselineSnapshotFromValues (values.data(), (int) values.size()));
+        flag = dirty;
+    }
+    else
+    {
+        setSlotBaselineSnapshot (s, {});
+    }
+
+    setSlotDirtyMask (s, flag ? 1u : 0u);
+    signalStateChange();
+}
+
+bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto file = presets.resolvePresetFile (kDefaultPresetKey);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    // Load through the live state to get the preset completed exactly as a preset load does,
+    // then put the live state back.
+    const auto backup = parameters.copyState();
+    startEditHold (applyEditHoldMs);
+    presets.loadPresetFile (file);
+
+    juce::MemoryBlock captured;
+    captureLiveState (captured);
+    const auto snapshot = makeBaselineSnapshot (parameters);
+
+    parameters.replaceState (backup);
+    clearEditHold();
+
+    if (! isValidSlotState (captured) || ! storeSlotState (slot, captured))
+        return false;
+
+    setSlotPresetPath (slot, kDefaultPresetKey);
+    setSlotBaselineSnapshot (slot, snapshot);
+    setSlotDirtyMask (slot, 0);
+    signalStateChange();
+    return true;
+}
+
+void ComparisonState::setSlotPresetPath (int slot, const juce::String& key)
+{
+    const juce::ScopedLock lock (stateLock);
+    auto changed = false;
+    {
+        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+        auto& stored = slotPresetPath[slotIndex (slot)];
+        changed = stored != key;
+        stored = key;
+    }
+
+    if (changed)
+        signalStateChange();
+}
+
+void ComparisonState::clearSlotPresetPath (int slot)
+{
+    setSlotPresetPath (slot, {});
+}
+
+juce::String ComparisonState::getSlotPresetPath (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+    return slotPresetPath[slotIndex (slot)];
+}
+
+//==============================================================================
+// Baselines and dirty tracking.
+
+int ComparisonState::findTrackedParameterIndex (const juce::String& id) const noexcept
+{
+    const auto hash = id.hashCode();
+
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        if (parameterIdHashes[i] == hash && parameterIds[i] == id)
+            return (int) i;
+
+    return -1;
+}
+
+void ComparisonState::startEditHold (int milliseconds) noexcept
+{
+    editHoldUntilMs.store (juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds));
+}
+
+void ComparisonState::clearEditHold() noexcept
+{
+    editHoldUntilMs.store (0);
+}
+
+bool ComparisonState::isEditHoldActive() const noexcept
+{
+    const auto deadline = editHoldUntilMs.load();
+    return deadline != 0 && isBeforeWrapping (juce::Time::getMillisecondCounter(), deadline);
+}
+
+void ComparisonState::setSlotDirtyMask (int slot, juce::uint32 mask)
+{
+    const auto s = slotIndex (slot);
+    slotDirtyMask[s].store (mask);
+
+    if (slotDirty[s].exchange (mask != 0) != (mask != 0))
+        signalStateChange();
+}
+
+juce::uint32 ComparisonState::getSlotDirtyMask (int slot) const noexcept
+{
+    return slotDirtyMask[slotIndex (slot)].load();
+}
+
+bool ComparisonState::isSlotDirty (int slot) const noexcept
+{
+    return slotDirty[slotIndex (slot)].load();
+}
+
+void ComparisonState::requestStateRefresh() noexcept
+{
+    dirtyRecomputeRequested.store (true);
+    requestPoll();
+}
+
+void ComparisonState::parameterChanged (const juce::String& parameterID) noexcept
+{
+    struct RefreshOnExit
+    {
+        ComparisonState& owner;
+        ~RefreshOnExit() { owner.requestStateRefresh(); }
+    } refreshOnExit { *this };
+
+    if (isEditHoldActive())
+        return;
+
+    const auto index = findTrackedParameterIndex (parameterID);
+
+    if (index < 0)
+        return;
+
+    const auto s = slotIndex (activeSlot());
+    auto* parameter = parameters.getParameter (parameterID);
+    const auto current = parameter != nullptr ? parameter->getValue() : 0.0f;
+    const auto equal = parameterValuesEqual (parameters, parameterID, current, baselineValues[s][(size_t) index].load());
+
+    const auto bit = 1u << index;
+    auto mask = slotDirtyMask[s].load();
+    auto updated = equal ? (mask & ~bit) : (mask | bit);
+
+    while (! slotDirtyMask[s].compare_exchange_weak (mask, updated))
+        updated = equal ? (mask & ~bit) : (mask | bit);
+
+    if (slotDirty[s].exchange (updated != 0) != (updated != 0))
+        signalStateChange();
+}
+
+void ComparisonState::recomputeActiveSlotDirtyMask()
+{
+    if (! dirtyRecomputeRequested.exchange (false))
+        return;
+
+    const juce::ScopedLock lock (stateLock);
+    const auto s = slotIndex (activeSlot());
+    juce::uint32 mask = 0;
+
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        if (auto* parameter = parameters.getParameter (TrackedParameterIds[i]))
+            if (! parameterValuesEqual (parameters, TrackedParameterIds[i], parameter->getValue(), baselineValues[s][i].load()))
+                mask |= 1u << i;
+
+    setSlotDirtyMask ((int) s, mask);
+}
+
+void ComparisonState::captureSlotBaseline (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto s = slotIndex (slot);
+    startEditHold (baselineEditHoldMs);
+
+    auto snapshot = makeBaselineSnapshot (parameters);
+    {
+        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+        slotBaseline[s].swapWith (snapshot);
+    }
+
+    for (size_t i = 0; i < (size_t) kNumTrackedParameters; ++i)
+    {
+        auto* parameter = parameters.getParameter (TrackedParameterIds[i]);
+        baselineValues[s][i].store (parameter != nullptr ? parameter->getValue() : 0.0f);
+    }
+
+    setSlotDirtyMask ((int) s, 0);
+    clearEditHold();
+    signalStateChange();
+}
+
+void ComparisonState::setSlotBaselineSnapshot (int slot, const juce::MemoryBlock& snapshot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const auto s = slotIndex (slot);
+    auto copy = snapshot;
+    {
+        const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+        slotBaseline[s].swapWith (copy);
+    }
+
+    rebuildSlotBaselineValues ((int) s, snapshot);
+    signalStateChange();
+}
+
+juce::MemoryBlock ComparisonState::getSlotBaselineSnapshot (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+    return slotBaseline[slotIndex (slot)];
+}
+
+TrackedValues ComparisonState::getSlotBaselineValues (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    TrackedValues values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = baselineValues[slotIndex (slot)][i].load();
+
+    return values;
+}
+
+bool ComparisonState::slotHasBaseline (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType info (slotInfoSpin);
+    return ! slotBaseline[slotIndex (slot)].isEmpty();
+}
+
+bool ComparisonState::rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot)
+{
+    TrackedValues values {};
+    const auto readCleanly = readBaselineSnapshotLeniently (snapshot, values);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        baselineValues[slotIndex (slot)][i].store (values[i]);
+
+    return readCleanly;
+}
+
+//==============================================================================
+// Default-preset rule.
+
+bool ComparisonState::isDefaultPresetPending() const noexcept
+{
+    // After a host restore a scheduled load would only find the rule decided against.
+    return ! defaultPresetHandled.load() && ! hostStateRestored.load();
+}
+
+void ComparisonState::loadDefaultPresetOnce()
+{
+    const juce::ScopedLock lock (stateLock);
+
+    // Decided once per instance, whatever the outcome; a restored host state always wins.
+    if (defaultPresetHandled.exchange (true) || hostStateRestored.load())
+        return;
+
+    const auto key = chooseDefaultPresetKey (presets);
+
+    if (key.isEmpty())
+        return;
+
+    const auto file = presets.resolvePresetFile (key);
+
+    if (! file.existsAsFile())
+        return;
+
+    startEditHold (applyEditHoldMs);
+
+    // Unchecked on purpose: when the file does not load, both slots still take the live state
+    // under the chosen key with fresh baselines.
+    presets.loadPresetFile (file);
+
+    isStateA.exchange (true);
+    captureLiveStateIntoSlot (0);
+    captureLiveStateIntoSlot (1);
+    slotsCaptured.store (true);
+
+    setSlotPresetPath (0, key);
+    setSlotPresetPath (1, key);
+    captureSlotBaseline (0);
+    captureSlotBaseline (1);
+
+    for (int slot = 0; slot < 2; ++slot)
+        setSlotDirtyMask (slot, 0);
+
+    clearEditHold();
+    signalStateChange();
+}
+
+//==============================================================================
+// Host state.
+
+bool ComparisonState::isLiveBypassOn() const
+{
+    auto* bypass = parameters.getRawParameterValue ("Bypass");
+    return bypass != nullptr && bypass->load() > 0.5f;
+}
+
+std::array<juce::MemoryBlock, 2> ComparisonState::captureSlotBlocksForSaving()
+{
+    const juce::ScopedLock lock (stateLock);
+    const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+    captureLiveState (slotState[slotIndex (activeSlot())]);
+    return slotState;
+}
+
+void ComparisonState::restoreHostState (std::array<SavedSlot, 2>& slots, bool activeIsA, bool globalBypassOn)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    stateReloadPending.store (true);
+    hostStateRestored.store (true);
+    startEditHold (applyEditHoldMs);
+
+    juce::MemoryBlock activeBlock = slots[activeIsA ? 0 : 1].stateBlock;
+    {
+        const juce::SpinLock::ScopedLockType blocks (slotStateSpin);
+        slotState[0].swapWith (slots[0].stateBlock);
+        slotState[1].swapWith (slots[1].stateBlock);
+    }
+
+    isStateA.exchange (activeIsA);
+    applySlotState (activeBlock);
+
+    if (auto* bypass = parameters.getParameter ("Bypass"))
+        bypass->setValueNotifyingHost (globalBypassOn ? 1.0f : 0.0f);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        setSlotPresetPath (s, slots[(size_t) s].key);
+        setSlotBaselineSnapshot (s, slots[(size_t) s].baselineBlock);
+        setSlotDirtyMask (s, slots[(size_t) s].mask);
+    }
+
+    slotsCaptured.store (true);
+    clearEditHold();
+    signalStateChange();
+}
