@@ -64,7 +64,6 @@ public:
     // Puts a block live keeping the live "Bypass"; slots, keys and baselines stay.
     bool applySlotState (const juce::MemoryBlock& block);
     bool isValidSlotState (const juce::MemoryBlock& block) const;
-    void captureLiveState (juce::MemoryBlock& block);
 
     //==============================================================================
     // Preset keys.
@@ -108,7 +107,6 @@ public:
 
     // Moves whenever the editor must redraw: a dirty flag, baseline, key, switch or restore.
     juce::uint32 getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_acquire); }
-    void signalStateChange() noexcept;
 
     //==============================================================================
     // Default-preset rule: the default preset goes into both slots once per instance, unless
@@ -144,7 +142,9 @@ public:
 private:
     static size_t slotIndex (int slot) noexcept { return slot <= 0 ? 0 : 1; }
 
+    void signalStateChange() noexcept;
     void switchToSlot (int slot);
+    void captureLiveState (juce::MemoryBlock& block);
     void captureLiveStateIntoSlot (int slot);
     bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
     bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);

@@ -209,6 +209,12 @@ namespace KovDialog
         textEditor.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xFF383838));
         textEditor.returnHandler = [this]
         {
+            // Like its host, the field takes no Return before the dialog has finished opening:
+            // a Return pressed twice on the previous dialog must not submit this one unread.
+            if (auto* host = dynamic_cast<kovRIX::ui::ModalTransitionHost*> (getParentComponent()))
+                if (host->isOpeningFadeRunning())
+                    return;
+
             if (onSubmit != nullptr)
                 onSubmit();
         };

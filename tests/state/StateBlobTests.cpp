@@ -3,7 +3,9 @@
 #include "tests/state/StateTestSupport.h"
 
 #include "state/BaselineSnapshot.h"
+#include "state/StateBlob.h"
 #include "state/UntrustedXml.h"
+#include "support/TestFiles.h"
 
 #include <fstream>
 #include <random>
@@ -489,4 +491,51 @@ TEST (StateBlob, HostileBlobsChangeNothing)
             EXPECT_EQ (saveState (**harness), before) << position;
         }
     }
+}
+
+// The blob reader and writer see only a comparison state and the editor flags: two comparisons
+// on bare parameter states carry a whole A/B setting from one to the other.
+TEST (StateBlob, ReaderAndWriterNeedOnlyAComparisonAndTheEditorFlags)
+{
+    struct Side
+    {
+        TemporaryFolder scratch;
+        ParameterStateHolder holder;
+        PresetManager presets { holder.state, "TROVANELLO", scratch / "Presets" };
+        std::atomic<bool> reloadPending { false }, advancedPanelOpen { false }, shortcutsEnabled { true };
+        ComparisonState comparison { holder.state, presets, reloadPending, [] {} };
+        SavedEditorFlags flags { advancedPanelOpen, shortcutsEnabled };
+    };
+
+    Side source, target;
+    source.comparison.captureInitialState();
+    target.comparison.captureInitialState();
+
+    source.holder.setPlain ("Drive", 33.0f);
+    source.comparison.setSlotPresetPath (0, "Factory/Kick Clip");
+    source.comparison.switchToSlotB();
+    source.holder.setPlain ("Ceiling", -6.0f);
+    source.holder.setPlain ("Bypass", 1.0f);
+    source.comparison.setSlotDirtyMask (1, 1u << 1);
+    source.advancedPanelOpen = true;
+    source.shortcutsEnabled = false;
+
+    juce::MemoryBlock blob;
+    writeStateBlob (source.comparison, source.flags, blob);
+    readStateBlob (blob.getData(), (int) blob.getSize(), target.comparison, target.flags);
+
+    EXPECT_TRUE (target.comparison.wasHostStateRestored());
+    EXPECT_TRUE (target.reloadPending.load());
+    EXPECT_EQ (target.comparison.activeSlot(), 1);
+    EXPECT_EQ (target.comparison.getSlotPresetPath (0), "Factory/Kick Clip");
+    EXPECT_EQ (target.comparison.getSlotDirtyMask (1), 1u << 1);
+    EXPECT_FLOAT_EQ (target.holder.plain ("Ceiling"), -6.0f);
+    EXPECT_EQ (target.holder.plain ("Bypass"), 1.0f);
+    EXPECT_FLOAT_EQ (valueInBlock (target.comparison.getStoredSlotState (0), "Drive"), 33.0f);
+    EXPECT_TRUE (target.advancedPanelOpen.load());
+    EXPECT_FALSE (target.shortcutsEnabled.load());
+
+    juce::MemoryBlock again;
+    writeStateBlob (target.comparison, target.flags, again);
+    EXPECT_EQ (again, blob) << "the restored comparison writes the very same bytes";
 }

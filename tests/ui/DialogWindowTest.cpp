@@ -191,6 +191,24 @@ TEST_F (DialogWindow, ReturnWithinTheOpeningFadeOfAChainedDialog)
     EXPECT_EQ (second, std::vector<int> { 1 });
 }
 
+TEST_F (DialogWindow, NameFieldWaitsForTheOpeningFade)
+{
+    REQUIRE_DISPLAY();
+    dialogtest::SteppedFadeClock clock;
+    ShownWindow window;
+    std::vector<int> results;
+    showNameDialog (window, results);
+    pumpMessages (20);
+
+    EXPECT_TRUE (window.key (enter));   // consumed, nothing submitted
+    dialogtest::advance (clock, window, 249.0);
+    window.key (enter);
+    EXPECT_TRUE (results.empty());
+    dialogtest::advance (clock, window, 1.0);
+    window.key (enter);
+    EXPECT_EQ (results, std::vector<int> { 1 });
+}
+
 TEST_F (DialogWindow, NameFieldKeys)
 {
     REQUIRE_DISPLAY();
