@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TROVANELLO_TRUE_PEAK_SSE2 1
+#else
+ #define TROVANELLO_TRUE_PEAK_SSE2 0
+#endif
+
 namespace
 {
 // Modified Bessel function of the first kind, order 0 (power series; converges fast for
@@ -85,53 +92,90 @@ TruePeakPhases TruePeakPhases::design()
 //==============================================================================
 void TruePeakEstimator::reset() noexcept
 {
-    ring.fill (0.0f);
-    index = 0;
+    history.fill (0.0f);
     previousThreeQuarter = 0.0f;
     previousEstimate = 0.0f;
 }
 
 float TruePeakEstimator::process (float x, const TruePeakPhases& phases) noexcept
 {
+    float estimate = 0.0f;
+    processBlock (&x, &estimate, 1, phases);
+    return estimate;
+}
+
+void TruePeakEstimator::processBlock (const float* input, float* estimates, int numSamples,
+                                      const TruePeakPhases& phases) noexcept
+{
     constexpr int taps = TruePeakPhases::kTaps;
-    ring[(size_t) index] = x;
-    ring[(size_t) (index + taps)] = x;
-    index = index + 1 == taps ? 0 : index + 1;
+    const int n = std::clamp (numSamples, 0, kMaxBlock);
+    std::copy (input, input + n, history.begin() + kHistory);
 
-    const float* p = ring.data() + index;   // oldest first
-    float u1 = 0.0f, u2 = 0.0f, u3 = 0.0f;
-
-    for (int k = 0; k < taps; ++k)
+    // The three phase filters for output j read the 24 inputs from history[j] on, oldest first, and
+    // add their products in tap order from zero; the vector form keeps that order in every lane.
+    const float* const x = history.data();
+    int j = 0;
+#if TROVANELLO_TRUE_PEAK_SSE2
+    for (; j + 4 <= n; j += 4)
     {
-        u1 += p[k] * phases.coefficients[0][(size_t) k];
-        u2 += p[k] * phases.coefficients[1][(size_t) k];
-        u3 += p[k] * phases.coefficients[2][(size_t) k];
+        __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+        {
+            const __m128 p = _mm_loadu_ps (x + j + k);
+            u1 = _mm_add_ps (u1, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[0][(size_t) k])));
+            u2 = _mm_add_ps (u2, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[1][(size_t) k])));
+            u3 = _mm_add_ps (u3, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[2][(size_t) k])));
+        }
+        _mm_store_ps (interpolated[0].data() + j, u1);
+        _mm_store_ps (interpolated[1].data() + j, u2);
+        _mm_store_ps (interpolated[2].data() + j, u3);
+    }
+#endif
+    for (; j < n; ++j)
+    {
+        float u1 = 0.0f, u2 = 0.0f, u3 = 0.0f;
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto p = x[j + k];
+            u1 += p * phases.coefficients[0][(size_t) k];
+            u2 += p * phases.coefficients[1][(size_t) k];
+            u3 += p * phases.coefficients[2][(size_t) k];
+        }
+        interpolated[0][(size_t) j] = u1;
+        interpolated[1][(size_t) j] = u2;
+        interpolated[2][(size_t) j] = u3;
     }
 
-    const auto a = previousThreeQuarter;
-    const auto b = p[11];
-    const auto c = p[12];
+    for (j = 0; j < n; ++j)
+    {
+        const auto u1 = interpolated[0][(size_t) j], u2 = interpolated[1][(size_t) j], u3 = interpolated[2][(size_t) j];
+        const auto a = previousThreeQuarter;
+        const auto b = x[j + 11];
+        const auto c = x[j + 12];
 
-    auto e = std::abs (b);
-    if (std::abs (b) >= std::abs (a) && std::abs (b) >= std::abs (u1) && b * (a - 2.0f * b + u1) < 0.0f)
-        e = std::max (e, vertex (a, b, u1));
+        auto e = std::abs (b);
+        if (std::abs (b) >= std::abs (a) && std::abs (b) >= std::abs (u1) && b * (a - 2.0f * b + u1) < 0.0f)
+            e = std::max (e, vertex (a, b, u1));
 
-    auto m1 = std::max (std::abs (u1), e);
-    if (std::abs (b) <= std::abs (u1) && std::abs (u2) <= std::abs (u1) && u1 * (b - 2.0f * u1 + u2) < 0.0f)
-        m1 = std::max (m1, vertex (b, u1, u2));
+        auto m1 = std::max (std::abs (u1), e);
+        if (std::abs (b) <= std::abs (u1) && std::abs (u2) <= std::abs (u1) && u1 * (b - 2.0f * u1 + u2) < 0.0f)
+            m1 = std::max (m1, vertex (b, u1, u2));
 
-    auto m2 = std::max (std::abs (u2), m1);
-    if (std::abs (u2) >= std::abs (u1) && std::abs (u2) >= std::abs (u3) && u2 * (u1 - 2.0f * u2 + u3) < 0.0f)
-        m2 = std::max (m2, vertex (u1, u2, u3));
+        auto m2 = std::max (std::abs (u2), m1);
+        if (std::abs (u2) >= std::abs (u1) && std::abs (u2) >= std::abs (u3) && u2 * (u1 - 2.0f * u2 + u3) < 0.0f)
+            m2 = std::max (m2, vertex (u1, u2, u3));
 
-    auto m3 = std::max (std::abs (u3), m2);
-    if (std::abs (u2) <= std::abs (u3) && std::abs (u3) >= std::abs (c) && u3 * (u2 - 2.0f * u3 + c) < 0.0f)
-        m3 = std::max (m3, vertex (u2, u3, c));
+        auto m3 = std::max (std::abs (u3), m2);
+        if (std::abs (u2) <= std::abs (u3) && std::abs (u3) >= std::abs (c) && u3 * (u2 - 2.0f * u3 + c) < 0.0f)
+            m3 = std::max (m3, vertex (u2, u3, c));
 
-    previousThreeQuarter = u3;
-    const auto estimate = std::max (previousEstimate, m3);
-    previousEstimate = m3;
-    return estimate;
+        previousThreeQuarter = u3;
+        estimates[j] = std::max (previousEstimate, m3);
+        previousEstimate = m3;
+    }
+
+    // The newest 23 inputs become the history of the next block.
+    std::copy (history.begin() + n, history.begin() + n + kHistory, history.begin());
 }
 
 //==============================================================================
@@ -139,6 +183,7 @@ void LookaheadGainWindow::prepare (int windowLength)
 {
     window = std::max (1, windowLength);
     queue.assign ((size_t) window + 1, Entry {});
+    capacity = (int) queue.size();
     average.assign ((size_t) window, 1.0f);
     reset();
 }
@@ -152,36 +197,6 @@ void LookaheadGainWindow::reset() noexcept
     std::fill (average.begin(), average.end(), 1.0f);
     averageSum = (double) window;
     averageIndex = 0;
-}
-
-float LookaheadGainWindow::process (float targetGain, float releaseCoefficient) noexcept
-{
-    const auto capacity = (int) queue.size();
-    if (capacity == 0)
-        return 1.0f;
-
-    auto slot = [&] (int offset) -> Entry& { return queue[(size_t) ((queueHead + offset) % capacity)]; };
-
-    while (queueSize > 0 && sampleCounter - slot (0).sampleNumber >= window)
-    {
-        queueHead = (queueHead + 1) % capacity;
-        --queueSize;
-    }
-
-    while (queueSize > 0 && slot (queueSize - 1).gain >= targetGain)
-        --queueSize;
-
-    slot (queueSize) = { sampleCounter, targetGain };
-    ++queueSize;
-    ++sampleCounter;
-
-    heldGain = std::min (releaseCoefficient * heldGain + (1.0f - releaseCoefficient), slot (0).gain);
-
-    averageSum += (double) heldGain - (double) average[(size_t) averageIndex];
-    average[(size_t) averageIndex] = heldGain;
-    averageIndex = averageIndex + 1 == window ? 0 : averageIndex + 1;
-
-    return (float) std::clamp (averageSum / (double) window, 0.0, 1.0);
 }
 
 //==============================================================================
@@ -210,6 +225,7 @@ void CeilingLimiter::reset() noexcept
 {
     std::fill (delayRing.begin(), delayRing.end(), LookaheadEntry {});
     writeIndex = 0;
+    ceilingTapIndex = lookahead - 12;
 
     for (auto& w : gainWindow)
         w.reset();
@@ -228,51 +244,72 @@ CeilingGainReduction CeilingLimiter::process (float* left, float* right, int num
     const bool stereo = right != nullptr;
     float smallestLeft = 1.0f, smallestRight = 1.0f;
 
-    for (int j = 0; j < numSamples; ++j)
+    // In runs of the estimator's block: the image after the matrix and its peak estimates first,
+    // then the gains and the delay sample by sample.
+    for (int start = 0; start < numSamples; start += TruePeakEstimator::kMaxBlock)
     {
-        auto l = left[j];
-        auto r = stereo ? right[j] : 0.0f;
+        const auto length = std::min (TruePeakEstimator::kMaxBlock, numSamples - start);
+        auto* blockLeft = left + start;
+        auto* blockRight = stereo ? right + start : nullptr;
 
-        if (stereo)
-            applyPostClipMatrix (l, r, inputs.msPost[j], inputs.mid[j], inputs.side[j]);
-
-        // The estimate lags the input by 12 samples; use the ceiling that lagged with it.
-        const auto delayedCeiling = delayRing[(size_t) ((writeIndex + n - 12) % n)].ceiling;
-
-        const auto gainLeft = gainForPeak (estimator[0].process (l, phases), delayedCeiling);
-        auto a = gainWindow[0].process (gainLeft, releaseCoefficient);
-        auto b = 1.0f;
-
-        if (stereo)
+        for (int j = 0; j < length; ++j)
         {
-            const auto gainRight = gainForPeak (estimator[1].process (r, phases), delayedCeiling);
-            b = gainWindow[1].process (gainRight, releaseCoefficient);
-            const auto linked = gainWindow[2].process (std::min (gainLeft, gainRight), releaseCoefficient);
+            auto l = blockLeft[j];
+            auto r = stereo ? blockRight[j] : 0.0f;
 
-            if (! delayRing[(size_t) writeIndex].dualMono)
-                a = b = linked;
+            if (stereo)
+                applyPostClipMatrix (l, r, inputs.msPost[start + j], inputs.mid[start + j], inputs.side[start + j]);
+
+            matrixed[0][(size_t) j] = l;
+            matrixed[1][(size_t) j] = r;
         }
 
-        const auto d = delayRing[(size_t) writeIndex];
-        delayRing[(size_t) writeIndex] = { l, r, inputs.ceiling[j], inputs.output[j], inputs.dualMono };
-        writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
-
-        auto yl = d.left * a;
-        auto yr = d.right * b;
-
-        if (std::abs (yl) > d.ceiling || std::abs (yr) > d.ceiling)
-        {
-            yl = std::clamp (yl, -d.ceiling, d.ceiling);
-            yr = std::clamp (yr, -d.ceiling, d.ceiling);
-        }
-
-        left[j] = yl * d.output;
-
+        estimator[0].processBlock (matrixed[0].data(), estimates[0].data(), length, phases);
         if (stereo)
-            right[j] = yr * d.output;
+            estimator[1].processBlock (matrixed[1].data(), estimates[1].data(), length, phases);
 
-        smallestLeft = std::min (smallestLeft, a);
-        smallestRight = std::min (smallestRight, b);
+        for (int j = 0; j < length; ++j)
+        {
+            // The estimate lags the input by 12 samples; use the ceiling that lagged with it.
+            const auto delayedCeiling = delayRing[(size_t) ceilingTapIndex].ceiling;
+
+            const auto gainLeft = gainForPeak (estimates[0][(size_t) j], delayedCeiling);
+            auto a = gainWindow[0].process (gainLeft, releaseCoefficient);
+            auto b = 1.0f;
+
+            if (stereo)
+            {
+                const auto gainRight = gainForPeak (estimates[1][(size_t) j], delayedCeiling);
+                b = gainWindow[1].process (gainRight, releaseCoefficient);
+                const auto linked = gainWindow[2].process (std::min (gainLeft, gainRight), releaseCoefficient);
+
+                if (! delayRing[(size_t) writeIndex].dualMono)
+                    a = b = linked;
+            }
+
+            const auto d = delayRing[(size_t) writeIndex];
+            delayRing[(size_t) writeIndex] = { matrixed[0][(size_t) j], matrixed[1][(size_t) j], inputs.ceiling[start + j],
+                                               inputs.output[start + j], inputs.dualMono };
+            writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
+            ceilingTapIndex = ceilingTapIndex + 1 == n ? 0 : ceilingTapIndex + 1;
+
+            auto yl = d.left * a;
+            auto yr = d.right * b;
+
+            if (std::abs (yl) > d.ceiling || std::abs (yr) > d.ceiling)
+            {
+                yl = std::clamp (yl, -d.ceiling, d.ceiling);
+                yr = std::clamp (yr, -d.ceiling, d.ceiling);
+            }
+
+            blockLeft[j] = yl * d.output;
+
+            if (stereo)
+                blockRight[j] = yr * d.output;
+
+            smallestLeft = std::min (smallestLeft, a);
+            smallestRight = std::min (smallestRight, b);
+        }
     }
 
     CeilingGainReduction result;

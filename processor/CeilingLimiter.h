@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -22,13 +23,23 @@ struct TruePeakPhases
 class TruePeakEstimator
 {
 public:
+    // Longest run processBlock takes at once.
+    static constexpr int kMaxBlock = 64;
+
     void reset() noexcept;
     float process (float x, const TruePeakPhases& phases) noexcept;
 
+    // The estimates for up to kMaxBlock consecutive inputs, the same as process() on each in turn.
+    // The interpolation filters run over four positions in time at once, each position summing its
+    // taps in the order process() does, so the result is exact.
+    void processBlock (const float* input, float* estimates, int numSamples, const TruePeakPhases& phases) noexcept;
+
 private:
-    // Every sample is stored twice so the 24 newest are always contiguous.
-    std::array<float, 2 * TruePeakPhases::kTaps> ring {};
-    int index = 0;
+    static constexpr int kHistory = TruePeakPhases::kTaps - 1;
+
+    // The 23 previous inputs, oldest first, then the block being estimated.
+    alignas (16) std::array<float, kHistory + kMaxBlock> history {};
+    alignas (16) std::array<float, kMaxBlock> interpolated[3] {};
     float previousThreeQuarter = 0.0f;
     float previousEstimate = 0.0f;
 };
@@ -42,7 +53,34 @@ public:
     // Allocates; call before the audio thread runs.
     void prepare (int windowLength);
     void reset() noexcept;
-    float process (float targetGain, float releaseCoefficient) noexcept;
+
+    float process (float targetGain, float releaseCoefficient) noexcept
+    {
+        if (capacity == 0)
+            return 1.0f;
+
+        // Oldest entries that left the window go first, then every entry the new gain undercuts.
+        while (queueSize > 0 && sampleCounter - queue[(size_t) queueHead].sampleNumber >= window)
+        {
+            queueHead = queueHead + 1 == capacity ? 0 : queueHead + 1;
+            --queueSize;
+        }
+
+        while (queueSize > 0 && queue[(size_t) slotIndex (queueSize - 1)].gain >= targetGain)
+            --queueSize;
+
+        queue[(size_t) slotIndex (queueSize)] = { sampleCounter, targetGain };
+        ++queueSize;
+        ++sampleCounter;
+
+        heldGain = std::min (releaseCoefficient * heldGain + (1.0f - releaseCoefficient), queue[(size_t) queueHead].gain);
+
+        averageSum += (double) heldGain - (double) average[(size_t) averageIndex];
+        average[(size_t) averageIndex] = heldGain;
+        averageIndex = averageIndex + 1 == window ? 0 : averageIndex + 1;
+
+        return (float) std::clamp (averageSum / (double) window, 0.0, 1.0);
+    }
 
 private:
     struct Entry
@@ -51,8 +89,16 @@ private:
         float gain = 1.0f;
     };
 
+    // offset < capacity, so one subtraction wraps it.
+    int slotIndex (int offset) const noexcept
+    {
+        const auto index = queueHead + offset;
+        return index >= capacity ? index - capacity : index;
+    }
+
     int window = 1;                  // M
     std::vector<Entry> queue;        // ring, capacity M + 1
+    int capacity = 0;
     int queueHead = 0;
     int queueSize = 0;
     // 64-bit so hours of playback never wrap and corrupt the ordering of the queue.
@@ -115,6 +161,8 @@ private:
     std::array<LookaheadGainWindow, 3> gainWindow;   // left, right, linked
     std::vector<LookaheadEntry> delayRing;
     int writeIndex = 0;
+    int ceilingTapIndex = 0;   // the entry 12 samples behind the newest, whose ceiling the estimate lags with
+    alignas (16) std::array<float, TruePeakEstimator::kMaxBlock> matrixed[2] {}, estimates[2] {};
     int lookahead = 13;
     float releaseCoefficient = 0.0f;
 };

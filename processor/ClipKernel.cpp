@@ -17,27 +17,7 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kReferenceRate = 44100.0;
-
-// Colour equaliser per mode: two peaking sections (gain dB, frequency Hz, Q).
-struct ColourDesign
-{
-    float gain1, frequency1, q1, gain2, frequency2, q2;
-};
-
-constexpr ColourDesign kColourDesigns[ClipKernel::kNumModes] {
-    { 0.8f, 2800.0f, 0.65f, 0.0f, 1000.0f, 0.707f },   // Hard
-    { 0.0f, 1000.0f, 0.707f, -0.4f, 9000.0f, 0.65f },  // Soft
-    { 1.55f, 1500.0f, 0.5f, 0.0f, 1000.0f, 0.707f },   // Tube
-    { 2.1f, 100.0f, 0.5f, -1.3f, 10000.0f, 0.5f },     // Tape
-    { 1.8f, 1400.0f, 0.45f, 0.9f, 3500.0f, 0.55f },    // Diode
-    { 2.2f, 1900.0f, 0.3f, 0.0f, 1000.0f, 0.707f },    // FET
-    { 2.4f, 80.0f, 0.5f, 0.0f, 1000.0f, 0.707f },      // Iron
-    { 1.4f, 3200.0f, 0.55f, -0.6f, 30.0f, 0.7f },      // Console
-    { 3.2f, 94.0f, 0.3f, 2.8f, 5000.0f, 0.4f },        // Exciter
-    { 2.4f, 1100.0f, 0.2f, 0.0f, 1000.0f, 0.707f },    // Crush
-};
 
 constexpr double kDcFilterHz = 15.0;
 constexpr double kButterworthQ = 0.707;
@@ -48,26 +28,32 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
 template <class Math>
-inline float asymmetric (float q, float b, float kp, float kn) noexcept
+TROVANELLO_PER_SAMPLE float asymmetric (float q, float b, float kp, float kn) noexcept
 {
     kp = std::max (kp, 0.05f);
     kn = std::max (kn, 0.05f);
-    const float np = std::max (Math::tanh (kp), 0.05f);
-    const float nn = std::max (Math::tanh (kn), 0.05f);
+    float tanhKp, tanhKn;
+    Math::tanhPair (kp, kn, tanhKp, tanhKn);
+    const float np = std::max (tanhKp, 0.05f);
+    const float nn = std::max (tanhKn, 0.05f);
     const float a = q + b;
     // The side is chosen by selecting the constants, not by branching: audio changes sign at random.
     const bool positive = a >= 0.0f;
-    const float shaped = Math::tanh ((positive ? kp : kn) * a) / (positive ? np : nn);
-    return shaped - Math::tanh (kp * b) / np;
+    float shapedTanh, biasTanh;
+    Math::tanhPair ((positive ? kp : kn) * a, kp * b, shapedTanh, biasTanh);
+    const float shaped = shapedTanh / (positive ? np : nn);
+    return shaped - biasTanh / np;
 }
 
 // Tanh saturation with its own stiffness on each side of zero, less the shaped bias b.
 template <class Math>
-inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
+TROVANELLO_PER_SAMPLE float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
 {
     const bool positive = a >= 0.0f;
-    const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
-    return shaped - Math::tanh (p.k * b) / p.nk;
+    float shapedTanh, biasTanh;
+    Math::tanhPair ((positive ? p.k : p.k2) * a, p.k * b, shapedTanh, biasTanh);
+    const float shaped = shapedTanh / (positive ? p.nk : p.nk2);
+    return shaped - biasTanh / p.nk;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -77,68 +63,6 @@ inline float scalePole (float pole, double rate) noexcept
     return (float) std::pow ((double) pole, kReferenceRate / std::max (rate, 1.0));
 }
 } // namespace
-
-//==============================================================================
-bool ClipKernel::Biquad::beginDesign (Kind kind, double& rate, double& frequency, double& q, double gainDb) noexcept
-{
-    rate = std::max (rate, 1.0);
-    frequency = juce::jlimit (5.0, std::max (5.0, 0.45 * rate), frequency);
-    q = std::max (q, 0.05);
-
-    if (designKind == kind && std::abs (designRate - rate) <= 0.01 && std::abs (designFrequency - frequency) <= 0.1
-        && std::abs (designQ - q) <= 0.001 && std::abs (designGainDb - gainDb) <= 0.001)
-        return false;
-
-    designKind = kind;
-    designRate = rate;
-    designFrequency = frequency;
-    designQ = q;
-    designGainDb = gainDb;
-    return true;
-}
-
-void ClipKernel::Biquad::designHighPass (double rate, double frequency, double q) noexcept
-{
-    if (! beginDesign (Kind::highPass, rate, frequency, q, 0.0))
-        return;
-    const double w0 = 2.0 * kPi * frequency / rate;
-    const double cosW = std::cos (w0);
-    const double alpha = std::sin (w0) / (2.0 * q);
-    const double norm = 1.0 + alpha;
-    b0 = b2 = (1.0 + cosW) / 2.0 / norm;
-    b1 = -(1.0 + cosW) / norm;
-    a1 = -2.0 * cosW / norm;
-    a2 = (1.0 - alpha) / norm;
-}
-
-void ClipKernel::Biquad::designLowPass (double rate, double frequency, double q) noexcept
-{
-    if (! beginDesign (Kind::lowPass, rate, frequency, q, 0.0))
-        return;
-    const double w0 = 2.0 * kPi * frequency / rate;
-    const double cosW = std::cos (w0);
-    const double alpha = std::sin (w0) / (2.0 * q);
-    const double norm = 1.0 + alpha;
-    b0 = b2 = (1.0 - cosW) / 2.0 / norm;
-    b1 = (1.0 - cosW) / norm;
-    a1 = -2.0 * cosW / norm;
-    a2 = (1.0 - alpha) / norm;
-}
-
-void ClipKernel::Biquad::designPeaking (double rate, double frequency, double q, double gainDb) noexcept
-{
-    if (! beginDesign (Kind::peaking, rate, frequency, q, gainDb))
-        return;
-    const double w0 = 2.0 * kPi * frequency / rate;
-    const double cosW = std::cos (w0);
-    const double alpha = std::sin (w0) / (2.0 * q);
-    const double A = std::pow (10.0, gainDb / 40.0);
-    const double d = std::max (1.0 + alpha / A, 1.0e-9);
-    b0 = (1.0 + alpha * A) / d;
-    b1 = a1 = -2.0 * cosW / d;
-    b2 = (1.0 - alpha * A) / d;
-    a2 = (1.0 - alpha / A) / d;
-}
 
 //==============================================================================
 ClipKernel::ClipKernel() noexcept
@@ -186,14 +110,9 @@ void ClipKernel::clearModeState() noexcept
         previousSample[ch] = 0.0f;
         for (auto& state : curveStates[ch])
             state = CurveState {};
-        for (auto* filter : { &colourPeak1[ch], &colourPeak2[ch], &colourLowPass[ch] })
-        {
-            filter->clear();
-            filter->invalidateDesign();
-        }
     }
+    colourEq.clear();
     slewRingIndex = 0;
-    colourCache.valid = false;
 }
 
 void ClipKernel::setClipMode (int mode) noexcept
@@ -311,35 +230,7 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, b
 
 void ClipKernel::updateColourEq (int mode, float eqDrive, double rate, float eqScale) noexcept
 {
-    mode = juce::jlimit (0, kNumModes - 1, mode);
-    const float e = clamp01 (eqDrive);
-    const double r = std::max (rate, 1.0);
-    const auto& design = kColourDesigns[mode];
-    const float gain1 = eqScale * design.gain1 * e;
-    const float gain2 = eqScale * design.gain2 * e;
-
-    float lowPassHz = (float) std::min (0.45 * r, 20000.0);
-    if (mode == tape)
-        lowPassHz = std::max (20.0f, std::min (lowPassHz, lowPassHz + (std::min (lowPassHz, 10000.0f) - lowPassHz) * e));
-
-    if (colourCache.valid && colourCache.mode == mode && std::abs (colourCache.rate - r) <= 0.5
-        && std::abs (colourCache.gain1 - gain1) <= 0.001f && std::abs (colourCache.gain2 - gain2) <= 0.001f
-        && std::abs (colourCache.lowPassHz - lowPassHz) <= 0.5f)
-        return;
-
-    for (int ch = 0; ch < kMaxChannels; ++ch)
-    {
-        colourPeak1[ch].designPeaking (r, design.frequency1, design.q1, gain1);
-        colourPeak2[ch].designPeaking (r, design.frequency2, design.q2, gain2);
-        colourLowPass[ch].designLowPass (r, lowPassHz, kButterworthQ);
-    }
-
-    colourCache.valid = true;
-    colourCache.mode = mode;
-    colourCache.rate = r;
-    colourCache.gain1 = gain1;
-    colourCache.gain2 = gain2;
-    colourCache.lowPassHz = lowPassHz;
+    colourEq.update (mode, eqDrive, rate, eqScale);
 }
 
 //==============================================================================
@@ -448,7 +339,9 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeCurve (float x, int mode, float env
                 w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
             const float D = w;
             const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-            float B = Math::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (Math::tanh (C), 0.05f);
+            float shapedTanh, normaliserTanh;
+            Math::tanhPair ((Q + (0.08f + 0.18f * U) * D) * C, C, shapedTanh, normaliserTanh);
+            float B = shapedTanh / std::max (normaliserTanh, 0.05f);
             B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
             Y = clampUnit (B);
             break;
@@ -518,16 +411,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::colourSample (float x, float Y, int mode
         Y = out;
     }
 
-    // A section whose table gain is 0 dB stays an exact identity from rest, so it is skipped.
-    const auto& design = kColourDesigns[mode];
-    double coloured = Y;
-    if (design.gain1 != 0.0f)
-        coloured = colourPeak1[channel].process (coloured);
-    if (design.gain2 != 0.0f)
-        coloured = colourPeak2[channel].process (coloured);
-    if (mode == tape && drive > 1.0e-6f)
-        coloured = colourLowPass[channel].process (coloured);
-    Y = (float) coloured;
+    Y = (float) colourEq.process (Y, channel, mode, drive);
 
     return (x + wet * (Y - x)) * autoGain;
 }
@@ -555,27 +439,28 @@ void ClipKernel::runClipKernel (juce::dsp::AudioBlock<float> block, double inter
                                        gainReductionLeftDb, gainReductionRightDb);
 }
 
-template <class Math>
-void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
-                              const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
-                              float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
+bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double internalRate, int factor, int baseSamples,
+                             const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept
 {
-    factor = std::max (1, factor);
-    const int numChannels = std::min ((int) block.getNumChannels(), (int) kMaxChannels);
-    const int numSamples = factor * baseSamples;
-    if (numChannels < 1 || baseSamples < 1 || (int) block.getNumSamples() < numSamples || perSample.ceiling == nullptr
+    run.factor = std::max (1, factor);
+    run.numChannels = std::min ((int) block.getNumChannels(), (int) kMaxChannels);
+    run.numSamples = run.factor * baseSamples;
+    if (run.numChannels < 1 || baseSamples < 1 || (int) block.getNumSamples() < run.numSamples || perSample.ceiling == nullptr
         || perSample.drive == nullptr || perSample.autoGain == nullptr || perSample.length < baseSamples)
-        return;
+        return false;
 
-    const bool stereo = numChannels == 2;
-    const int m = juce::jlimit (0, kNumModes - 1, clipMode);
+    run.stereo = run.numChannels == 2;
+    run.mode = juce::jlimit (0, kNumModes - 1, clipMode);
+    const int m = run.mode;
     const double R = internalRate;
+    run.rate = R;
     runRate = R;
-    const auto snapshot = tuning.takeSnapshot (m);
+    run.snapshot = tuning.takeSnapshot (m);
+    const auto& snapshot = run.snapshot;
 
     // Optional high-pass filters around the curve, redesigned only when their settings move.
-    const bool preOn = snapshot.preCurveHighPassHz >= 4.999f;
-    const bool postOn = snapshot.postCurveHighPassHz >= 4.999f;
+    run.preOn = snapshot.preCurveHighPassHz >= 4.999f;
+    run.postOn = snapshot.postCurveHighPassHz >= 4.999f;
     if (std::abs (snapshot.preCurveHighPassHz - highPassCache.pre) > 0.01f
         || std::abs (snapshot.postCurveHighPassHz - highPassCache.post) > 0.01f || std::abs (R - highPassCache.rate) > 0.5)
     {
@@ -620,9 +505,9 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
     updateColourEq (m, knee (clamp01 (perSample.drive[0]), 0.38f, 1.45f), R, snapshot.eqScale);
 
     // The slew measure looks back about one 44.1 kHz period whatever the internal rate.
-    const int slewDistance = R > 0.0 ? juce::jlimit (1, 4, (int) std::lround (R / kReferenceRate)) : 1;
-    const float slewScale = R > 0.0 ? (float) (R / (slewDistance * kReferenceRate)) : 1.0f;
-    if (slewRingIndex >= slewDistance)
+    run.slewDistance = R > 0.0 ? juce::jlimit (1, 4, (int) std::lround (R / kReferenceRate)) : 1;
+    run.slewScale = R > 0.0 ? (float) (R / (run.slewDistance * kReferenceRate)) : 1.0f;
+    if (slewRingIndex >= run.slewDistance)
         slewRingIndex = 0;
 
     if (m != lastMode)
@@ -655,10 +540,224 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
             bankFadeSmoother[ch].setTargetValue (0.0f);
     }
 
-    float* left = block.getChannelPointer (0);
-    float* right = stereo ? block.getChannelPointer (1) : nullptr;
-    float ratio[kMaxChannels] { 1.0f, 1.0f };
+    return true;
+}
+
+// Detector, slew and normalisation to the ceiling.
+void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                               const float* left, const float* right, bool dualMono) noexcept
+{
+    const bool stereo = run.stereo, preOn = run.preOn;
+    const int factor = run.factor, slewDistance = run.slewDistance;
+    const float slewScale = run.slewScale;
+
+    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    {
+        const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+        const int k = j - span.start;
+
+        float x0 = left[j];
+        float x1 = stereo ? right[j] : 0.0f;
+        if (preOn)
+        {
+            x0 = (float) preCurveHighPass[0].process (x0);
+            if (stereo)
+                x1 = (float) preCurveHighPass[1].process (x1);
+        }
+
+        // Joint level in linked stereo, per channel in dual mono.
+        float level0, level1;
+        if (stereo && ! dualMono)
+            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
+        else
+        {
+            level0 = std::abs (x0);
+            level1 = std::abs (x1);
+        }
+        {
+            float& e = envelope[0];
+            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+            e = (1.0f - c) * level0 + c * e;
+        }
+        if (stereo)
+        {
+            float& e = envelope[1];
+            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+            e = (1.0f - c) * level1 + c * e;
+        }
+
+        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
+        const float s0 = std::abs (x0 - back0) * slewScale;
+        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+        if (slewDistance > 1)
+        {
+            slewRing[0][slewRingIndex] = x0;
+            slewRing[1][slewRingIndex] = x1;
+            if (++slewRingIndex >= slewDistance)
+                slewRingIndex = 0;
+        }
+        previousSample[0] = x0;
+        previousSample[1] = x1;
+
+        stage.normalised[0][k] = x0 / K;
+        stage.envelope[0][k] = envelope[0];
+        stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
+        if (stereo)
+        {
+            stage.normalised[1][k] = x1 / K;
+            stage.envelope[1][k] = envelope[1];
+            stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
+        }
+
+        if (++sub == factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+}
+
+// Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to
+// overlap many samples. The mode is a compile-time constant here, so each curve gets its own loops;
+// "Hard" has no curve to speak of and keeps one loop.
+template <class Math, int mode>
+void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                float& previousDrive) noexcept
+{
     constexpr int colourIntervalBase = 32; // base samples between colour redesigns
+    const bool stereo = run.stereo;
+    const int numChannels = run.numChannels, factor = run.factor;
+    const double R = run.rate;
+    const auto& snapshot = run.snapshot;
+
+    // The curve constants follow the drive of each base position.
+    const auto curveStep = [&] (int j, int i, int sub)
+    {
+        if (sub == 0)
+        {
+            const float d = clamp01 (perSample.drive[i]);
+            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+            if (i == 0 || d != previousDrive)
+                updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
+            previousDrive = d;
+        }
+        const int k = j - span.start;
+        const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
+        stage.wet[k] = bypass ? -1.0f : curveParams.wet;
+        if (! bypass)
+        {
+            stage.shaped[0][k] = shapeCurve<Math> (stage.normalised[0][k], mode, stage.envelope[0][k], stage.slew[0][k], 0,
+                                                   curveParams, snapshot);
+            if (stereo)
+                stage.shaped[1][k] = shapeCurve<Math> (stage.normalised[1][k], mode, stage.envelope[1][k], stage.slew[1][k], 1,
+                                                       curveParams, snapshot);
+        }
+    };
+
+    // The colour follows the drive every colourIntervalBase base positions.
+    float d = 0.0f, g = 1.0f;
+    if (span.firstSub != 0)
+    {
+        d = clamp01 (perSample.drive[span.firstBase]);
+        g = perSample.autoGain[span.firstBase];
+    }
+    const auto colourStep = [&] (int j, int i, int sub)
+    {
+        if (sub == 0)
+        {
+            d = clamp01 (perSample.drive[i]);
+            g = perSample.autoGain[i];
+            if (i > 0 && i % colourIntervalBase == 0)
+                updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
+        }
+        const int k = j - span.start;
+        const float wet = stage.wet[k];
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float x = stage.normalised[ch][k];
+            stage.shaped[ch][k] = wet < 0.0f ? x : colourSample (x, stage.shaped[ch][k], mode, d, g, ch, wet);
+        }
+    };
+
+    const auto forEachSample = [&] (auto&& step)
+    {
+        for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+        {
+            step (j, i, sub);
+            if (++sub == factor)
+            {
+                sub = 0;
+                ++i;
+            }
+        }
+    };
+
+    if constexpr (mode == hard)
+    {
+        forEachSample ([&] (int j, int i, int sub)
+        {
+            curveStep (j, i, sub);
+            colourStep (j, i, sub);
+        });
+    }
+    else
+    {
+        forEachSample (curveStep);
+        forEachSample (colourStep);
+    }
+}
+
+// DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
+void ClipKernel::finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left,
+                            float* right, float* ratio) noexcept
+{
+    const int numChannels = run.numChannels, factor = run.factor;
+    const bool postOn = run.postOn;
+
+    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    {
+        const float K = std::max (perSample.ceiling[i], 1.0e-7f);
+        const int k = j - span.start;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float xn = stage.normalised[ch][k];
+            float y = clampUnit (dcFilterStage (stage.shaped[ch][k], ch));
+            if (std::abs (xn) > 1.0f)
+                ratio[ch] = std::min (ratio[ch], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
+            y *= K;
+            if (postOn)
+                y = (float) postCurveHighPass[ch].process (y);
+            (ch == 0 ? left : right)[j] = juce::jlimit (-K, K, y);
+        }
+
+        if (bankFading && --bankFadeCountdown < 1)
+        {
+            finishBankCrossfade();
+            for (int ch = 0; ch < kMaxChannels; ++ch)
+                bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
+        }
+
+        if (++sub == factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+}
+
+template <class Math>
+void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
+                              const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
+                              float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
+{
+    RunSetup run;
+    if (! prepareRun (block, internalRate, factor, baseSamples, perSample, tuning, run))
+        return;
+
+    float* left = block.getChannelPointer (0);
+    float* right = run.stereo ? block.getChannelPointer (1) : nullptr;
+    float ratio[kMaxChannels] { 1.0f, 1.0f };
     float previousDrive = 0.0f;
 
     // The samples go through four passes of at most kStageLength samples each: detector, curve,
@@ -666,210 +765,33 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
     // processor overlaps many samples instead of waiting on one long chain. A pass reads only what
     // the earlier ones wrote for the same samples and keeps its own state, so the result is the same
     // as one pass per sample.
-    for (int stageStart = 0; stageStart < numSamples; stageStart += kStageLength)
+    for (int stageStart = 0; stageStart < run.numSamples; stageStart += kStageLength)
     {
-        const int stageEnd = std::min (numSamples, stageStart + kStageLength);
-        const int firstBase = stageStart / factor, firstSub = stageStart % factor;
+        const StageSpan span { stageStart, std::min (run.numSamples, stageStart + kStageLength), stageStart / run.factor,
+                               stageStart % run.factor };
 
-        // Detector, slew and normalisation to the ceiling.
-        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
+        detectorPass (run, span, perSample, left, right, dualMono);
+
+        switch (run.mode)
         {
-            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
-            const int k = j - stageStart;
-
-            float x0 = left[j];
-            float x1 = stereo ? right[j] : 0.0f;
-            if (preOn)
-            {
-                x0 = (float) preCurveHighPass[0].process (x0);
-                if (stereo)
-                    x1 = (float) preCurveHighPass[1].process (x1);
-            }
-
-            // Joint level in linked stereo, per channel in dual mono.
-            float level0, level1;
-            if (stereo && ! dualMono)
-                level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
-            else
-            {
-                level0 = std::abs (x0);
-                level1 = std::abs (x1);
-            }
-            {
-                float& e = envelope[0];
-                const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-                e = (1.0f - c) * level0 + c * e;
-            }
-            if (stereo)
-            {
-                float& e = envelope[1];
-                const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-                e = (1.0f - c) * level1 + c * e;
-            }
-
-            const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
-            const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
-            const float s0 = std::abs (x0 - back0) * slewScale;
-            const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
-            if (slewDistance > 1)
-            {
-                slewRing[0][slewRingIndex] = x0;
-                slewRing[1][slewRingIndex] = x1;
-                if (++slewRingIndex >= slewDistance)
-                    slewRingIndex = 0;
-            }
-            previousSample[0] = x0;
-            previousSample[1] = x1;
-
-            stage.normalised[0][k] = x0 / K;
-            stage.envelope[0][k] = envelope[0];
-            stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
-            if (stereo)
-            {
-                stage.normalised[1][k] = x1 / K;
-                stage.envelope[1][k] = envelope[1];
-                stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
-            }
-
-            if (++sub == factor)
-            {
-                sub = 0;
-                ++i;
-            }
+            case hard:    shapingPasses<Math, hard> (run, span, perSample, previousDrive); break;
+            case soft:    shapingPasses<Math, soft> (run, span, perSample, previousDrive); break;
+            case tube:    shapingPasses<Math, tube> (run, span, perSample, previousDrive); break;
+            case tape:    shapingPasses<Math, tape> (run, span, perSample, previousDrive); break;
+            case diode:   shapingPasses<Math, diode> (run, span, perSample, previousDrive); break;
+            case fet:     shapingPasses<Math, fet> (run, span, perSample, previousDrive); break;
+            case iron:    shapingPasses<Math, iron> (run, span, perSample, previousDrive); break;
+            case console: shapingPasses<Math, console> (run, span, perSample, previousDrive); break;
+            case exciter: shapingPasses<Math, exciter> (run, span, perSample, previousDrive); break;
+            default:      shapingPasses<Math, crush> (run, span, perSample, previousDrive); break;
         }
 
-        // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the
-        // processor to overlap many samples. The mode is a compile-time constant inside, so each
-        // curve gets its own loops; "Hard" has no curve to speak of and keeps one loop.
-        const auto shapingPasses = [&] (auto modeConstant)
-        {
-            constexpr int mode = decltype (modeConstant)::value;
-
-            // The curve constants follow the drive of each base position.
-            const auto curveStep = [&] (int j, int i, int sub)
-            {
-                if (sub == 0)
-                {
-                    const float d = clamp01 (perSample.drive[i]);
-                    // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
-                    if (i == 0 || d != previousDrive)
-                        updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
-                    previousDrive = d;
-                }
-                const int k = j - stageStart;
-                const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
-                stage.wet[k] = bypass ? -1.0f : curveParams.wet;
-                if (! bypass)
-                {
-                    stage.shaped[0][k] = shapeCurve<Math> (stage.normalised[0][k], mode, stage.envelope[0][k], stage.slew[0][k], 0,
-                                                           curveParams, snapshot);
-                    if (stereo)
-                        stage.shaped[1][k] = shapeCurve<Math> (stage.normalised[1][k], mode, stage.envelope[1][k],
-                                                               stage.slew[1][k], 1, curveParams, snapshot);
-                }
-            };
-
-            // The colour follows the drive every colourIntervalBase base positions.
-            float d = 0.0f, g = 1.0f;
-            if (firstSub != 0)
-            {
-                d = clamp01 (perSample.drive[firstBase]);
-                g = perSample.autoGain[firstBase];
-            }
-            const auto colourStep = [&] (int j, int i, int sub)
-            {
-                if (sub == 0)
-                {
-                    d = clamp01 (perSample.drive[i]);
-                    g = perSample.autoGain[i];
-                    if (i > 0 && i % colourIntervalBase == 0)
-                        updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
-                }
-                const int k = j - stageStart;
-                const float wet = stage.wet[k];
-                for (int ch = 0; ch < numChannels; ++ch)
-                {
-                    const float x = stage.normalised[ch][k];
-                    stage.shaped[ch][k] = wet < 0.0f ? x : colourSample (x, stage.shaped[ch][k], mode, d, g, ch, wet);
-                }
-            };
-
-            const auto forEachSample = [&] (auto&& step)
-            {
-                for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
-                {
-                    step (j, i, sub);
-                    if (++sub == factor)
-                    {
-                        sub = 0;
-                        ++i;
-                    }
-                }
-            };
-
-            if constexpr (mode == hard)
-            {
-                forEachSample ([&] (int j, int i, int sub)
-                {
-                    curveStep (j, i, sub);
-                    colourStep (j, i, sub);
-                });
-            }
-            else
-            {
-                forEachSample (curveStep);
-                forEachSample (colourStep);
-            }
-        };
-        switch (m)
-        {
-            case hard:    shapingPasses (std::integral_constant<int, hard>()); break;
-            case soft:    shapingPasses (std::integral_constant<int, soft>()); break;
-            case tube:    shapingPasses (std::integral_constant<int, tube>()); break;
-            case tape:    shapingPasses (std::integral_constant<int, tape>()); break;
-            case diode:   shapingPasses (std::integral_constant<int, diode>()); break;
-            case fet:     shapingPasses (std::integral_constant<int, fet>()); break;
-            case iron:    shapingPasses (std::integral_constant<int, iron>()); break;
-            case console: shapingPasses (std::integral_constant<int, console>()); break;
-            case exciter: shapingPasses (std::integral_constant<int, exciter>()); break;
-            default:      shapingPasses (std::integral_constant<int, crush>()); break;
-        }
-
-        // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
-        for (int j = stageStart, i = firstBase, sub = firstSub; j < stageEnd; ++j)
-        {
-            const float K = std::max (perSample.ceiling[i], 1.0e-7f);
-            const int k = j - stageStart;
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float xn = stage.normalised[ch][k];
-                float y = clampUnit (dcFilterStage (stage.shaped[ch][k], ch));
-                if (std::abs (xn) > 1.0f)
-                    ratio[ch] = std::min (ratio[ch], (std::abs (y) + 1.0e-9f) / (std::abs (xn) + 1.0e-9f));
-                y *= K;
-                if (postOn)
-                    y = (float) postCurveHighPass[ch].process (y);
-                (ch == 0 ? left : right)[j] = juce::jlimit (-K, K, y);
-            }
-
-            if (bankFading && --bankFadeCountdown < 1)
-            {
-                finishBankCrossfade();
-                for (int ch = 0; ch < kMaxChannels; ++ch)
-                    bankFadeSmoother[ch].setCurrentAndTargetValue (0.0f);
-            }
-
-            if (++sub == factor)
-            {
-                sub = 0;
-                ++i;
-            }
-        }
+        finalPass (run, span, perSample, left, right, ratio);
     }
 
     for (int ch = 0; ch < kMaxChannels; ++ch)
         gainReductionDb[ch] = ratio[ch] > 0.0f ? std::max (20.0f * std::log10 (ratio[ch]), -60.0f) : -60.0f;
-    if (! stereo)
+    if (! run.stereo)
         gainReductionDb[1] = gainReductionDb[0];
     gainReductionLeftDb = gainReductionDb[0];
     gainReductionRightDb = gainReductionDb[1];
@@ -880,10 +802,9 @@ float ClipKernel::getGainReductionDb (int channel) const noexcept
     return gainReductionDb[juce::jlimit (0, kMaxChannels - 1, channel)];
 }
 
-const ClipKernel::Biquad& ClipKernel::getColourSection (int channel, int section) const noexcept
+const Biquad& ClipKernel::getColourSection (int channel, int section) const noexcept
 {
-    channel = juce::jlimit (0, kMaxChannels - 1, channel);
-    return section == 0 ? colourPeak1[channel] : (section == 1 ? colourPeak2[channel] : colourLowPass[channel]);
+    return colourEq.getSection (channel, section);
 }
 
 float ClipKernel::getDcFilterMix (int channel) const noexcept

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "processor/Biquad.h"
+#include "processor/ColourEq.h"
 #include "processor/DspTuning.h"
 
 // The character stage: normalises each sample to the ceiling, shapes it with the curve of the
@@ -20,38 +22,6 @@ public:
     enum Mode
     {
         hard = 0, soft, tube, tape, diode, fet, iron, console, exciter, crush
-    };
-
-    // Second-order section in transposed direct form II, double precision, with a design cache
-    // so that unchanged designs cost nothing.
-    struct Biquad
-    {
-        enum class Kind { none, highPass, lowPass, peaking };
-
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
-
-        Kind designKind = Kind::none;
-        double designRate = 0.0, designFrequency = 0.0, designQ = 0.0, designGainDb = 0.0;
-
-        double process (double x) noexcept
-        {
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-
-        void clear() noexcept { s1 = s2 = 0.0; }
-        void invalidateDesign() noexcept { designKind = Kind::none; }
-
-        void designHighPass (double rate, double frequency, double q) noexcept;
-        void designLowPass (double rate, double frequency, double q) noexcept;
-        void designPeaking (double rate, double frequency, double q, double gainDb) noexcept;
-
-    private:
-        // Clamps the inputs and returns false when the cached design already matches.
-        bool beginDesign (Kind kind, double& rate, double& frequency, double& q, double gainDb) noexcept;
     };
 
     struct CurveParams
@@ -134,6 +104,35 @@ private:
         float dcIn = 0.0f, dcOut = 0.0f;
     };
 
+    // What one run fixes before its sample passes.
+    struct RunSetup
+    {
+        int mode = 0, factor = 1, numChannels = 0, numSamples = 0;
+        bool stereo = false, preOn = false, postOn = false;
+        double rate = 0.0;
+        DspTuning::Snapshot snapshot {};
+        int slewDistance = 1;
+        float slewScale = 1.0f;
+    };
+
+    // One stage of at most kStageLength internal samples, and its first base position.
+    struct StageSpan
+    {
+        int start, end, firstBase, firstSub;
+    };
+
+    // Per-chunk preparation: checks the block and buffers, takes the tuning, redesigns what moved,
+    // writes the auto-gain, starts a DC filter crossfade on a mode change. False when nothing can run.
+    bool prepareRun (const juce::dsp::AudioBlock<float>& block, double internalRate, int factor, int baseSamples,
+                     const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept;
+    void detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
+                       const float* right, bool dualMono) noexcept;
+    template <class Math, int mode>
+    void shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                        float& previousDrive) noexcept;
+    void finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left, float* right,
+                    float* ratio) noexcept;
+
     template <class Math>
     void runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
                       const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
@@ -160,7 +159,7 @@ private:
     float previousSample[kMaxChannels] {};
 
     Biquad preCurveHighPass[kMaxChannels], postCurveHighPass[kMaxChannels];
-    Biquad colourPeak1[kMaxChannels], colourPeak2[kMaxChannels], colourLowPass[kMaxChannels];
+    ColourEq colourEq;
     Biquad dcFilterBank[kMaxChannels][2];
     juce::SmoothedValue<float> dcMixSmoother[kMaxChannels], bankFadeSmoother[kMaxChannels];
     int activeBank = 0, nextBank = 1;
@@ -177,14 +176,6 @@ private:
         float pre = -1.0f, post = -1.0f;
         double rate = -1.0;
     } highPassCache;
-
-    struct
-    {
-        bool valid = false;
-        int mode = -1;
-        double rate = 0.0;
-        float gain1 = 0.0f, gain2 = 0.0f, lowPassHz = 0.0f;
-    } colourCache;
 
     double dcBankRate = -1.0;
     float gainReductionDb[kMaxChannels] {};

@@ -97,7 +97,7 @@ double toneAmplitude (const std::vector<float>& x, size_t from, size_t length, d
     return 2.0 * std::abs (sum) / (double) length;
 }
 
-double magnitudeDb (const ClipKernel::Biquad& s, double frequency, double rate)
+double magnitudeDb (const Biquad& s, double frequency, double rate)
 {
     const auto z = std::polar (1.0, -2.0 * kPi * frequency / rate); // z^-1
     const auto h = (s.b0 + s.b1 * z + s.b2 * z * z) / (1.0 + s.a1 * z + s.a2 * z * z);

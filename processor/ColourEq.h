@@ -1,0 +1,56 @@
+#pragma once
+
+#include "processor/Biquad.h"
+
+// The colour equaliser of each clip mode, after its curve: two peaking sections whose gains follow
+// the drive, and for Tape a low-pass that closes with the drive. One set of sections per channel.
+class ColourEq
+{
+public:
+    static constexpr int kNumModes = 10;
+    static constexpr int kMaxChannels = 2;
+
+    // Per mode: two peaking sections (gain dB at full drive, frequency Hz, Q), and whether the
+    // drive also closes the low-pass.
+    struct Design
+    {
+        float gain1, frequency1, q1, gain2, frequency2, q2;
+        bool driveClosesLowPass;
+    };
+
+    static const Design& designFor (int mode) noexcept;
+
+    // Clears the sections and forgets their designs.
+    void clear() noexcept;
+
+    // Designs the sections for the mode at eqDrive (0..1) scaled by eqScale; nothing happens when
+    // the last design is still close enough.
+    void update (int mode, float eqDrive, double rate, float eqScale) noexcept;
+
+    // One sample of one channel. A section whose table gain is 0 dB stays an exact identity from
+    // rest, so it is skipped; the low-pass runs only while there is drive.
+    double process (double x, int channel, int mode, float drive) noexcept
+    {
+        const auto& design = designFor (mode);
+        if (design.gain1 != 0.0f)
+            x = peak1[channel].process (x);
+        if (design.gain2 != 0.0f)
+            x = peak2[channel].process (x);
+        if (design.driveClosesLowPass && drive > 1.0e-6f)
+            x = lowPass[channel].process (x);
+        return x;
+    }
+
+    const Biquad& getSection (int channel, int section) const noexcept;   // 0, 1: peaks, 2: low-pass
+
+private:
+    Biquad peak1[kMaxChannels], peak2[kMaxChannels], lowPass[kMaxChannels];
+
+    struct
+    {
+        bool valid = false;
+        int mode = -1;
+        double rate = 0.0;
+        float gain1 = 0.0f, gain2 = 0.0f, lowPassHz = 0.0f;
+    } cache;
+};
