@@ -12,7 +12,9 @@
 #include "bench/BenchSignals.h"
 #include "processor/CeilingLimiter.h"
 #include "processor/ClipKernel.h"
+#include "processor/FixedDelayRing.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StereoOversampler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -238,7 +240,7 @@ static void Stage_CeilingLimiter (benchmark::State& state)
 }
 BENCHMARK (Stage_CeilingLimiter)->Iterations (1);
 
-// The true-peak estimator alone, both channels.
+// The true-peak estimator alone, both channels, in the runs the limiter gives it.
 static void Stage_TruePeakEstimator (benchmark::State& state)
 {
     const auto signal = programme (kBlock);
@@ -251,8 +253,8 @@ static void Stage_TruePeakEstimator (benchmark::State& state)
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto* x = signal.getReadPointer (ch);
-            for (int i = 0; i < kBlock; ++i)
-                estimates[(size_t) i] = estimators[ch].process (x[i], phases);
+            for (int start = 0; start < kBlock; start += TruePeakEstimator::kMaxBlock)
+                estimators[ch].processBlock (x + start, estimates.data() + start, TruePeakEstimator::kMaxBlock, phases);
             benchmark::DoNotOptimize (estimates.data());
         }
         benchmark::ClobberMemory();
@@ -318,6 +320,27 @@ static void Stage_DelayPaths (benchmark::State& state)
 }
 BENCHMARK (Stage_DelayPaths)->Iterations (1);
 
+// The same six paths through the masked whole-sample ring.
+static void Stage_DelayRings (benchmark::State& state)
+{
+    auto signal = programme (kBlock);
+    std::vector<FixedDelayRing> rings (6);
+    for (auto& ring : rings)
+    {
+        ring.prepare (256);
+        ring.setDelay (110);
+    }
+
+    measureAgainstReference (state, [&]
+    {
+        for (int path = 0; path < 3; ++path)
+            for (int ch = 0; ch < 2; ++ch)
+                rings[(size_t) (2 * path + ch)].process (signal.getWritePointer (ch), kBlock);
+        benchmark::ClobberMemory();
+    }, kBlock);
+}
+BENCHMARK (Stage_DelayRings)->Iterations (1);
+
 // The oversampler of each choice up and down (ULTRA is the reference itself, so about 1).
 static void Stage_Oversampler (benchmark::State& state)
 {
@@ -336,3 +359,22 @@ static void Stage_Oversampler (benchmark::State& state)
     state.SetLabel (stages == 1 ? "HQ 2x" : "ULTRA 4x");
 }
 BENCHMARK (Stage_Oversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Iterations (1);
+
+// Our own oversampler, equal to the framework's sample for sample, on the same work.
+static void Stage_StereoOversampler (benchmark::State& state)
+{
+    const auto stages = (int) state.range (0);
+    StereoOversampler oversampler;
+    oversampler.prepare (2, stages, kBlock);
+    auto signal = programme (kBlock);
+
+    measureAgainstReference (state, [&]
+    {
+        juce::dsp::AudioBlock<float> block (signal);
+        benchmark::DoNotOptimize (oversampler.processSamplesUp (block).getChannelPointer (0));
+        oversampler.processSamplesDown (block);
+        benchmark::ClobberMemory();
+    }, kBlock);
+    state.SetLabel (stages == 1 ? "HQ 2x" : "ULTRA 4x");
+}
+BENCHMARK (Stage_StereoOversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Iterations (1);

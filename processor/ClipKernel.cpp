@@ -28,32 +28,26 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
 template <class Math>
-TROVANELLO_PER_SAMPLE float asymmetric (float q, float b, float kp, float kn) noexcept
+inline float asymmetric (float q, float b, float kp, float kn) noexcept
 {
     kp = std::max (kp, 0.05f);
     kn = std::max (kn, 0.05f);
-    float tanhKp, tanhKn;
-    Math::tanhPair (kp, kn, tanhKp, tanhKn);
-    const float np = std::max (tanhKp, 0.05f);
-    const float nn = std::max (tanhKn, 0.05f);
+    const float np = std::max (Math::tanh (kp), 0.05f);
+    const float nn = std::max (Math::tanh (kn), 0.05f);
     const float a = q + b;
     // The side is chosen by selecting the constants, not by branching: audio changes sign at random.
     const bool positive = a >= 0.0f;
-    float shapedTanh, biasTanh;
-    Math::tanhPair ((positive ? kp : kn) * a, kp * b, shapedTanh, biasTanh);
-    const float shaped = shapedTanh / (positive ? np : nn);
-    return shaped - biasTanh / np;
+    const float shaped = Math::tanh ((positive ? kp : kn) * a) / (positive ? np : nn);
+    return shaped - Math::tanh (kp * b) / np;
 }
 
 // Tanh saturation with its own stiffness on each side of zero, less the shaped bias b.
 template <class Math>
-TROVANELLO_PER_SAMPLE float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
+inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
 {
     const bool positive = a >= 0.0f;
-    float shapedTanh, biasTanh;
-    Math::tanhPair ((positive ? p.k : p.k2) * a, p.k * b, shapedTanh, biasTanh);
-    const float shaped = shapedTanh / (positive ? p.nk : p.nk2);
-    return shaped - biasTanh / p.nk;
+    const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
+    return shaped - Math::tanh (p.k * b) / p.nk;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -339,9 +333,7 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeCurve (float x, int mode, float env
                 w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
             const float D = w;
             const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-            float shapedTanh, normaliserTanh;
-            Math::tanhPair ((Q + (0.08f + 0.18f * U) * D) * C, C, shapedTanh, normaliserTanh);
-            float B = shapedTanh / std::max (normaliserTanh, 0.05f);
+            float B = Math::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (Math::tanh (C), 0.05f);
             B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
             Y = clampUnit (B);
             break;

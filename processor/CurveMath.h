@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_CURVE_MATH_SSE2 1
-#else
- #define TROVANELLO_CURVE_MATH_SSE2 0
-#endif
-
 // The transcendental functions of the clipping curves. The library's tanhf and atanf branch on the
 // argument's range and cost most of the kernel's time on real audio; these inline forms are
 // branch-free, work in double precision and agree with them to float rounding (the tests hold them
@@ -31,36 +24,6 @@ inline float tanh (float x) noexcept
     const double q = (1.0 + 0.47004860028698419 * s) + s2 * (0.027207475692948869 + 0.00039204363770656231 * s)
                      + s4 * 1.2732994050091253e-6;
     return (float) (v * p / q);
-}
-
-// tanh of two arguments at once, each exactly as tanh() above computes it: the curves that need two
-// independent tanh per sample (a shaped value and its normaliser or bias) pay for one.
-inline void tanhPair (float a, float b, float& tanhA, float& tanhB) noexcept
-{
-#if TROVANELLO_CURVE_MATH_SSE2
-    const __m128d limit = _mm_set1_pd (9.1), negativeLimit = _mm_set1_pd (-9.1);
-    __m128d v = _mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f));
-    // The same selection as the scalar form, so NaN stays NaN (min/max would not keep it).
-    const __m128d above = _mm_cmpgt_pd (v, limit), below = _mm_cmplt_pd (v, negativeLimit);
-    v = _mm_or_pd (_mm_andnot_pd (above, v), _mm_and_pd (above, limit));
-    v = _mm_or_pd (_mm_andnot_pd (below, v), _mm_and_pd (below, negativeLimit));
-
-    const auto c = [] (double x) { return _mm_set1_pd (x); };
-    const __m128d s = _mm_mul_pd (v, v), s2 = _mm_mul_pd (s, s), s4 = _mm_mul_pd (s2, s2);
-    const __m128d p = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (0.99999999315091349), _mm_mul_pd (c (0.1367152965050159), s)),
-                                              _mm_mul_pd (s2, _mm_add_pd (c (0.0038579051434675286), _mm_mul_pd (c (2.780224783736917e-5), s)))),
-                                  _mm_mul_pd (s4, _mm_sub_pd (c (3.0111810395456674e-8), _mm_mul_pd (c (1.1870740047294265e-11), s))));
-    const __m128d q = _mm_add_pd (_mm_add_pd (_mm_add_pd (c (1.0), _mm_mul_pd (c (0.47004860028698419), s)),
-                                              _mm_mul_pd (s2, _mm_add_pd (c (0.027207475692948869), _mm_mul_pd (c (0.00039204363770656231), s)))),
-                                  _mm_mul_pd (s4, c (1.2732994050091253e-6)));
-    alignas (16) float result[4];
-    _mm_store_ps (result, _mm_cvtpd_ps (_mm_div_pd (_mm_mul_pd (v, p), q)));
-    tanhA = result[0];
-    tanhB = result[1];
-#else
-    tanhA = tanh (a);
-    tanhB = tanh (b);
-#endif
 }
 
 // atan(z) = z g(z^2) on 0 <= z <= 1, g a Chebyshev fit of atan(sqrt s) / sqrt s on 0 <= s <= 1
@@ -91,18 +54,12 @@ inline float atan (float x) noexcept
 struct Fast
 {
     static float tanh (float x) noexcept { return curve_math::tanh (x); }
-    static void tanhPair (float a, float b, float& tanhA, float& tanhB) noexcept { curve_math::tanhPair (a, b, tanhA, tanhB); }
     static float atan (float x) noexcept { return curve_math::atan (x); }
 };
 
 struct Library
 {
     static float tanh (float x) noexcept { return std::tanh (x); }
-    static void tanhPair (float a, float b, float& tanhA, float& tanhB) noexcept
-    {
-        tanhA = std::tanh (a);
-        tanhB = std::tanh (b);
-    }
     static float atan (float x) noexcept { return std::atan (x); }
 };
 } // namespace curve_math

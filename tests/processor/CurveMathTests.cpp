@@ -125,27 +125,3 @@ TEST (CurveMath, ZerosInfinitiesAndNanBehaveLikeTheLibrary)
     EXPECT_TRUE (std::isnan (curve_math::tanh (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (curve_math::atan (std::numeric_limits<float>::quiet_NaN())));
 }
-
-// The paired tanh gives each argument exactly what tanh gives it alone, so the curves that use it
-// keep their output bit for bit: over a sweep of both signs, past the clamp, and at zero, infinity and NaN.
-TEST (CurveMath, TanhPairIsTanhOnEachArgument)
-{
-    int mismatches = 0;
-    float previous = 0.0f;
-    auto check = [&] (float x)
-    {
-        float a, b;
-        curve_math::tanhPair (x, previous, a, b);
-        const float expectedA = curve_math::tanh (x), expectedB = curve_math::tanh (previous);
-        mismatches += (toBits (a) == toBits (expectedA) || (std::isnan (a) && std::isnan (expectedA))) ? 0 : 1;
-        mismatches += (toBits (b) == toBits (expectedB) || (std::isnan (b) && std::isnan (expectedB))) ? 0 : 1;
-        previous = x;
-    };
-
-    sweep (0.0f, 12.0f, 997, check);
-    for (const float x : { 0.0f, -0.0f, 9.1f, -9.1f, 9.100001f, std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e-30f })
-        check (x);
-
-    EXPECT_EQ (mismatches, 0);
-}
