@@ -35,7 +35,7 @@ namespace
 }
 
 MainFace::MainFace (TrovanelloAudioProcessorEditor& e)
-    : peakMeter (e.processor), gainReductionMeter (e.processor), editor (e)
+    : peakMeter (e.processor.getMeterFeed()), gainReductionMeter (e.processor.getMeterFeed()), editor (e)
 {
 }
 
