@@ -121,25 +121,33 @@ void OverlayStack::deleteAllOverlays()
     modalOverlays.clear();
 }
 
-void OverlayStack::closeStateMenu()
+// A menu may be closed from any thread: off the message thread the call is posted to it (unless
+// the window is closing) and the caller returns.
+bool OverlayStack::isOnMessageThreadElsePost (void (OverlayStack::*close)())
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr)
-        return;
+        return false;
 
-    if (! messageManager->isThisTheMessageThread())
+    if (messageManager->isThisTheMessageThread())
+        return true;
+
+    if (! editor.destroying.load())
     {
-        if (! editor.destroying.load())
+        juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
+        juce::MessageManager::callAsync ([safeEditor, close]
         {
-            juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-            juce::MessageManager::callAsync ([safeEditor]
-            {
-                if (safeEditor != nullptr)
-                    safeEditor->overlays.closeStateMenu();
-            });
-        }
-        return;
+            if (safeEditor != nullptr)
+                (safeEditor->overlays.*close)();
+        });
     }
+    return false;
+}
+
+void OverlayStack::closeStateMenu()
+{
+    if (! isOnMessageThreadElsePost (&OverlayStack::closeStateMenu))
+        return;
 
     if (auto* box = stateMenuCallout.getComponent())
     {
@@ -177,23 +185,8 @@ void OverlayStack::closeStateMenu()
 
 void OverlayStack::closePresetMenu()
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr)
+    if (! isOnMessageThreadElsePost (&OverlayStack::closePresetMenu))
         return;
-
-    if (! messageManager->isThisTheMessageThread())
-    {
-        if (! editor.destroying.load())
-        {
-            juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-            juce::MessageManager::callAsync ([safeEditor]
-            {
-                if (safeEditor != nullptr)
-                    safeEditor->overlays.closePresetMenu();
-            });
-        }
-        return;
-    }
 
     if (auto* box = presetMenuCallout.getComponent())
     {

@@ -36,6 +36,7 @@ public:
     static constexpr int menuFadeMs = 250;
 
 private:
+    bool isOnMessageThreadElsePost (void (OverlayStack::*close)());
     void releaseFromClosingWindow (juce::CallOutBox& box);
 
     TrovanelloAudioProcessorEditor& editor;
