@@ -109,6 +109,10 @@ void PresetControls::showPresetMenu()
     if (isPresetMenuReopenBlocked())
         return;
 
+    // The box is modal and takes the keyboard focus, which only a window on screen can have.
+    if (! editor.isShowing())
+        return;
+
     const auto activeKey = activeSlotKey();
     auto rows = buildPresetMenuRows (buildPresetMenuEntries(), activeKey);
     const auto canDelete = canDeleteCurrentPreset (activeKey);

@@ -368,9 +368,10 @@ TEST (PresetFlows, NothingOutsideTheUserFolderIsTouched)
 
     PresetEditorFixture f;
     ASSERT_TRUE (f.presets().getPresetsRoot().isAChildOf (home));
+    auto& e = f.open();
+    trovanello::test::pumpMessages (50);
     const auto user = f.presets().getUserFolder();
     const auto before = snapshotOutsideUser (user);
-    auto& e = f.open();
 
     e.presets.flows.handlePresetNameResult (1, "Drum Bus");
     settle (e);

@@ -268,6 +268,27 @@ TEST_F (PresetMenuThroughPeer, TheReopenGuardHoldsAcrossTheCounterWrap)
     e.overlays.closePresetMenu();
 }
 
+TEST_F (PresetMenuThroughPeer, AHostRestoreClosesTheMenuAndNamesTheRestoredPreset)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.show();
+    f.writeUserPreset ("Other", { { "Drive", "3.0" } });
+    e.presets.loadPreset ("User/Other");
+    f.harness.setParameter ("Drive", 4.0f);
+    const auto session = trovanello::test::saveState (*f.harness);
+    e.presets.loadPreset ("Factory/Default");
+    f.tick();
+
+    ASSERT_NE (openMenu (f), nullptr);
+    trovanello::test::restoreState (*f.harness, session);
+    f.tick();
+    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    f.poll();
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Other * ");
+}
+
 TEST_F (PresetMenuThroughPeer, ClosingWithTheMouseOverNextKeepsItLit)
 {
     REQUIRE_DISPLAY();
