@@ -13,6 +13,12 @@ endif()
 # The NaN/Inf sanitising on the audio path depends on IEEE semantics.
 add_compile_options(-fno-fast-math)
 
+# GCC marks some inline statics STB_GNU_UNIQUE, and one such symbol keeps a shared object mapped
+# after dlclose: a host unloading the plug-in would keep it (and its statics) for the session.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fno-gnu-unique)
+endif()
+
 if(TROVANELLO_SANITIZER STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

@@ -2,6 +2,7 @@
 
 #include "HostedPlugin.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -23,20 +24,12 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
-}
 
-// The host's view of the window: the plug-in's own editor (not the framework's generic one, which
-// is 448 x 400) opens on screen at its size and closes, again and again, leaving no window behind.
-TEST (HostEditor, ShowsAtItsSizeAndClosesThreeTimes)
-{
-    if (juce::Desktop::getInstance().isHeadless())
-        FAIL() << "needs a display: run under xvfb-run";
+    constexpr const char* kUnloadChildVariable = "TROVANELLO_UNLOAD_CHILD";
 
+    // Opens the hosted plug-in's own window on screen, checks its size, and closes it, three times.
+    void showAndCloseThreeTimes (HostedPlugin& plugin)
     {
-        HostedPlugin plugin;
-        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
-        ASSERT_TRUE (plugin.instance->hasEditor());
-
         for (int round = 0; round < 3; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
@@ -58,11 +51,67 @@ TEST (HostEditor, ShowsAtItsSizeAndClosesThreeTimes)
             editor.reset();
             pump (50);
         }
+    }
+}
 
+// The host's view of the window: the plug-in's own editor (not the framework's generic one, which
+// is 448 x 400) opens on screen at its size and closes, again and again, leaving no window behind.
+TEST (HostEditor, ShowsAtItsSizeAndClosesThreeTimes)
+{
+    if (juce::Desktop::getInstance().isHeadless())
+        FAIL() << "needs a display: run under xvfb-run";
+
+    {
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        ASSERT_TRUE (plugin.instance->hasEditor());
+
+        showAndCloseThreeTimes (plugin);
         EXPECT_TRUE (bundleIsMapped());
     }
 
     // The instance is gone: no window of it is left on the desktop.
     pump (50);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+}
+
+// A host that drops the plug-in unloads its shared object: nothing of ours (a static, a thread, a
+// symbol the loader keeps unique) may hold it in memory once the last window and instance are gone.
+// The framework's host keeps every module it opened until shutdown, so the check runs in a child
+// process that shuts those caches down first.
+TEST (HostEditor, BundleUnloadsOnceTheHostLetsGo)
+{
+    ::setenv (kUnloadChildVariable, "1", 1);
+    juce::ChildProcess child;
+    const auto started = child.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_filter=HostEditorInChild.UnloadBody" });
+    ::unsetenv (kUnloadChildVariable);
+    ASSERT_TRUE (started);
+
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+    EXPECT_FALSE (output.contains ("SKIPPED")) << output;
+    EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+}
+
+TEST (HostEditorInChild, UnloadBody)
+{
+    if (std::getenv (kUnloadChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only in the child process that HostEditor.BundleUnloadsOnceTheHostLetsGo starts";
+    if (juce::Desktop::getInstance().isHeadless())
+        FAIL() << "needs a display: run under xvfb-run";
+
+    {
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        showAndCloseThreeTimes (plugin);
+        ASSERT_TRUE (bundleIsMapped());
+    }
+
+    pump (50);
+    juce::DeletedAtShutdown::deleteAll();   // the framework's cache of open modules closes them
+    EXPECT_FALSE (bundleIsMapped());
 }
