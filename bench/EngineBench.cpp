@@ -185,7 +185,7 @@ static void Engine_WorstBlockDuringLiveSwitch (benchmark::State& state)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, source, ch, 0, block);
 
-            const bool switching = ! engine.processor->oversamplingSwitch.isIdle() || i == 0;
+            const bool switching = ! engine.processor->engine.getSwitch().isIdle() || i == 0;
             const auto start = Clock::now();
             engine.processor->processBlock (buffer, engine.midi);
             const auto ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count();

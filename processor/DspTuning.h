@@ -4,8 +4,9 @@
 #include <atomic>
 
 // Feature switches and tuning values of the clipping kernel. The editor's tuning panel writes them
-// on the message thread while the audio thread reads them, so every field is an atomic; the kernel
-// takes one clamped snapshot per chunk. Never saved: every instance starts from the defaults.
+// on the message thread while the audio thread reads them, so every field is an atomic behind a
+// clamping setter; the kernel takes one clamped snapshot per chunk. Never saved: every instance
+// starts from the defaults.
 class DspTuning
 {
 public:
@@ -93,7 +94,9 @@ public:
     void setModeEqScale (int mode, float value) noexcept;
     void setCurveCoefficient (int index, float value) noexcept;
 
-    // The fields themselves, in their documented order; the kernel clamps whatever it reads here.
+private:
+    // The fields, in their documented order; written only through the clamping setters, and
+    // clamped once more when the kernel takes its snapshot.
     std::atomic<bool> memoryOn { true };
     std::atomic<bool> slewOn { true };
     std::atomic<bool> driveOn { true };
@@ -112,7 +115,6 @@ public:
     std::array<std::atomic<float>, kNumModes> modeEqScale;
     std::array<std::atomic<float>, kNumCurveCoefficients> curveCoefficients;
 
-private:
     static void storeClamped (std::atomic<float>& field, float value, Range range) noexcept;
 
     DspTuning (const DspTuning&) = delete;

@@ -65,8 +65,28 @@ EngineParameters::Targets EngineParameters::convert (const EngineParameterValues
     return t;
 }
 
-void EngineParameters::prepare (double sampleRate, const EngineParameterValues& values)
+void PerSampleControls::resize (int numSamples)
 {
+    const auto size = (size_t) juce::jmax (0, numSamples);
+    for (auto* buffer : { &ceiling, &drive, &autoGain, &msPost, &mid, &side, &output,
+                          &input, &highPassOn, &lowPassOn, &highPassHz, &lowPassHz })
+        buffer->assign (size, 0.0f);
+}
+
+void PerSampleControls::release()
+{
+    for (auto* buffer : { &ceiling, &drive, &autoGain, &msPost, &mid, &side, &output,
+                          &input, &highPassOn, &lowPassOn, &highPassHz, &lowPassHz })
+    {
+        buffer->clear();
+        buffer->shrink_to_fit();
+    }
+}
+
+void EngineParameters::prepare (double sampleRate, const EngineParameterValues& values, int maximumBlockSize)
+{
+    controls.resize (maximumBlockSize);
+
     invalidateCaches();
     const auto t = convert (values, sampleRate);
 
@@ -105,4 +125,44 @@ void EngineParameters::setTargets (const EngineParameterValues& values, double s
     hpfEnableSmoother.setTargetValue (t.hpfEnable);
     lpfEnableSmoother.setTargetValue (t.lpfEnable);
     wetSmoother.setTargetValue (t.wet);
+}
+
+void EngineParameters::release()
+{
+    controls.release();
+}
+
+void EngineParameters::expandControls (int numSamples, bool stereo) noexcept
+{
+    auto& c = controls;
+    const auto n = juce::jmin (numSamples, c.capacity());
+
+    // A cut-off that holds still is set once per chunk from its current value.
+    c.highPassMoves = hpfFrequencySmoother.isSmoothing();
+    c.lowPassMoves = lpfFrequencySmoother.isSmoothing();
+    if (n > 0 && ! c.highPassMoves)
+        c.highPassHz[0] = hpfFrequencySmoother.getCurrentValue();
+    if (n > 0 && ! c.lowPassMoves)
+        c.lowPassHz[0] = lpfFrequencySmoother.getCurrentValue();
+
+    for (int j = 0; j < n; ++j)
+    {
+        c.input[(size_t) j] = inputGainSmoother.getNextValue();
+        const auto gm = midGainSmoother.getNextValue();
+        const auto gs = sideGainSmoother.getNextValue();
+        c.msPost[(size_t) j] = stereo ? msPostSmoother.getNextValue() : 0.0f;
+        c.mid[(size_t) j] = stereo ? gm : 1.0f;
+        c.side[(size_t) j] = stereo ? gs : 1.0f;
+        c.highPassOn[(size_t) j] = hpfEnableSmoother.getNextValue();
+        c.lowPassOn[(size_t) j] = lpfEnableSmoother.getNextValue();
+
+        if (c.highPassMoves)
+            c.highPassHz[(size_t) j] = hpfFrequencySmoother.getNextValue();
+        if (c.lowPassMoves)
+            c.lowPassHz[(size_t) j] = lpfFrequencySmoother.getNextValue();
+
+        c.ceiling[(size_t) j] = std::max (ceilingGainSmoother.getNextValue(), 1.0e-7f);
+        c.drive[(size_t) j] = driveSmoother.getNextValue();
+        c.output[(size_t) j] = outputGainSmoother.getNextValue();
+    }
 }

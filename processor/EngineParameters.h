@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 // Plain parameter values as the audio thread reads them once per chunk.
 struct EngineParameterValues
 {
@@ -17,7 +19,33 @@ struct EngineParameterValues
     float bypass = 0.0f;           // 0 / 1
 };
 
-// The per-sample smoothers of the engine and the cached conversions that feed them.
+// The smoothed controls of one chunk, one value per base-rate sample. The pre-clip stage, the
+// kernel and the ceiling stage read them; only the auto-gain is written later, by the kernel.
+struct PerSampleControls
+{
+    // The seven the kernel and the ceiling stage share.
+    std::vector<float> ceiling;    // linear ceiling gain, at least 1e-7
+    std::vector<float> drive;      // tapered drive 0..1
+    std::vector<float> autoGain;   // written by the kernel
+    std::vector<float> msPost;     // post-clip matrix weight 0..1 (0 in mono)
+    std::vector<float> mid;        // mid gain (1 in mono)
+    std::vector<float> side;       // side gain (1 in mono)
+    std::vector<float> output;     // linear output gain
+
+    // The pre-clip stage's own: input gain, filter on/off weights and, while a cut-off moves,
+    // its value per sample (otherwise only the first entry is used).
+    std::vector<float> input, highPassOn, lowPassOn, highPassHz, lowPassHz;
+    bool highPassMoves = false, lowPassMoves = false;
+
+    // Message thread, in preparation: every buffer holds numSamples zeros.
+    void resize (int numSamples);
+    void release();
+    // The length every buffer has (0 before the first resize).
+    int capacity() const noexcept { return (int) ceiling.size(); }
+};
+
+// The per-sample smoothers of the engine, the cached conversions that feed them and their
+// expansion into per-sample controls.
 class EngineParameters
 {
 public:
@@ -26,10 +54,19 @@ public:
     static float driveTaper (float drive) noexcept;           // "Drive" 0..100 -> 0..1
     static float lowPassEnableLimit (double sampleRate) noexcept;
 
-    // Ramps of 30 ms; every smoother starts at its value, with no ramp from a stale one.
-    void prepare (double sampleRate, const EngineParameterValues& values);
+    // Ramps of 30 ms; every smoother starts at its value, with no ramp from a stale one. The
+    // per-sample controls get room for maximumBlockSize samples.
+    void prepare (double sampleRate, const EngineParameterValues& values, int maximumBlockSize);
+    void release();
     // Once per chunk: converts only what changed since the last call and sets the targets.
     void setTargets (const EngineParameterValues& values, double sampleRate) noexcept;
+    // Steps every smoother numSamples times (at most the prepared size) into the controls. In mono
+    // the mid/side placement holds still and mid and side read 1.
+    void expandControls (int numSamples, bool stereo) noexcept;
+
+    const PerSampleControls& getControls() const noexcept { return controls; }
+    // The kernel writes its auto-gain per sample here.
+    float* autoGainControl() noexcept { return controls.autoGain.data(); }
 
     juce::SmoothedValue<float> inputGainSmoother, outputGainSmoother, ceilingGainSmoother, driveSmoother,
         midGainSmoother, sideGainSmoother, msPostSmoother, hpfFrequencySmoother, lpfFrequencySmoother,
@@ -49,4 +86,5 @@ private:
     EngineParameterValues seen;
     double seenRate = 0.0;
     Targets converted {};
+    PerSampleControls controls;
 };

@@ -80,7 +80,15 @@ void OversamplingSwitch::prepare (const OversamplingPlan& newPlan, int choice) n
     activeOversamplerLatency = plan.oversamplerLatencyFor (effectiveFactor);
     reportedLatencySamples = plan.latencyFor (activeOversamplingChoice);
     switchFadeLength = std::max (1, (int) std::lround (0.015 * plan.sampleRate));
+    freshStateRequested = false;
     cancel();
+    prepared = true;
+}
+
+void OversamplingSwitch::release() noexcept
+{
+    cancel();
+    prepared = false;
 }
 
 void OversamplingSwitch::cancel() noexcept
@@ -115,7 +123,7 @@ void OversamplingSwitch::switchController() noexcept
     {
         if (switchPending || switchState != OversamplingSwitchState::idle || switchFadeGain < kFullGain
             || environment.latencyReportedToHost() != reportedLatencySamples)
-            publish (reportedLatencySamples, environment.newChangeId());
+            publish (reportedLatencySamples, newChangeId());
 
         activeOversamplingChoice = pendingChoice = previousChoice = wanted;
         switchPending = false;
@@ -143,7 +151,7 @@ void OversamplingSwitch::switchController() noexcept
 
         pendingChoice = wanted;
         switchPending = true;
-        pendingChangeId = environment.newChangeId();
+        pendingChangeId = newChangeId();
         switchBusy.store (true, std::memory_order_relaxed);
         switchHoldCountdown = holdLength();
 
@@ -236,7 +244,7 @@ void OversamplingSwitch::applyPendingChoice() noexcept
     reportedLatencySamples = latency;
 
     if (changed)
-        environment.resetForNewChoice (choice);
+        freshStateRequested = true;
 
     switchPending = false;
 }
@@ -269,7 +277,7 @@ void OversamplingSwitch::expireSwitchHold() noexcept
     switchPending = true;
 
     if (plan.latencyFor (previous) != plan.latencyFor (activeOversamplingChoice))
-        publish (plan.latencyFor (previous), environment.newChangeId());
+        publish (plan.latencyFor (previous), newChangeId());
 
     applyPendingChoice();
     switchFadeCountdown = switchHoldCountdown = 0;
@@ -287,9 +295,9 @@ void OversamplingSwitch::resyncAfterStateLoad() noexcept
     pendingChangeId = publishedChangeId = 0;
     switchFadeCountdown = switchHoldCountdown = 0;
 
-    if (environment.isPrepared())
+    if (prepared)
     {
-        publish (reportedLatencySamples, environment.newChangeId());
+        publish (reportedLatencySamples, newChangeId());
         startSwitchFadeIn();
     }
 }

@@ -37,34 +37,27 @@ enum class OversamplingSwitchState : std::int32_t
 class OversamplingSwitch
 {
 public:
-    // The processor side of a switch.
+    // What a switch needs from the plug-in around it.
     struct Environment
     {
         virtual ~Environment() = default;
         virtual int requestedChoice() noexcept = 0;          // "Oversampling" as the host shows it
         virtual bool consumeStateReload() noexcept = 0;      // a state or slot replaced the parameters
-        virtual std::uint64_t newChangeId() noexcept = 0;
         virtual void publishLatency (int latency, std::uint64_t changeId) noexcept = 0;
         virtual int latencyReportedToHost() noexcept = 0;
-        virtual bool isPrepared() noexcept = 0;
-        // Factor or latency changed: clear oversamplers, kernel, limiter and delay lines.
-        virtual void resetForNewChoice (int choice) noexcept = 0;
         virtual void requestWriteBack (int choice) noexcept = 0;
         // Counts completed write-backs; lets the switch ignore the stale host value meanwhile.
         virtual std::uint32_t writeBacksApplied() noexcept = 0;
     };
 
-    // busyFlag: raised while a switch runs (the DC watchdog pauses then); owned by the caller,
-    // which also raises it while it prepares.
-    OversamplingSwitch (Environment& environmentToUse, std::atomic<bool>& busyFlag)
-        : switchBusy (busyFlag), environment (environmentToUse)
-    {
-    }
+    explicit OversamplingSwitch (Environment& environmentToUse) : environment (environmentToUse) {}
 
     // Preparation: takes the choice without a fade, idle at full gain.
     void prepare (const OversamplingPlan& plan, int choice) noexcept;
-    // releaseResources: cancels any switch.
+    // Cancels any switch.
     void cancel() noexcept;
+    // releaseResources: cancels any switch; a state load then waits for the next preparation.
+    void release() noexcept;
 
     void switchController() noexcept;
     float nextSwitchFadeGain() noexcept;
@@ -92,8 +85,17 @@ public:
     float getFadeGain() const noexcept { return switchFadeGain; }
     bool isSwitchPending() const noexcept { return switchPending; }
     int getPendingChoice() const noexcept { return pendingChoice; }
+    // Raised while a switch runs (the DC watchdog pauses then).
+    bool isBusy() const noexcept { return switchBusy.load (std::memory_order_relaxed); }
 
-    std::atomic<bool>& switchBusy;
+    // True once after a change of factor or latency: the oversamplers, the kernel, the limiters and
+    // the delay lines must start the new choice from clean state before the next chunk.
+    bool takeFreshStateRequest() noexcept
+    {
+        const auto requested = freshStateRequested;
+        freshStateRequested = false;
+        return requested;
+    }
 
 private:
     int holdLength() const noexcept;
@@ -102,8 +104,14 @@ private:
     void startSwitchFadeIn() noexcept;
     void publish (int latency, std::uint64_t changeId) noexcept;
 
+    std::uint64_t newChangeId() noexcept { return ++changeIds; }
+
     Environment& environment;
     OversamplingPlan plan;
+    std::atomic<bool> switchBusy { false };
+    bool prepared = false;
+    bool freshStateRequested = false;
+    std::uint64_t changeIds = 0;   // never reset: ids stay unique across preparations
 
     int activeOversamplingChoice = 0;
     int effectiveFactor = 1;

@@ -19,6 +19,7 @@ TrovanelloAudioProcessor::TrovanelloAudioProcessor()
     addParameterListeners();
     comparisonState->captureInitialState();
 
+    meterFeed.outputChannels.store (getTotalNumOutputChannels());
     messagePoller.startTimer (16);
 }
 
@@ -33,18 +34,7 @@ TrovanelloAudioProcessor::~TrovanelloAudioProcessor()
     messagePoller.clearRequest();
 
     removeParameterListeners();
-    destroyRunTimeState();
-}
-
-void TrovanelloAudioProcessor::destroyRunTimeState()
-{
-    dryBuffer.setSize (0, 0);
-    for (auto* buffer : { &ceilingPerSample, &drivePerSample, &autoGainPerSample, &msPostPerSample,
-                          &midPerSample, &sidePerSample, &outputPerSample })
-    {
-        buffer->clear();
-        buffer->shrink_to_fit();
-    }
+    engine.freeBuffers();
 }
 
 const juce::String TrovanelloAudioProcessor::getName() const
@@ -70,6 +60,195 @@ bool TrovanelloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
     return layouts.getMainInputChannelSet() == output;
+}
+
+void TrovanelloAudioProcessor::numChannelsChanged()
+{
+    meterFeed.outputChannels.store (getTotalNumOutputChannels());
+}
+
+//==============================================================================
+void TrovanelloAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock lock (comparison().getStateLock());
+
+    scheduleDefaultPresetLoad();
+
+    isPrepared.store (false);
+    currentPrepareGeneration.store (prepareGenerationCounter.fetch_add (1) + 1);
+    messagePoller.clearRequest();
+
+    comparison().captureSlotsIfNeverCaptured();
+
+    engine.prepare (sampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock,
+                    (int) getRawValue (RawParam::oversampling));
+    // The choice just prepared is the one the host shows: a write-back left by an abandoned
+    // switch would otherwise change it at the next unrelated poll.
+    oversamplingWriteBackPending.store (false);
+
+    const auto latency = engine.getReportedLatency();
+    latestPublishedLatency.store (latency);
+    setLatencySamples (latency);
+    latencyReportedToHost.store (latency);
+
+    transportStopSeen.store (true);
+    isPrepared.store (true);
+}
+
+void TrovanelloAudioProcessor::releaseResources()
+{
+    isPrepared.store (false);
+    // Records published under the old generation are ignored from now on.
+    prepareGenerationCounter.fetch_add (1);
+    stateReloadPending.store (false);
+    engine.release();
+    latestPublishedLatency.store (0);
+    latencyPublication.write ({ currentPrepareGeneration.load(), 0, 0 });
+}
+
+void TrovanelloAudioProcessor::reset()
+{
+    if (! isPrepared.load())
+        return;
+
+    engine.reset();
+    transportStopSeen.store (false);
+}
+
+TransportState TrovanelloAudioProcessor::readTransport() noexcept
+{
+    TransportState transport = 0;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            transport = (position->getIsPlaying() || position->getIsRecording()) ? 2 : 1;
+    return transport;
+}
+
+void TrovanelloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    if (numSamples < 1 || numChannels < 1 || ! isPrepared.load (std::memory_order_acquire))
+        return;
+    if (! engine.canRun (numChannels, numSamples))
+        return;
+
+    // Transport: a start after a stop begins from clean DSP state.
+    const auto transport = readTransport();
+    meterFeed.transportState.store (transport, std::memory_order_relaxed);
+    ++transportPollBlockCounter;
+
+    if (transport == 1)
+        transportStopSeen.store (true, std::memory_order_relaxed);
+    else if (transport == 2 && transportStopSeen.exchange (false))
+        engine.reset();
+
+    engine.process (buffer);
+}
+
+void TrovanelloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The wrapper calls this instead of processBlock while the host's bypass button is on. The
+    // host still delays the track by the reported latency, so the input must come out delayed by
+    // it, with the same crossfade as the plug-in's own "Bypass" and without touching that parameter.
+    hostBypassEngaged = true;
+    processBlock (buffer, midi);
+    hostBypassEngaged = false;
+}
+
+//==============================================================================
+// What the engine reads from the parameters.
+double TrovanelloAudioProcessor::currentRate() const noexcept
+{
+    const auto rate = getSampleRate();
+    return rate > 0.0 ? rate : 44100.0;
+}
+
+EngineParameterValues TrovanelloAudioProcessor::readEngineParameterValues() const noexcept
+{
+    // A missing parameter keeps the neutral default of the field.
+    EngineParameterValues v;
+    auto read = [this] (RawParam which, float& field)
+    {
+        if (const auto* p = rawParameterValues[static_cast<size_t> (which)])
+            field = p->load (std::memory_order_relaxed);
+    };
+
+    read (RawParam::input, v.input);
+    read (RawParam::output, v.output);
+    read (RawParam::ceiling, v.ceiling);
+    read (RawParam::drive, v.drive);
+    read (RawParam::midVolume, v.midVolume);
+    read (RawParam::sideVolume, v.sideVolume);
+    read (RawParam::msPostClip, v.msPostClip);
+    read (RawParam::outputHPF, v.outputHpf);
+    read (RawParam::outputLPF, v.outputLpf);
+    read (RawParam::bypass, v.bypass);
+
+    // The host's bypass button takes the same latency-aligned path as the plug-in's own "Bypass".
+    if (hostBypassEngaged)
+        v.bypass = 1.0f;
+
+    return v;
+}
+
+EngineSettings TrovanelloAudioProcessor::EngineConnection::readSettings() noexcept
+{
+    EngineSettings s;
+    s.values = owner.readEngineParameterValues();
+    s.clipMode = owner.rawParameterValues[static_cast<size_t> (RawParam::clipMode)] != nullptr
+                     ? juce::jlimit (0, DspTuning::kNumModes - 1, (int) std::lround (owner.getRawValue (RawParam::clipMode)))
+                     : -1;
+    s.safeLimiterMode = (int) owner.getRawValue (RawParam::safeLimiterMode);
+    s.dualMono = owner.getRawValue (RawParam::dualMono) > 0.5f;
+    s.deltaListen = owner.deltaListen.load (std::memory_order_relaxed);
+    s.watchdogPaused = owner.isNonRealtime() || s.values.bypass > 0.5f;   // the host's bypass included
+    s.hostRate = owner.currentRate();
+    return s;
+}
+
+//==============================================================================
+// Live oversampling switch: what it needs from the plug-in.
+int TrovanelloAudioProcessor::EngineConnection::requestedChoice() noexcept
+{
+    return (int) owner.getRawValue (RawParam::oversampling);
+}
+
+bool TrovanelloAudioProcessor::EngineConnection::consumeStateReload() noexcept
+{
+    return owner.stateReloadPending.exchange (false);
+}
+
+void TrovanelloAudioProcessor::EngineConnection::publishLatency (int latency, std::uint64_t changeId) noexcept
+{
+    owner.publishLatency (latency, changeId);
+}
+
+int TrovanelloAudioProcessor::EngineConnection::latencyReportedToHost() noexcept
+{
+    return owner.latencyReportedToHost.load (std::memory_order_relaxed);
+}
+
+void TrovanelloAudioProcessor::EngineConnection::requestWriteBack (int choice) noexcept
+{
+    owner.oversamplingWriteBackIndex.store (choice);
+    owner.oversamplingWriteBackPending.store (true);
+    owner.messagePoller.raise();
+}
+
+std::uint32_t TrovanelloAudioProcessor::EngineConnection::writeBacksApplied() noexcept
+{
+    return owner.oversamplingWriteBacksApplied.load();
+}
+
+void TrovanelloAudioProcessor::publishLatency (int latency, std::uint64_t changeId) noexcept
+{
+    latency = juce::jmax (latency, 0);
+    latestPublishedLatency.store (latency, std::memory_order_relaxed);
+    latencyPublication.write ({ currentPrepareGeneration.load (std::memory_order_relaxed), changeId, latency });
+    messagePoller.raise();
 }
 
 //==============================================================================

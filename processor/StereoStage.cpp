@@ -61,41 +61,36 @@ void StereoStage::reset() noexcept
         f.reset();
 }
 
-void StereoStage::runPreClipStage (float* left, float* right, int numSamples, EngineParameters& p,
-                                   const PerSampleOutputs& out) noexcept
+void StereoStage::runPreClipStage (float* left, float* right, int numSamples, const PerSampleControls& c) noexcept
 {
     const bool stereo = right != nullptr;
-    const bool highPassRamps = p.hpfFrequencySmoother.isSmoothing();
-    const bool lowPassRamps = p.lpfFrequencySmoother.isSmoothing();
     const auto channels = stereo ? 2 : 1;
 
-    if (! highPassRamps)
+    if (! c.highPassMoves)
         for (int ch = 0; ch < channels; ++ch)
-            setCutoff (outputHighPass[(size_t) ch], highPassCutoff (p.hpfFrequencySmoother.getCurrentValue(), rate));
+            setCutoff (outputHighPass[(size_t) ch], highPassCutoff (c.highPassHz[0], rate));
 
-    if (! lowPassRamps)
+    if (! c.lowPassMoves)
         for (int ch = 0; ch < channels; ++ch)
-            setCutoff (outputLowPass[(size_t) ch], lowPassCutoff (p.lpfFrequencySmoother.getCurrentValue(), rate));
+            setCutoff (outputLowPass[(size_t) ch], lowPassCutoff (c.lowPassHz[0], rate));
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const auto gi = p.inputGainSmoother.getNextValue();
-        const auto gm = p.midGainSmoother.getNextValue();
-        const auto gs = p.sideGainSmoother.getNextValue();
-        const auto placement = stereo ? p.msPostSmoother.getNextValue() : 0.0f;
-        const auto eh = p.hpfEnableSmoother.getNextValue();
-        const auto el = p.lpfEnableSmoother.getNextValue();
+        const auto i = (size_t) j;
+        const auto gi = c.input[i];
+        const auto eh = c.highPassOn[i];
+        const auto el = c.lowPassOn[i];
 
-        if (highPassRamps)
+        if (c.highPassMoves)
         {
-            const auto fc = highPassCutoff (p.hpfFrequencySmoother.getNextValue(), rate);
+            const auto fc = highPassCutoff (c.highPassHz[i], rate);
             for (int ch = 0; ch < channels; ++ch)
                 setCutoff (outputHighPass[(size_t) ch], fc);
         }
 
-        if (lowPassRamps)
+        if (c.lowPassMoves)
         {
-            const auto fc = lowPassCutoff (p.lpfFrequencySmoother.getNextValue(), rate);
+            const auto fc = lowPassCutoff (c.lowPassHz[i], rate);
             for (int ch = 0; ch < channels; ++ch)
                 setCutoff (outputLowPass[(size_t) ch], fc);
         }
@@ -105,7 +100,7 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, En
         if (stereo)
         {
             auto r = right[j] * gi;
-            applyMidSideMatrix (l, r, 1.0f - placement, gm, gs);
+            applyMidSideMatrix (l, r, 1.0f - c.msPost[i], c.mid[i], c.side[i]);
 
             r += (outputHighPass[1].processSample (0, r) - r) * eh;
             r += (outputLowPass[1].processSample (0, r) - r) * el;
@@ -115,12 +110,5 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, En
         l += (outputHighPass[0].processSample (0, l) - l) * eh;
         l += (outputLowPass[0].processSample (0, l) - l) * el;
         left[j] = l;
-
-        out.ceiling[j] = std::max (p.ceilingGainSmoother.getNextValue(), 1.0e-7f);
-        out.drive[j] = p.driveSmoother.getNextValue();
-        out.msPost[j] = placement;
-        out.mid[j] = stereo ? gm : 1.0f;
-        out.side[j] = stereo ? gs : 1.0f;
-        out.output[j] = p.outputGainSmoother.getNextValue();
     }
 }

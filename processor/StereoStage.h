@@ -7,17 +7,6 @@
 
 #include <array>
 
-// Per-sample control values the pre-clip stage writes for the kernel and the ceiling stage.
-struct PerSampleOutputs
-{
-    float* ceiling = nullptr;
-    float* drive = nullptr;
-    float* msPost = nullptr;
-    float* mid = nullptr;
-    float* side = nullptr;
-    float* output = nullptr;
-};
-
 // Input gain, the mid/side matrix in its pre-clip placement and the output filters.
 class StereoStage
 {
@@ -25,9 +14,9 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, float highPassHz, float lowPassHz);
     void reset() noexcept;
 
-    // right is null for mono (the matrix is skipped then and mid/side have no effect).
-    void runPreClipStage (float* left, float* right, int numSamples, EngineParameters& parameters,
-                          const PerSampleOutputs& outputs) noexcept;
+    // right is null for mono (the matrix is skipped then and mid/side have no effect). Reads the
+    // chunk's expanded controls; numSamples is at most their length.
+    void runPreClipStage (float* left, float* right, int numSamples, const PerSampleControls& controls) noexcept;
 
     static float highPassCutoff (float value, double sampleRate) noexcept;
     static float lowPassCutoff (float value, double sampleRate) noexcept;

@@ -1,10 +1,8 @@
 #include "LedMeters.h"
 
-#include "processor/PluginProcessor.h"
-
 namespace
 {
-    // The processor's meter values, written by the audio thread without locks.
+    // The engine's meter values, written by the audio thread without locks.
     struct MeterReading
     {
         float gainReductionDb[2];
@@ -14,22 +12,22 @@ namespace
         int outputChannels;
     };
 
-    MeterReading readMeters (const TrovanelloAudioProcessor& p)
+    MeterReading readMeters (const MeterFeed& feed)
     {
         MeterReading r {};
-        r.gainReductionDb[0] = p.getGainReductionDb (0);
-        r.gainReductionDb[1] = p.getGainReductionDb (1);
-        r.outputPeakDb[0] = p.getOutputPeakDb (0);
-        r.outputPeakDb[1] = p.getOutputPeakDb (1);
-        r.blockCounter = (juce::uint32) p.getMeterBlockCounter();
-        r.transportState = (int) p.getTransportState();
-        r.outputChannels = p.getTotalNumOutputChannels();
+        r.gainReductionDb[0] = feed.getGainReductionDb (0);
+        r.gainReductionDb[1] = feed.getGainReductionDb (1);
+        r.outputPeakDb[0] = feed.getOutputPeakDb (0);
+        r.outputPeakDb[1] = feed.getOutputPeakDb (1);
+        r.blockCounter = (juce::uint32) feed.getBlockCounter();
+        r.transportState = (int) feed.getTransportState();
+        r.outputChannels = (int) feed.getOutputChannels();
         return r;
     }
 
-    juce::uint32 currentBlockCounter (const TrovanelloAudioProcessor& p)
+    juce::uint32 currentBlockCounter (const MeterFeed& feed)
     {
-        return (juce::uint32) p.getMeterBlockCounter();
+        return (juce::uint32) feed.getBlockCounter();
     }
 
     float smoothstep (float u) noexcept { return u * u * (3.0f - 2.0f * u); }
@@ -50,9 +48,9 @@ namespace
 }
 
 //==============================================================================
-LedSegmentMeter::LedSegmentMeter (TrovanelloAudioProcessor& p, const std::array<float, numSegments>& thresholds,
+LedSegmentMeter::LedSegmentMeter (const MeterFeed& meterFeed, const std::array<float, numSegments>& thresholds,
                                   float resting, float release, bool downwards)
-    : processor (p), segmentThresholds (thresholds), releaseStep (release),
+    : feed (meterFeed), segmentThresholds (thresholds), releaseStep (release),
       restingDb (resting), growsDownwards (downwards)
 {
     resetMeter();
@@ -71,7 +69,7 @@ void LedSegmentMeter::resetMeter()
     for (auto& column : brightness)
         column.fill (0.0f);
 
-    lastMeterBlock = currentBlockCounter (processor);
+    lastMeterBlock = currentBlockCounter (feed);
     staleTicks = 0;
 }
 
@@ -198,8 +196,8 @@ void LedSegmentMeter::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-GRLedBar::GRLedBar (TrovanelloAudioProcessor& p)
-    : LedSegmentMeter (p, grThresholds, 0.0f, 0.4f, true)
+GRLedBar::GRLedBar (const MeterFeed& meterFeed)
+    : LedSegmentMeter (meterFeed, grThresholds, 0.0f, 0.4f, true)
 {
 }
 
@@ -210,7 +208,7 @@ void GRLedBar::setReleaseStep (float dBPerTick)
 
 void GRLedBar::timerCallback()
 {
-    const auto m = readMeters (processor);
+    const auto m = readMeters (feed);
 
     if (m.blockCounter == lastMeterBlock)
     {
@@ -250,14 +248,14 @@ void GRLedBar::timerCallback()
 }
 
 //==============================================================================
-PeakLedBar::PeakLedBar (TrovanelloAudioProcessor& p)
-    : LedSegmentMeter (p, peakThresholds, -100.0f, 1.3125f, false)
+PeakLedBar::PeakLedBar (const MeterFeed& meterFeed)
+    : LedSegmentMeter (meterFeed, peakThresholds, -100.0f, 1.3125f, false)
 {
 }
 
 void PeakLedBar::timerCallback()
 {
-    const auto m = readMeters (processor);
+    const auto m = readMeters (feed);
     float inputs[2] { m.outputPeakDb[0], m.outputChannels > 1 ? m.outputPeakDb[1] : m.outputPeakDb[0] };
 
     if (m.blockCounter == lastMeterBlock)

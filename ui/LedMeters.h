@@ -2,11 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/MeterFeed.h"
+
 #include <array>
 
-class TrovanelloAudioProcessor;
-
-// Two columns (left, right) of 15 round LED segments that poll the processor's meter values
+// Two columns (left, right) of 15 round LED segments that poll the engine's meter feed
 // every 16 ms, apply their own ballistics and light each segment fully, partly (a soft edge
 // between two thresholds) or not at all, with smoothed brightness.
 class LedSegmentMeter : public juce::Component,
@@ -38,14 +38,14 @@ public:
     void resetMeter();
 
 protected:
-    LedSegmentMeter (TrovanelloAudioProcessor& processor, const std::array<float, numSegments>& thresholds,
+    LedSegmentMeter (const MeterFeed& feed, const std::array<float, numSegments>& thresholds,
                      float restingDb, float releaseStep, bool growsDownwards);
 
     // Updates one column from displayedDb; true when it needs a repaint.
     bool updateColumn (int column);
     void updateLayout();
 
-    TrovanelloAudioProcessor& processor;
+    const MeterFeed& feed;
     std::array<float, numSegments> segmentThresholds;
     std::array<float, numColumns> displayedDb {};
     std::array<std::array<juce::Rectangle<float>, numSegments>, numColumns> segmentBounds {};
@@ -73,7 +73,7 @@ private:
 class GRLedBar : public LedSegmentMeter
 {
 public:
-    explicit GRLedBar (TrovanelloAudioProcessor& processor);
+    explicit GRLedBar (const MeterFeed& feed);
 
     void setReleaseStep (float dBPerTick);
     void timerCallback() override;
@@ -83,7 +83,7 @@ public:
 class PeakLedBar : public LedSegmentMeter
 {
 public:
-    explicit PeakLedBar (TrovanelloAudioProcessor& processor);
+    explicit PeakLedBar (const MeterFeed& feed);
 
     void timerCallback() override;
 };

@@ -776,15 +776,15 @@ TEST (DspTuning, SettersClampIgnoreNonFiniteValuesAndBadIndexes)
     EXPECT_EQ (t.getCurveCoefficient (9), 0.0f);
 }
 
-// Values written around the setters are clamped when the kernel reads them.
-TEST (DspTuning, TheKernelSnapshotClampsRawFields)
+// What the kernel reads for a chunk stays inside the ranges, whatever was written.
+TEST (DspTuning, TheKernelSnapshotHoldsClampedValues)
 {
     DspTuning t;
-    t.saturationPush.store (100.0f);
-    t.stereoMismatch.store (std::numeric_limits<float>::quiet_NaN());
-    t.modeAutoGainDb[3].store (-50.0f);
-    t.modeAutoGainOffsetDb[3].store (9.0f);
-    t.modeEqScale[3].store (0.0f);
+    t.setSaturationPush (100.0f);
+    t.setStereoMismatch (std::numeric_limits<float>::quiet_NaN());
+    t.setModeAutoGainDb (3, -50.0f);
+    t.setModeAutoGainOffsetDb (3, 9.0f);
+    t.setModeEqScale (3, 0.0f);
     const auto s = t.takeSnapshot (3);
     EXPECT_EQ (s.saturationPush, 8.0f);
     EXPECT_EQ (s.stereoMismatch, 0.0f);

@@ -20,6 +20,6 @@ TEST (DriveTaper, HalfTravelIsAQuarterOfTheDrive)
     {
         EngineRun run (48000.0, 2, { { "Drive", drive } });
         run.process (silence (2, 512), 512);
-        EXPECT_NEAR (run.harness->drivePerSample[511], tapered, 1.0e-6f) << drive;
+        EXPECT_NEAR (run.harness->engine.getControls().drive[511], tapered, 1.0e-6f) << drive;
     }
 }

@@ -19,19 +19,19 @@ TEST (KernelInEngine, DriveSwitchOffTurnsFullDriveIntoAPlainClamp)
         SCOPED_TRACE (mode);
         EngineRun run (rate, 2, { { "Oversampling", 0.0f }, { "Drive", 100.0f }, { "ClipMode", (float) mode },
                                   { "Ceiling", -6.0f }, { "SafeLimiterMode", 0.0f } });
-        run.harness->setDriveOn (false);
+        run.harness->tuning().setDriveOn (false);
         const auto out = run.process ({ input, input }, 480);
-        EXPECT_EQ (run.harness->autoGainPerSample[0], 1.0f);
+        EXPECT_EQ (run.harness->engine.getControls().autoGain[0], 1.0f);
         for (size_t i = 0; i < input.size(); ++i)
         {
             const auto clamped = juce::jlimit (-k, k, input[i]);
             ASSERT_NEAR (out[0][i], clamped, 3.0e-7f) << i;
         }
 
-        run.harness->setDriveOn (true);
+        run.harness->tuning().setDriveOn (true);
         const auto driven = run.process ({ input, input }, 480);
-        EXPECT_NEAR (run.harness->autoGainPerSample[0],
-                     juce::Decibels::decibelsToGain (run.harness->getModeAutoGainDb (mode)), 1.0e-6f);
+        EXPECT_NEAR (run.harness->engine.getControls().autoGain[0],
+                     juce::Decibels::decibelsToGain (run.harness->tuning().getModeAutoGainDb (mode)), 1.0e-6f);
         float difference = 0.0f;
         for (size_t i = 0; i < input.size(); ++i)
             difference = std::max (difference, std::abs (driven[0][i] - juce::jlimit (-k, k, input[i])));
@@ -49,11 +49,11 @@ TEST (KernelInEngine, AutoGainFollowsAModeChangeWithTheNextBlock)
         EngineRun run (44100.0, 2, { { "Oversampling", (float) choice }, { "Drive", 100.0f }, { "ClipMode", 0.0f } });
         const auto input = programme (512, 44100.0, 0.5);
         run.process (input, 512);
-        EXPECT_NEAR (run.harness->autoGainPerSample[511], juce::Decibels::decibelsToGain (-4.7f), 1.0e-6f);
+        EXPECT_NEAR (run.harness->engine.getControls().autoGain[511], juce::Decibels::decibelsToGain (-4.7f), 1.0e-6f);
 
         run.set ("ClipMode", 5.0f);
         const auto out = run.process (input, 512);
-        EXPECT_NEAR (run.harness->autoGainPerSample[0], juce::Decibels::decibelsToGain (0.7f), 1.0e-6f);
+        EXPECT_NEAR (run.harness->engine.getControls().autoGain[0], juce::Decibels::decibelsToGain (0.7f), 1.0e-6f);
         for (const auto& channel : out)
             for (const auto x : channel)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f);

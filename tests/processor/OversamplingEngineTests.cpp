@@ -50,7 +50,7 @@ struct SampleStepper
         allocation_counter::arm();
         run.harness.process (buffer);
         allocations += allocation_counter::disarm();
-        gains.push_back (run.harness->oversamplingSwitch.getFadeGain());
+        gains.push_back (run.harness->engine.getSwitch().getFadeGain());
         outputs.push_back (l);
         return l;
     }
@@ -148,7 +148,7 @@ TEST (Oversampling, ZeroToHqWhilePlayingFadesSwapsReportsAndFadesIn)
         EXPECT_NEAR (stepper.gains[(size_t) (100 + fade + i)], (float) (i + 1) / fade, 1.0e-4f) << i;
     EXPECT_EQ (stepper.gains.back(), 1.0f);
     EXPECT_EQ (stepper.allocations, 0u);
-    EXPECT_EQ (run.harness->oversamplingSwitch.getEffectiveFactor(), 2);
+    EXPECT_EQ (run.harness->engine.getSwitch().getEffectiveFactor(), 2);
     EXPECT_NEAR (stepper.outputs.back(), 0.5f, 1.0e-3f);
 
     // The host hears of the new latency from the message thread's next poll, not before.
@@ -171,7 +171,7 @@ TEST (Oversampling, InHostSizedBlocksTheSwapFallsExactlyAtTheEndOfTheFade)
     const auto input = noise (6000, 0.9, 17);
     EngineRun run (rate, 2, { { "Bypass", 1.0f }, { "SafeLimiterMode", 0.0f } });
     run.harness.playHead.mode = TestPlayHead::Mode::playing;
-    auto& sw = run.harness->oversamplingSwitch;
+    auto& sw = run.harness->engine.getSwitch();
 
     std::vector<float> left = input, right = input;
     int done = 0;
@@ -237,7 +237,7 @@ TEST (Oversampling, ReversalsMidFadeNeverStepTheGain)
     for (size_t i = 1; i < stepper.gains.size(); ++i)
         ASSERT_LE (std::abs (stepper.gains[i] - stepper.gains[i - 1]), step * 1.0001f) << i;
     EXPECT_EQ (stepper.gains.back(), 1.0f);
-    EXPECT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 0);
+    EXPECT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 0);
     EXPECT_EQ (stepper.allocations, 0u);
 }
 
@@ -261,7 +261,7 @@ TEST (Oversampling, HqToUltraAt96kHzSwitchesWithoutAFadeOrReport)
     a1[0].insert (a1[0].end(), a2[0].begin(), a2[0].end());
     for (size_t i = 0; i < a1[0].size(); ++i)
         ASSERT_EQ (a1[0][i], reference[0][i]) << i;
-    EXPECT_EQ (switching.harness->oversamplingSwitch.getActiveChoice(), 2);
+    EXPECT_EQ (switching.harness->engine.getSwitch().getActiveChoice(), 2);
     EXPECT_TRUE (host.reports.empty());
     switching.harness->removeListener (&host);
 }
@@ -269,7 +269,7 @@ TEST (Oversampling, HqToUltraAt96kHzSwitchesWithoutAFadeOrReport)
 TEST (Oversampling, At192kHzHqRunsAtTheBaseRateAndReports384)
 {
     EngineRun run (192000.0, 2, { { "Oversampling", 1.0f } });
-    EXPECT_EQ (run.harness->oversamplingSwitch.getEffectiveFactor(), 1);
+    EXPECT_EQ (run.harness->engine.getSwitch().getEffectiveFactor(), 1);
     EXPECT_EQ (run.latency(), 384);
 }
 
@@ -284,7 +284,7 @@ TEST (Oversampling, ARecordPublishedBeforeReleaseIsIgnored)
     run.set ("Oversampling", 1.0f);
     for (int i = 0; i < 800; ++i)   // past the swap: the new latency is published
         stepper.step (0.1f, 0.1f);
-    ASSERT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 1);
+    ASSERT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 1);
 
     run.harness->releaseResources();
     run.harness->pollMessageThread();
@@ -302,7 +302,7 @@ TEST (Oversampling, ARecordFromAnEarlierPreparationIsIgnored)
     run.set ("Oversampling", 1.0f);
     for (int i = 0; i < 800; ++i)
         stepper.step (0.1f, 0.1f);
-    ASSERT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 1);
+    ASSERT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 1);
 
     run.harness.prepare (96000.0, 512, 2);
     const auto latencyAt96k = frameworkLatency (1) + lookahead (96000.0);
@@ -353,19 +353,19 @@ TEST (Oversampling, ExpiredSwitchWritesTheOldChoiceBackToTheHost)
     SampleStepper stepper (run);
     run.set ("Oversampling", 2.0f);
     stepper.step (0.1f, 0.1f);
-    ASSERT_EQ (run.harness->oversamplingSwitch.getState(), OversamplingSwitchState::fadingOut);
+    ASSERT_EQ (run.harness->engine.getSwitch().getState(), OversamplingSwitchState::fadingOut);
 
-    run.harness->oversamplingSwitch.expireSwitchHold();
+    run.harness->engine.getSwitch().expireSwitchHold();
     for (int i = 0; i < 100; ++i)
         stepper.step (0.1f, 0.1f);
-    EXPECT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 0);
-    EXPECT_FALSE (run.harness->oversamplingSwitch.isSwitchPending());   // the stale "ULTRA" is not chased
+    EXPECT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 0);
+    EXPECT_FALSE (run.harness->engine.getSwitch().isSwitchPending());   // the stale "ULTRA" is not chased
 
     pumpMessagesUntil ([&] { return run.harness.plainValue ("Oversampling") == 0.0f; });
     EXPECT_EQ (run.harness.plainValue ("Oversampling"), 0.0f);
     for (int i = 0; i < 100; ++i)
         stepper.step (0.1f, 0.1f);
-    EXPECT_TRUE (run.harness->oversamplingSwitch.isIdle());
+    EXPECT_TRUE (run.harness->engine.getSwitch().isIdle());
     EXPECT_EQ (stepper.allocations, 0u);
 }
 
@@ -377,18 +377,18 @@ TEST (Oversampling, PreparationDropsTheWriteBackOfAnAbandonedSwitch)
     SampleStepper stepper (run);
     run.set ("Oversampling", 2.0f);
     stepper.step (0.1f, 0.1f);
-    run.harness->oversamplingSwitch.expireSwitchHold();
+    run.harness->engine.getSwitch().expireSwitchHold();
     ASSERT_TRUE (run.harness->oversamplingWriteBackPending.load());
 
     run.harness.prepare (48000.0, 512);
-    ASSERT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 2);
+    ASSERT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 2);
     run.set ("Drive", 10.0f);
     run.harness->pollMessageThread();
 
     EXPECT_EQ (run.harness.plainValue ("Oversampling"), 2.0f);
     stepper.step (0.1f, 0.1f);
-    EXPECT_TRUE (run.harness->oversamplingSwitch.isIdle());
-    EXPECT_EQ (run.harness->oversamplingSwitch.getActiveChoice(), 2);
+    EXPECT_TRUE (run.harness->engine.getSwitch().isIdle());
+    EXPECT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 2);
 }
 
 //==============================================================================
@@ -410,11 +410,11 @@ TEST (Oversampling, DcWatchdogStaysSilentWhileASwitchRuns)
     {
         run.set ("Oversampling", (offset / block) % 2 == 0 ? 1.0f : 0.0f);
         run.process ({ std::vector<float> (dry.begin() + offset, dry.begin() + offset + block) }, block);
-        const auto& sw = run.harness->oversamplingSwitch;
-        if (! sw.isIdle() || run.harness->switchBusy.load())
+        const auto& sw = run.harness->engine.getSwitch();
+        if (! sw.isIdle() || run.harness->engine.getSwitch().isBusy())
         {
             ++busyBlocks;
-            ASSERT_EQ (run.harness->dcWatchdog.getState (0).runCounter, 0) << offset;
+            ASSERT_EQ (run.harness->engine.getWatchdog().getState (0).runCounter, 0) << offset;
         }
     }
     EXPECT_GT (busyBlocks, (int) (0.4 * rate) / block);

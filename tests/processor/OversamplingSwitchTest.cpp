@@ -13,16 +13,13 @@ struct Published
     std::uint64_t changeId;
 };
 
-// Stands in for the processor: the host-visible choice, the latency record and the resets.
+// Stands in for the processor: the host-visible choice, the latency record and the write-backs.
 struct FakeEnvironment : OversamplingSwitch::Environment
 {
     int requestedChoice() noexcept override { return hostChoice; }
     bool consumeStateReload() noexcept override { const auto r = stateReload; stateReload = false; return r; }
-    std::uint64_t newChangeId() noexcept override { return ++changeIds; }
     void publishLatency (int latency, std::uint64_t id) noexcept override { published.push_back ({ latency, id }); }
     int latencyReportedToHost() noexcept override { return reported; }
-    bool isPrepared() noexcept override { return prepared; }
-    void resetForNewChoice (int choice) noexcept override { resets.push_back (choice); }
     void requestWriteBack (int choice) noexcept override { writeBacks.push_back (choice); }
     std::uint32_t writeBacksApplied() noexcept override { return applied; }
 
@@ -35,11 +32,8 @@ struct FakeEnvironment : OversamplingSwitch::Environment
 
     int hostChoice = 0;
     bool stateReload = false;
-    std::uint64_t changeIds = 0;
     std::vector<Published> published;
     int reported = 0;
-    bool prepared = true;
-    std::vector<int> resets;
     std::vector<int> writeBacks;
     std::uint32_t applied = 0;
 };
@@ -70,22 +64,32 @@ struct SwitchFixture : ::testing::Test
         std::vector<float> gains;
         for (int done = 0; done < samples;)
         {
-            sw.switchController();
+            controller();
             auto n = std::min (chunk, samples - done);
             if (sw.isFading())
                 n = std::min (n, std::max (1, sw.getFadeCountdown()));
             for (int i = 0; i < n; ++i)
                 gains.push_back (sw.nextSwitchFadeGain());
             if (! sw.isIdle())
-                sw.advanceHold (n);
+                advanceHold (n);
             done += n;
         }
         return gains;
     }
 
+    // The switch's steps, each followed by what its owner does: clear state for a new choice.
+    void controller() { sw.switchController(); noteReset(); }
+    void advanceHold (int n) { sw.advanceHold (n); noteReset(); }
+    void expireHold() { sw.expireSwitchHold(); noteReset(); }
+    void noteReset()
+    {
+        if (sw.takeFreshStateRequest())
+            resets.push_back (sw.getActiveChoice());
+    }
+
     FakeEnvironment env;
-    std::atomic<bool> busy { false };
-    OversamplingSwitch sw { env, busy };
+    OversamplingSwitch sw { env };
+    std::vector<int> resets;   // the choice each clearing was for
 };
 } // namespace
 
@@ -136,12 +140,12 @@ TEST_F (SwitchFixture, ZeroToHqFadesOutSwapsPublishesAndFadesIn)
 
     ASSERT_EQ (env.published.size(), 1u);
     EXPECT_EQ (env.published[0].latency, 6 + 96);
-    EXPECT_EQ (env.resets, std::vector<int> { 1 });
+    EXPECT_EQ (resets, std::vector<int> { 1 });
     EXPECT_EQ (sw.getActiveChoice(), 1);
     EXPECT_EQ (sw.getEffectiveFactor(), 2);
     EXPECT_EQ (sw.getAlignmentDelay(), 2);
     EXPECT_TRUE (sw.isIdle());
-    EXPECT_FALSE (sw.switchBusy.load());
+    EXPECT_FALSE (sw.isBusy());
     EXPECT_TRUE (env.writeBacks.empty());
 }
 
@@ -180,26 +184,26 @@ TEST_F (SwitchFixture, HqToUltraAt96kHzNeedsNoFadeAndNoReport)
         ASSERT_EQ (g, 1.0f);
     EXPECT_EQ (sw.getActiveChoice(), 2);
     EXPECT_TRUE (env.published.empty());
-    EXPECT_TRUE (env.resets.empty());
-    EXPECT_FALSE (sw.switchBusy.load());
+    EXPECT_TRUE (resets.empty());
+    EXPECT_FALSE (sw.isBusy());
 }
 
 TEST_F (SwitchFixture, ExpiredHoldRevertsWritesBackAndIgnoresTheStaleHostValue)
 {
     prepareAt (48000.0, 0);
     env.hostChoice = 1;
-    sw.switchController();
+    controller();
     ASSERT_EQ (sw.getState(), OversamplingSwitchState::fadingOut);
     for (int i = 0; i < 100; ++i)
         sw.nextSwitchFadeGain();
 
     // Half a second of audio passes without the switch completing.
-    sw.advanceHold (sw.getHoldCountdown());
+    advanceHold (sw.getHoldCountdown());
 
     EXPECT_EQ (sw.getActiveChoice(), 0);
     EXPECT_EQ (sw.getState(), OversamplingSwitchState::fadingIn);
     EXPECT_EQ (env.writeBacks, std::vector<int> { 0 });
-    EXPECT_TRUE (env.resets.empty());   // back where it was: nothing to clear
+    EXPECT_TRUE (resets.empty());   // back where it was: nothing to clear
     EXPECT_TRUE (env.published.empty());
 
     // The host still shows "HQ" until the message thread writes "ZERO" back: no new switch.
@@ -212,7 +216,7 @@ TEST_F (SwitchFixture, ExpiredHoldRevertsWritesBackAndIgnoresTheStaleHostValue)
     env.performWriteBack();
     run (64);
     EXPECT_TRUE (sw.isIdle());
-    EXPECT_FALSE (sw.switchBusy.load());
+    EXPECT_FALSE (sw.isBusy());
 
     // Afterwards the user can choose "HQ" again.
     env.hostChoice = 1;
@@ -228,12 +232,12 @@ TEST_F (SwitchFixture, ExpiryAfterTheSwapPublishesTheOldLatencyAgain)
     ASSERT_EQ (sw.getActiveChoice(), 1);
     ASSERT_EQ (sw.getState(), OversamplingSwitchState::fadingIn);
 
-    sw.expireSwitchHold();
+    expireHold();
 
     EXPECT_EQ (sw.getActiveChoice(), 0);
     ASSERT_EQ (env.published.size(), 2u);
     EXPECT_EQ (env.published.back().latency, 0);
-    EXPECT_EQ (env.resets, (std::vector<int> { 1, 0 }));
+    EXPECT_EQ (resets, (std::vector<int> { 1, 0 }));
     EXPECT_EQ (env.writeBacks, std::vector<int> { 0 });
 }
 
@@ -241,7 +245,7 @@ TEST_F (SwitchFixture, StateReloadRepublishesAndFadesInFromTheCurrentGain)
 {
     prepareAt (48000.0, 1);
     env.hostChoice = 0;
-    sw.switchController();
+    controller();
     for (int i = 0; i < 300; ++i)
         sw.nextSwitchFadeGain();
     const auto gainBefore = sw.getFadeGain();
@@ -256,5 +260,5 @@ TEST_F (SwitchFixture, StateReloadRepublishesAndFadesInFromTheCurrentGain)
     EXPECT_NEAR (gains.front(), gainBefore + 1.0f / (float) sw.getFadeLength(), 1.0e-5f);
     EXPECT_EQ (gains.back(), 1.0f);
     EXPECT_EQ (sw.getActiveChoice(), 1);
-    EXPECT_TRUE (env.resets.empty());
+    EXPECT_TRUE (resets.empty());
 }

@@ -58,10 +58,11 @@ TEST (ProcessorFrame, BusLayouts)
 TEST (ProcessorFrame, MeterAccessorsPickLeftForZeroAndRightOtherwise)
 {
     ProcessorHarness harness;
-    harness->outputPeakDb[0] = -12.0f;
-    harness->outputPeakDb[1] = -3.0f;
-    harness->gainReductionDb[0] = -1.0f;
-    harness->gainReductionDb[1] = -7.0f;
+    auto& feed = harness->meterFeed;
+    feed.outputPeakDb[0] = -12.0f;
+    feed.outputPeakDb[1] = -3.0f;
+    feed.gainReductionDb[0] = -1.0f;
+    feed.gainReductionDb[1] = -7.0f;
 
     EXPECT_EQ (harness->getOutputPeakDb (0), -12.0f);
     EXPECT_EQ (harness->getOutputPeakDb (1), -3.0f);
@@ -139,12 +140,13 @@ TEST (ProcessorFrame, PrepareSizesTheEngine)
         ProcessorHarness harness;
         harness.prepare (c.rate, c.block, c.channels);
         EXPECT_TRUE (harness->isPrepared.load());
-        EXPECT_EQ (harness->preparedSampleRate, c.expectedRate);
-        EXPECT_EQ (harness->preparedBlockSize, c.expectedBlock);
-        EXPECT_EQ (harness->preparedChannels, c.channels);
-        EXPECT_EQ (harness->dryBuffer.getNumChannels(), c.channels);
-        EXPECT_EQ (harness->dryBuffer.getNumSamples(), c.expectedBlock);
-        EXPECT_EQ ((int) harness->drivePerSample.size(), c.expectedBlock);
+        EXPECT_EQ (harness->engine.getPreparedSampleRate(), c.expectedRate);
+        EXPECT_EQ (harness->engine.getPreparedBlockSize(), c.expectedBlock);
+        EXPECT_EQ (harness->engine.getPreparedChannels(), c.channels);
+        EXPECT_EQ (harness->engine.getDryBuffer().getNumChannels(), c.channels);
+        EXPECT_EQ (harness->engine.getDryBuffer().getNumSamples(), c.expectedBlock);
+        EXPECT_EQ ((int) harness->engine.getControls().drive.size(), c.expectedBlock);
+        EXPECT_EQ (harness->getMeterFeed().getOutputChannels(), c.channels);
         harness->releaseResources();
         EXPECT_FALSE (harness->isPrepared.load());
     }

@@ -137,7 +137,7 @@ TEST (DefaultPreset, WithoutFactoryDefaultTheFirstFactoryPresetIsUsed)
     ASSERT_TRUE (defaultFile.deleteFile());
 
     harness.prepare (48000.0, 128);
-    pumpMessages (100);
+    pumpMessagesUntil ([&] { return harness->comparison().isDefaultPresetHandled(); });
 
     // "808 & Bass Smasher" sorts first among the factory presets, ignoring letter case.
     expectDefaultInBothSlots (*harness, "Factory/808 & Bass Smasher");
@@ -180,7 +180,7 @@ TEST (DefaultPreset, AHostileBlobRestoresNothingSoTheDefaultStillArrives)
         EXPECT_FALSE (harness->comparison().wasHostStateRestored());
 
         harness.prepare (48000.0, 256);
-        pumpMessages (100);
+        pumpMessagesUntil ([&] { return harness->comparison().isDefaultPresetHandled(); });
 
         EXPECT_EQ (harness.plainValue ("Drive"), 0.0f);
         expectDefaultInBothSlots (*harness, "Factory/Default");

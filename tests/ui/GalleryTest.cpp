@@ -420,8 +420,8 @@ TEST_F (Gallery, Meters)
         const auto rightArea = window.peakMeter.toRectangle().expanded (16, 8);
         Backdrop backdrop (leftArea);
         Backdrop right (rightArea);
-        GRLedBar gr (p);
-        PeakLedBar peak (p);
+        GRLedBar gr (p.meterFeed);
+        PeakLedBar peak (p.meterFeed);
         backdrop.addAndMakeVisible (gr);
         right.addAndMakeVisible (peak);
         gr.setBounds (placedIn (leftArea, window.gainReductionMeter));
@@ -429,12 +429,12 @@ TEST_F (Gallery, Meters)
 
         for (int tick = 0; tick < 40; ++tick)
         {
-            p.gainReductionDb[0] = level.gr;
-            p.gainReductionDb[1] = level.gr * 0.8f;
-            p.outputPeakDb[0] = level.peak;
-            p.outputPeakDb[1] = level.peak - 3.0f;
-            p.transportState = 2;
-            p.meterBlockCounter.fetch_add (1);
+            p.meterFeed.gainReductionDb[0] = level.gr;
+            p.meterFeed.gainReductionDb[1] = level.gr * 0.8f;
+            p.meterFeed.outputPeakDb[0] = level.peak;
+            p.meterFeed.outputPeakDb[1] = level.peak - 3.0f;
+            p.meterFeed.transportState = 2;
+            p.meterFeed.blockCounter.fetch_add (1);
             gr.timerCallback();
             peak.timerCallback();
         }
@@ -608,20 +608,20 @@ TEST_F (Gallery, WholeFace)
     addBar ("+", window.expanderButton, 23, 12, 12, 12, 12);
     addBar ("BYP", window.bypassButton, 18, 12, 12, 12, 12);
 
-    GRLedBar gr (*harness);
-    PeakLedBar peak (*harness);
+    GRLedBar gr (harness->meterFeed);
+    PeakLedBar peak (harness->meterFeed);
     face.addAndMakeVisible (gr);
     face.addAndMakeVisible (peak);
     gr.setBounds (window.gainReductionMeter.toRectangle());
     peak.setBounds (window.peakMeter.toRectangle());
     for (int tick = 0; tick < 40; ++tick)
     {
-        harness->gainReductionDb[0] = -4.5f;
-        harness->gainReductionDb[1] = -3.2f;
-        harness->outputPeakDb[0] = -6.0f;
-        harness->outputPeakDb[1] = -7.5f;
-        harness->transportState = 2;
-        harness->meterBlockCounter.fetch_add (1);
+        harness->meterFeed.gainReductionDb[0] = -4.5f;
+        harness->meterFeed.gainReductionDb[1] = -3.2f;
+        harness->meterFeed.outputPeakDb[0] = -6.0f;
+        harness->meterFeed.outputPeakDb[1] = -7.5f;
+        harness->meterFeed.transportState = 2;
+        harness->meterFeed.blockCounter.fetch_add (1);
         gr.timerCallback();
         peak.timerCallback();
     }

@@ -1,32 +1,30 @@
 #include "WidgetTestSupport.h"
 
-#include "support/ProcessorHarness.h"
+#include "processor/MeterFeed.h"
 #include "ui/LedMeters.h"
-
-using trovanello::test::ProcessorHarness;
 
 namespace
 {
     // Writes meter values the way the audio thread publishes them after a block.
-    struct MeterFeed
+    struct MeterWriter
     {
-        TrovanelloAudioProcessor& p;
+        MeterFeed& feed;
 
-        void block (float grLeft, float grRight, float peakLeft, float peakRight, TransportState transport = 2)
+        void block (float grLeft, float grRight, float peakLeft, float peakRight, std::int32_t transport = 2)
         {
-            p.gainReductionDb[0] = grLeft;
-            p.gainReductionDb[1] = grRight;
-            p.outputPeakDb[0] = peakLeft;
-            p.outputPeakDb[1] = peakRight;
-            p.transportState = transport;
-            p.meterBlockCounter.fetch_add (1);
+            feed.gainReductionDb[0] = grLeft;
+            feed.gainReductionDb[1] = grRight;
+            feed.outputPeakDb[0] = peakLeft;
+            feed.outputPeakDb[1] = peakRight;
+            feed.transportState = transport;
+            feed.blockCounter.fetch_add (1);
         }
     };
 
     template <typename Meter>
-    std::unique_ptr<Meter> makeMeter (TrovanelloAudioProcessor& p, int w = 48, int h = 272)
+    std::unique_ptr<Meter> makeMeter (const MeterFeed& feed, int w = 48, int h = 272)
     {
-        auto meter = std::make_unique<Meter> (p);
+        auto meter = std::make_unique<Meter> (feed);
         meter->setSize (w, h);
         return meter;
     }
@@ -34,9 +32,9 @@ namespace
 
 TEST (LedMeters, SegmentBrightnessTargets)
 {
-    ProcessorHarness harness;
-    auto gr = makeMeter<GRLedBar> (*harness);
-    auto peak = makeMeter<PeakLedBar> (*harness);
+    MeterFeed meters;
+    auto gr = makeMeter<GRLedBar> (meters);
+    auto peak = makeMeter<PeakLedBar> (meters);
 
     struct Case { bool grMeter; float x; int segment; float expected; };
     const Case cases[] = {
@@ -65,9 +63,9 @@ TEST (LedMeters, SegmentBrightnessTargets)
 
 TEST (LedMeters, GainReductionBallisticsAndTransport)
 {
-    ProcessorHarness harness;
-    MeterFeed feed { *harness };
-    auto gr = makeMeter<GRLedBar> (*harness);
+    MeterFeed meters;
+    MeterWriter feed { meters };
+    auto gr = makeMeter<GRLedBar> (meters);
 
     feed.block (-12.0f, -6.0f, -20.0f, -20.0f);
     gr->timerCallback();
@@ -116,10 +114,10 @@ TEST (LedMeters, GainReductionBallisticsAndTransport)
 
 TEST (LedMeters, StaleBlocksReleaseBothMeters)
 {
-    ProcessorHarness harness;
-    MeterFeed feed { *harness };
-    auto gr = makeMeter<GRLedBar> (*harness);
-    auto peak = makeMeter<PeakLedBar> (*harness);
+    MeterFeed meters;
+    MeterWriter feed { meters };
+    auto gr = makeMeter<GRLedBar> (meters);
+    auto peak = makeMeter<PeakLedBar> (meters);
 
     feed.block (-10.0f, -10.0f, -3.0f, -3.0f);
     gr->timerCallback();
@@ -158,9 +156,9 @@ TEST (LedMeters, StaleBlocksReleaseBothMeters)
 
 TEST (LedMeters, PeakBallisticsIgnoreTheTransport)
 {
-    ProcessorHarness harness;
-    MeterFeed feed { *harness };
-    auto peak = makeMeter<PeakLedBar> (*harness);
+    MeterFeed meters;
+    MeterWriter feed { meters };
+    auto peak = makeMeter<PeakLedBar> (meters);
 
     feed.block (0.0f, 0.0f, 3.0f, 12.0f, 1);
     peak->timerCallback();
@@ -182,12 +180,11 @@ TEST (LedMeters, PeakBallisticsIgnoreTheTransport)
 
 TEST (LedMeters, MonoShowsTheSameValueInBothColumns)
 {
-    ProcessorHarness harness;
-    ASSERT_TRUE (harness.setChannels (1));
-    ASSERT_EQ (harness->getTotalNumOutputChannels(), 1);
-    MeterFeed feed { *harness };
-    auto gr = makeMeter<GRLedBar> (*harness);
-    auto peak = makeMeter<PeakLedBar> (*harness);
+    MeterFeed meters;
+    meters.outputChannels = 1;
+    MeterWriter feed { meters };
+    auto gr = makeMeter<GRLedBar> (meters);
+    auto peak = makeMeter<PeakLedBar> (meters);
 
     feed.block (-8.0f, -1.0f, -12.0f, -40.0f);
     gr->timerCallback();
@@ -206,9 +203,9 @@ TEST (LedMeters, MonoShowsTheSameValueInBothColumns)
 
 TEST (LedMeters, BrightnessRisesFastAndFallsSlowly)
 {
-    ProcessorHarness harness;
-    MeterFeed feed { *harness };
-    auto gr = makeMeter<GRLedBar> (*harness);
+    MeterFeed meters;
+    MeterWriter feed { meters };
+    auto gr = makeMeter<GRLedBar> (meters);
 
     feed.block (-3.0f, -3.0f, -20.0f, -20.0f);
     gr->timerCallback();
@@ -233,8 +230,8 @@ TEST (LedMeters, BrightnessRisesFastAndFallsSlowly)
 
 TEST (LedMeters, SettersAndLayoutScale)
 {
-    ProcessorHarness harness;
-    auto gr = makeMeter<GRLedBar> (*harness);
+    MeterFeed meters;
+    auto gr = makeMeter<GRLedBar> (meters);
 
     struct Step { float in, stored; };
     for (const auto& s : { Step { 0.0f, 0.01f }, Step { -1.0f, 0.01f }, Step { 5.0f, 3.0f }, Step { 0.7f, 0.7f } })
@@ -258,12 +255,12 @@ TEST (LedMeters, SettersAndLayoutScale)
     }
 
     // The gain-reduction meter hangs from the top; the peak meter stands on the bottom.
-    auto peak = makeMeter<PeakLedBar> (*harness, 48, 278);
+    auto peak = makeMeter<PeakLedBar> (meters, 48, 278);
     EXPECT_LT (gr->getSegmentBounds (0, 0).getY(), gr->getSegmentBounds (0, 14).getY());
     EXPECT_GT (peak->getSegmentBounds (0, 0).getY(), peak->getSegmentBounds (0, 14).getY());
 
     // A resize resets the display.
-    MeterFeed feed { *harness };
+    MeterWriter feed { meters };
     feed.block (-20.0f, -20.0f, 0.0f, 0.0f);
     gr->timerCallback();
     gr->setSize (48, 300);
