@@ -6,6 +6,9 @@ source "$(dirname "$0")/prepare-build.sh"
 jobs="$(nproc)"
 build="${TROVANELLO_TEST_BUILD_DIR:-$root/build/test-debug}"
 
+# Includes go down the layers (README, Layout); fails at once, before anything is built.
+bash "$root/tools/check-layers.sh" "$root"
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_BUILD_BENCH=ON
 cmake --build "$build" -j "$jobs"
 

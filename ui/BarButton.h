@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 // Fits text into maxWidth, replacing the end by "..." and keeping a leading or trailing
@@ -40,6 +41,8 @@ public:
 
     void setCornerRadius (float radius);
     void setCornerRadii (float topLeft, float topRight, float bottomLeft, float bottomRight);
+    // Top-left, top-right, bottom-left, bottom-right: overlays laid over the bar copy them.
+    std::array<float, 4> getCornerRadii() const noexcept { return { cornerRadii[0], cornerRadii[1], cornerRadii[2], cornerRadii[3] }; }
 
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }

@@ -86,6 +86,20 @@ void EphemeralOverlay::pulse (int newFadeInMs, int newFadeOutMs, float newLevel,
     startTimer (16);
 }
 
+void EphemeralOverlay::setAtOnce (float alpha, bool shouldBeVisible)
+{
+    stopTimer();
+    mode = shouldBeVisible ? showMode : hideMode;
+    alpha = juce::jlimit (0.0f, 1.0f, alpha);
+
+    if (shouldBeVisible)
+        level = alpha;
+
+    applyAlpha (alpha);
+    setVisible (shouldBeVisible);
+    repaint();
+}
+
 void EphemeralOverlay::applyAlpha (float alpha)
 {
     // Component::setAlpha stores 255 - round (alpha * 255) and notifies only on change.

@@ -24,6 +24,10 @@ public:
     void hide();
     void pulse (int fadeInMs, int fadeOutMs, float level, int repeats);
 
+    // Stops any fade and puts the layer at `alpha`, shown or hidden, in one step (a window
+    // that opens bypassed, a dialog that must not be darkened).
+    void setAtOnce (float alpha, bool shouldBeVisible);
+
     int getMode() const noexcept { return mode; }
     float getLevel() const noexcept { return level; }
     bool isAnimating() const noexcept { return isTimerRunning(); }

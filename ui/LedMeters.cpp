@@ -1,4 +1,4 @@
-#include "LedMeters.h"
+#include "ui/LedMeters.h"
 
 namespace
 {

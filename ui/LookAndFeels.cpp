@@ -68,7 +68,9 @@ namespace
 
 ScopedEmbeddedFontsDefault::ScopedEmbeddedFontsDefault()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The Linux VST3 wrapper builds and deletes windows on the host's thread with the message
+    // manager locked, before the host's run loop becomes the message thread.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto& state = defaultState();
 
     if (state.count++ == 0)
@@ -86,7 +88,9 @@ ScopedEmbeddedFontsDefault::ScopedEmbeddedFontsDefault()
 
 ScopedEmbeddedFontsDefault::~ScopedEmbeddedFontsDefault()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The Linux VST3 wrapper builds and deletes windows on the host's thread with the message
+    // manager locked, before the host's run loop becomes the message thread.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto& state = defaultState();
 
     if (--state.count == 0)
@@ -115,7 +119,9 @@ namespace
         if (data == nullptr || size <= 0)
             return {};
 
-        return juce::ImageCache::getFromMemory (data, size);
+        // Not the framework's image cache: its purge timer would still be running when a host
+        // unloads the plug-in from a thread of its own.
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
 
     juce::String knobTypeOf (const juce::Slider& slider)

@@ -80,6 +80,8 @@ struct EditorLayout
 {
     // The top row, right to left from the bypass button as the rules chain them.
     Box previousPresetButton, presetDisplayButton, nextPresetButton, slotAButton, slotBButton, expanderButton, bypassButton;
+    // Over the product name printed in the free top-left of the row: opens the information panel.
+    Box infoButton;
 
     Box inputKnob, outputKnob, hpfKnob, midKnob, sideKnob, lpfKnob, driveKnob, ceilingKnob;
     std::array<Box, knobLabelCount> knobLabels;
@@ -101,6 +103,7 @@ constexpr EditorLayout editorLayout (int W, int H) noexcept
     l.slotAButton = { l.slotBButton.x - square, rowY, square, rowHeight };
     l.nextPresetButton = { l.slotAButton.x - 46, rowY, square, rowHeight };
     l.presetDisplayButton = { l.previousPresetButton.right(), rowY, l.nextPresetButton.x - l.previousPresetButton.right(), rowHeight };
+    l.infoButton = { unit, rowY, l.previousPresetButton.x - 2 * unit, rowHeight };
 
     l.inputKnob = { 156, 96, 40, 199 };
     l.outputKnob = { 556, 96, 40, 199 };

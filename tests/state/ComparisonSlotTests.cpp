@@ -198,7 +198,7 @@ TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
     EXPECT_EQ (p.comparison().getSlotPresetPath (0), "Factory/Default");
 
     // The new baseline holds the preset's "Bypass" off, so the live one marks its bit.
-    pumpMessages (60);
+    pumpMessagesUntil ([&] { return p.comparison().getSlotDirtyMask (0) == 1u << 13; });
     EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 1u << 13);
 }
 

@@ -82,7 +82,7 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer)
     {
-        juce::MidiBuffer midi;
+        midi.clear();
         const juce::ScopedLock lock (processor->getCallbackLock());
         processor->processBlock (buffer, midi);
         if (playHead.mode == TestPlayHead::Mode::playing)
@@ -111,5 +111,10 @@ public:
 
     std::unique_ptr<TrovanelloAudioProcessor> processor;
     TestPlayHead playHead;
+
+    // Kept across blocks as a host keeps it: the first buffer built in a process registers the
+    // framework's leak counter, which allocates, and a test counting allocations in process()
+    // must not see that.
+    juce::MidiBuffer midi;
 };
 } // namespace trovanello::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "ui/EmbeddedDialog.h"
 #include "ui/ModalTransitionHost.h"

@@ -1,7 +1,7 @@
 // Dialogs in a shown window: keys and clicks arrive through the window's peer as the platform
 // delivers them, so focus, key propagation and hit-testing are the real ones. Runs under Xvfb.
 
-#include "DialogTestSupport.h"
+#include "tests/ui/DialogTestSupport.h"
 
 #include "ui/DialogContents.h"
 #include "ui/EmbeddedFonts.h"

@@ -1,7 +1,7 @@
 // The dialog framework on a window with a minimal overlay stack: results, the one-result guard,
 // fades on a stepped clock, and owners that are not a dialog window.
 
-#include "DialogTestSupport.h"
+#include "tests/ui/DialogTestSupport.h"
 
 #include "ui/DialogContents.h"
 

@@ -119,6 +119,31 @@ TEST (EphemeralOverlay, ShowAndHide)
     EXPECT_EQ (overlay.getMode(), EphemeralOverlay::pulseMode);
 }
 
+TEST (EphemeralOverlay, SetAtOnceStopsAFadeMidway)
+{
+    EphemeralOverlay overlay;
+    overlay.setSize (50, 20);
+
+    overlay.show (0.8f);
+    overlay.timerCallback();
+    overlay.setAtOnce (0.0f, false);
+    EXPECT_FALSE (overlay.isAnimating());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FLOAT_EQ (overlay.getAlpha(), 0.0f);
+
+    // Shown at once, then a show of the same level neither restarts nor flickers.
+    overlay.setAtOnce (0.8f, true);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_NEAR (overlay.getAlpha(), 0.8f, 0.5f / 255.0f);
+    overlay.show (0.8f);
+    EXPECT_FALSE (overlay.isAnimating());
+
+    // A later hide fades from there.
+    overlay.hide();
+    EXPECT_EQ (ticksUntilRest (overlay), 15);
+    EXPECT_FALSE (overlay.isVisible());
+}
+
 TEST (EphemeralOverlay, CornerRadiiShapeTheFill)
 {
     struct Case { float tl, tr, bl, br; bool topCornerFilled, bottomCornerFilled; };

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "processor/MeterFeed.h"
 #include "ui/LedMeters.h"

@@ -1,4 +1,4 @@
-#include "DialogTestSupport.h"
+#include "tests/ui/DialogTestSupport.h"
 
 #include "ui/EmbeddedFonts.h"
 

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "tests/ui/WidgetTestSupport.h"
 
 #include "state/BaselineSnapshot.h"
 #include "ui/LookAndFeels.h"

@@ -1,0 +1,240 @@
+#include "editor/OverlayStack.h"
+
+#include "editor/PluginEditor.h"
+#include "ui/EmbeddedDialog.h"
+
+namespace
+{
+    // Fades a component out through a proxy image of itself, so the component can be hidden
+    // or deleted at once.
+    void fadeOutThroughProxy (juce::Component& component, int milliseconds)
+    {
+        juce::Desktop::getInstance().getAnimator().animateComponent (&component, component.getBounds(), 0.0f,
+                                                                      milliseconds, true, 1.0, 1.0);
+    }
+}
+
+OverlayStack::OverlayStack (TrovanelloAudioProcessorEditor& e) : editor (e)
+{
+}
+
+void OverlayStack::releaseFromClosingWindow (juce::CallOutBox& box)
+{
+    // The framework gives up deleting a dismissed box whose parent is deleted first; taken off
+    // the window, the box deletes itself on the next message-loop turn.
+    if (box.getParentComponent() == &editor)
+        editor.removeChildComponent (&box);
+}
+
+void OverlayStack::showModalOverlay (std::unique_ptr<juce::Component> overlay)
+{
+    if (overlay == nullptr)
+        return;
+
+    auto* c = overlay.get();
+    modalOverlays.push_back (std::move (overlay));
+
+    // The focus can only be given to a window on screen; one shown later takes it then.
+    auto bringUp = [this] (juce::Component& component)
+    {
+        component.setBounds (editor.getLocalBounds());
+        component.toFront (editor.isShowing());
+        if (editor.isShowing())
+            component.grabKeyboardFocus();
+    };
+
+    c->setVisible (true);
+    editor.addChildComponent (c);
+    bringUp (*c);
+
+    if (editor.destroying.load())
+        return;
+
+    currentOverlay = c;
+    openOverlayCount.fetch_add (1);
+
+    if (auto* top = currentOverlay.getComponent())
+        bringUp (*top);
+
+    // A dimmer never darkens a dialog: it goes at once.
+    editor.updateLayoutAndVisibility();
+}
+
+void OverlayStack::removeModalOverlay (juce::Component* c)
+{
+    if (c == nullptr)
+        return;
+
+    if (! editor.destroying.load())
+    {
+        auto count = openOverlayCount.load();
+        while (count > 0 && ! openOverlayCount.compare_exchange_weak (count, count - 1))
+        {
+        }
+
+        if (currentOverlay.getComponent() == c)
+        {
+            currentOverlay = nullptr;
+            for (auto it = modalOverlays.rbegin(); it != modalOverlays.rend(); ++it)
+                if (it->get() != c)
+                {
+                    currentOverlay = it->get();
+                    break;
+                }
+        }
+
+        editor.updateLayoutAndVisibility();
+
+        if (openOverlayCount.load() <= 0)
+        {
+            editor.refresh.restoreDimmerAfterDialogs();
+
+            // Shortcuts work again at once, without a click into the window first.
+            if (editor.isShowing())
+                editor.grabKeyboardFocus();
+        }
+    }
+
+    if (c->getParentComponent() == &editor)
+        editor.removeChildComponent (c);
+
+    const auto found = std::find_if (modalOverlays.begin(), modalOverlays.end(),
+                                     [c] (const auto& owned) { return owned.get() == c; });
+    if (found != modalOverlays.end())
+        modalOverlays.erase (found);
+}
+
+void OverlayStack::deleteAllOverlays()
+{
+    for (auto& overlay : modalOverlays)
+    {
+        overlay->setLookAndFeel (nullptr);
+
+        // A window closing under a dialog answers nothing.
+        if (auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (overlay.get()))
+            host->setOnDismiss (nullptr);
+
+        if (overlay->getParentComponent() == &editor)
+            editor.removeChildComponent (overlay.get());
+    }
+
+    modalOverlays.clear();
+}
+
+// A menu may be closed from any thread: off the message thread the call is posted to it (unless
+// the window is closing) and the caller returns.
+bool OverlayStack::isOnMessageThreadElsePost (void (OverlayStack::*close)())
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return false;
+
+    if (messageManager->isThisTheMessageThread())
+        return true;
+
+    if (! editor.destroying.load())
+    {
+        juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
+        juce::MessageManager::callAsync ([safeEditor, close]
+        {
+            if (safeEditor != nullptr)
+                (safeEditor->overlays.*close)();
+        });
+    }
+    return false;
+}
+
+void OverlayStack::closeStateMenu()
+{
+    if (! isOnMessageThreadElsePost (&OverlayStack::closeStateMenu))
+        return;
+
+    if (auto* box = stateMenuCallout.getComponent())
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
+        box->removeComponentListener (&editor.refresh);
+        box->setInterceptsMouseClicks (false, false);
+
+        if (editor.destroying.load())
+        {
+            box->setLookAndFeel (nullptr);
+            box->dismiss();
+            releaseFromClosingWindow (*box);
+        }
+        else
+        {
+            if (box->isShowing())
+                fadeOutThroughProxy (*box, menuFadeMs);
+
+            box->setVisible (false);
+
+            juce::Component::SafePointer<juce::CallOutBox> safeBox (box);
+            juce::Timer::callAfterDelay (menuFadeMs, [safeBox]
+            {
+                if (auto* b = safeBox.getComponent())
+                {
+                    b->setLookAndFeel (nullptr);
+                    b->dismiss();
+                }
+            });
+        }
+    }
+
+    stateMenuCallout = nullptr;
+}
+
+void OverlayStack::closePresetMenu()
+{
+    if (! isOnMessageThreadElsePost (&OverlayStack::closePresetMenu))
+        return;
+
+    if (auto* box = presetMenuCallout.getComponent())
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+        box->removeComponentListener (&editor.refresh);
+        box->setLookAndFeel (nullptr);
+        box->dismiss();
+
+        if (editor.destroying.load())
+            releaseFromClosingWindow (*box);
+    }
+
+    presetMenuCallout = nullptr;
+
+    auto& top = editor.topBar;
+    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
+        button->getProperties().set ("menuHoverLock", false);
+
+    if (editor.destroying.load())
+    {
+        for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
+            button->repaint();
+    }
+    else
+    {
+        editor.refresh.fadeNavigationHighlights();
+    }
+}
+
+void OverlayStack::flashClickedButton (BarButton& button, float level)
+{
+    auto* newParent = button.getParentComponent() != nullptr ? button.getParentComponent() : &editor;
+
+    clickFlashOverlay.setOverlayColour (juce::Colours::white);
+    clickFlashOverlay.repaint();
+
+    const auto radii = button.getCornerRadii();
+    clickFlashOverlay.setCornerRadii (radii[0], radii[1], radii[2], radii[3]);
+    clickFlashOverlay.repaint();
+
+    if (clickFlashOverlay.getParentComponent() != newParent)
+    {
+        if (auto* oldParent = clickFlashOverlay.getParentComponent())
+            oldParent->removeChildComponent (&clickFlashOverlay);
+        newParent->addAndMakeVisible (clickFlashOverlay);
+    }
+
+    clickFlashOverlay.setBounds (button.getBounds());
+    clickFlashOverlay.toFront (false);
+    clickFlashOverlay.pulse (60, 260, juce::jlimit (0.0f, 1.0f, level), 1);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "editor/ABControls.h"
+#include "editor/AdvancedControls.h"
+#include "editor/CommandActions.h"
+#include "editor/CommandDispatch.h"
+#include "editor/EditorRefresh.h"
+#include "editor/InfoPanel.h"
+#include "editor/MainFace.h"
+#include "editor/OverlayStack.h"
+#include "editor/PresetControls.h"
+#include "editor/TopBar.h"
+#include "editor/TuningPanel.h"
+#include "processor/PluginProcessor.h"
+#include "ui/AaxAutomationEditor.h"
+#include "ui/EmbeddedDialog.h"
+#include "ui/EphemeralOverlay.h"
+#include "ui/InfoKeyListener.h"
+#include "ui/LookAndFeels.h"
+
+#include <atomic>
+#include <memory>
+
+// The plug-in window. It composes one object per concern (main face, top row, advanced panel,
+// info panel, tuning panel, refresh, overlay stack, commands, A/B, presets) and runs their
+// construction and teardown steps in a fixed order; each object adds its components to the
+// window or to its panel itself.
+class TrovanelloAudioProcessorEditor : public kovAaxAutomation::Editor,
+                                       public KovDialog::ShortcutTarget,
+                                       public kovRIX::ui::DialogOverlayOwner
+{
+public:
+    explicit TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& processor);
+    ~TrovanelloAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+
+    // Keyboard shortcuts.
+    bool isTextEntryActive() override;
+    bool areShortcutsEnabled() override;
+    bool isDialogOpen() override;
+    void runShortcutCommand (EditorCommandId command) override;
+
+    // In-window dialogs: the window owns each host from show until remove.
+    void showModalOverlay (std::unique_ptr<juce::Component> overlay) override;
+    void removeModalOverlay (juce::Component* overlay) override;
+
+    // Stacking order and the dimmer; hides the dimmer under a dialog.
+    void updateLayoutAndVisibility();
+
+    // Fades the mono background in and out behind every other child; never takes clicks.
+    class MonoBackgroundLayer : public juce::Component,
+                                private juce::Timer
+    {
+    public:
+        MonoBackgroundLayer();
+        ~MonoBackgroundLayer() override;
+        void paint (juce::Graphics&) override;
+        void timerCallback() override;
+
+        void setImage (juce::Image newImage);
+        void setOpacity (float v);
+        void fadeTo (float target, int durationMs);
+
+        float getOpacity() const noexcept { return opacity; }
+        bool isFading() const noexcept { return isTimerRunning(); }
+
+    private:
+        juce::Image image;
+        float opacity = 0.0f;
+        float fadeFrom = 0.0f;
+        float fadeTarget = 0.0f;
+        juce::uint32 fadeStartMs = 0;
+        int fadeDurationMs = 50;
+    };
+
+    // Only while this lives do fonts asked for by name use the embedded faces.
+    ScopedEmbeddedFontsDefault embeddedFontsDefault;
+
+    TrovanelloAudioProcessor& processor;
+    std::atomic<bool> destroying { false };
+
+    EditorRefresh refresh;
+    OverlayStack overlays;
+    PresetControls presets;
+
+    struct WindowImages;
+    juce::SharedResourcePointer<WindowImages> windowImages;
+    juce::Image backgroundImage;
+    juce::Image monoBackgroundImage;
+    MonoBackgroundLayer monoBackground;
+    Kov1176LookAndFeel knobLookAndFeel;
+    juce::ComponentAnimator animator;
+    EphemeralOverlay bypassDimmer;
+
+    MainFace mainFace;
+    TopBar topBar;
+    AdvancedControls advanced;
+    InfoPanel info;
+    TuningPanel tuning;
+
+    ABControls ab;
+    CommandActions actions;
+    CommandDispatch commands;
+
+    // Binds a control to a parameter (nothing when the id is unknown) and tags it for the AAX
+    // automation shortcut in every case.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> makeSliderAttachment (const juce::String& id, juce::Slider& slider);
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> makeButtonAttachment (const juce::String& id, juce::Button& button);
+
+    // The plain value of a parameter, or nothing when the id is unknown.
+    std::optional<float> plainValue (const juce::String& id) const;
+
+private:
+    void loadBackgroundImages();
+    void setUpBypassDimmer();
+    void takeFocusOnceShowing();
+
+    bool focusTaken = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessorEditor)
+};

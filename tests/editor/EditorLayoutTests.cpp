@@ -1,0 +1,133 @@
+#include "EditorTestSupport.h"
+
+using namespace editortest;
+namespace layout = trovanello::layout;
+
+TEST (EditorLayout, EveryChildSitsOnItsLayoutRectangle)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    const auto& w = layout::window;
+    const auto& a = layout::advancedPanelChildren;
+    const auto& i = layout::infoPanelChildren;
+
+    ASSERT_EQ (e.getWidth(), 752);
+    ASSERT_EQ (e.getHeight(), 480);
+
+    struct Row { juce::Component* child; juce::Component* parent; layout::Box box; };
+    const Row rows[] {
+        { &e.topBar.previousPresetButton, &e, w.previousPresetButton },
+        { &e.topBar.presetDisplayButton, &e, w.presetDisplayButton },
+        { &e.topBar.nextPresetButton, &e, w.nextPresetButton },
+        { &e.topBar.slotAButton, &e, w.slotAButton },
+        { &e.topBar.slotBButton, &e, w.slotBButton },
+        { &e.topBar.expanderButton, &e, w.expanderButton },
+        { &e.topBar.bypassButton, &e, w.bypassButton },
+        { &e.info.infoButton, &e, w.infoButton },
+        { &e.mainFace.inputKnob, &e, w.inputKnob },
+        { &e.mainFace.outputKnob, &e, w.outputKnob },
+        { &e.mainFace.hpfKnob, &e, w.hpfKnob },
+        { &e.mainFace.midKnob, &e, w.midKnob },
+        { &e.mainFace.sideKnob, &e, w.sideKnob },
+        { &e.mainFace.lpfKnob, &e, w.lpfKnob },
+        { &e.mainFace.driveKnob, &e, w.driveKnob },
+        { &e.mainFace.ceilingKnob, &e, w.ceilingKnob },
+        { &e.mainFace.gainReductionMeter, &e, w.gainReductionMeter },
+        { &e.mainFace.peakMeter, &e, w.peakMeter },
+        { &e.bypassDimmer, &e, w.bypassDimmer },
+        { &e.monoBackground, &e, w.monoBackground },
+        { &e.advanced.advancedPanel, &e, w.advancedPanel },
+        { &e.mainFace.clipModeSlider, &e, w.clipModeSlider },
+        { &e.mainFace.clipModeLabel, &e, w.clipModeLabel },
+        { &e.info.infoPanel, &e, w.infoPanel },
+        { &e.tuning.tuningPanel, &e, w.tuningPanel },
+        { &e.advanced.oversamplingButton, &e.advanced.advancedPanel, a.oversamplingButton },
+        { &e.advanced.dualMonoButton, &e.advanced.advancedPanel, a.dualMonoButton },
+        { &e.advanced.midSideButton, &e.advanced.advancedPanel, a.midSideButton },
+        { &e.advanced.safeModeButton, &e.advanced.advancedPanel, a.safeModeButton },
+        { &e.advanced.deltaButton, &e.advanced.advancedPanel, a.deltaButton },
+        { &e.advanced.versionLabel, &e.advanced.advancedPanel, a.versionLabel },
+        { &e.info.manualButton, &e.info.infoPanel, i.manualButton },
+        { &e.info.websiteButton, &e.info.infoPanel, i.websiteButton },
+        { &e.info.shortcutsButton, &e.info.infoPanel, i.shortcutsButton },
+    };
+
+    for (const auto& r : rows)
+    {
+        EXPECT_EQ (r.child->getParentComponent(), r.parent) << r.child->getName();
+        EXPECT_EQ (r.child->getBounds(), r.box.toRectangle()) << r.child->getName();
+    }
+
+    for (size_t k = 0; k < e.mainFace.knobLabels.size(); ++k)
+        EXPECT_EQ (e.mainFace.knobLabels[k].getBounds(), w.knobLabels[k].toRectangle()) << k;
+}
+
+TEST (EditorLayout, TheTableHoldsThePartsValuesAndTheLabelRule)
+{
+    const auto& w = layout::window;
+
+    // The values at 752 x 480, checked against numbers read off the window's drawing.
+    struct Row { const char* name; layout::Box box; juce::Rectangle<int> value; };
+    const Row rows[] {
+        { "previous", w.previousPresetButton, { 172, 15, 34, 34 } },
+        { "bypass", w.bypassButton, { 654, 15, 50, 34 } },
+        { "expander", w.expanderButton, { 608, 15, 34, 34 } },
+        { "B", w.slotBButton, { 562, 15, 34, 34 } },
+        { "A", w.slotAButton, { 528, 15, 34, 34 } },
+        { "next", w.nextPresetButton, { 482, 15, 34, 34 } },
+        { "display", w.presetDisplayButton, { 206, 15, 276, 34 } },
+        { "dimmer", w.bypassDimmer, { 0, 64, 752, 416 } },
+        { "advanced", w.advancedPanel, { 512, 72, 224, 256 } },
+        { "clip label", w.clipModeLabel, { 224, 307, 308, 40 } },
+        { "tuning", w.tuningPanel, { 12, 64, 728, 264 } },
+        { "version", layout::advancedPanelChildren.versionLabel, { 16, 216, 192, 24 } },
+    };
+
+    for (const auto& r : rows)
+        EXPECT_EQ (r.box.toRectangle(), r.value) << r.name;
+
+    // Name labels: height e, lift f, bounds (x - 16, min (H - e, y + h + 8 - f), w + 32, e).
+    struct LabelRow { int label; layout::Box control; int e, f; juce::Rectangle<int> value; };
+    const LabelRow labels[] {
+        { layout::inLabel, w.inputKnob, 24, 20, { 140, 283, 72, 24 } },
+        { layout::outLabel, w.outputKnob, 24, 20, { 540, 283, 72, 24 } },
+        { layout::ceilingLabel, w.ceilingKnob, 40, 8, { 368, 240, 160, 40 } },
+        { layout::driveLabel, w.driveKnob, 40, 8, { 224, 240, 160, 40 } },
+        { layout::midLabel, w.midKnob, 24, 0, { 224, 408, 96, 24 } },
+        { layout::sideLabel, w.sideKnob, 24, 0, { 432, 408, 96, 24 } },
+    };
+
+    for (const auto& l : labels)
+    {
+        const auto& c = l.control;
+        const juce::Rectangle<int> byRule { c.x - 16, juce::jmin (480 - l.e, c.y + c.height + 8 - l.f), c.width + 32, l.e };
+        EXPECT_EQ (byRule, l.value) << l.label;
+        EXPECT_EQ (w.knobLabels[(size_t) l.label].toRectangle(), l.value) << l.label;
+    }
+
+    // In a short window the rule keeps a label inside it.
+    const auto shortWindow = layout::editorLayout (752, 300);
+    EXPECT_EQ (shortWindow.knobLabels[layout::midLabel].bottom(), 300);
+}
+
+TEST (EditorLayout, UnderADialogResizedMovesOnlyTheDialog)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    const auto driveBounds = e.mainFace.driveKnob.getBounds();
+
+    auto owned = std::make_unique<PlainOverlay>();
+    auto* overlay = owned.get();
+    e.showModalOverlay (std::move (owned));
+
+    e.mainFace.driveKnob.setBounds (1, 2, 3, 4);
+    overlay->setBounds (0, 0, 10, 10);
+    e.resized();
+
+    EXPECT_EQ (overlay->getBounds(), e.getLocalBounds());
+    EXPECT_EQ (e.mainFace.driveKnob.getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
+
+    e.removeModalOverlay (overlay);
+    e.resized();
+    EXPECT_EQ (e.mainFace.driveKnob.getBounds(), driveBounds);
+}

@@ -1,0 +1,240 @@
+#include "EditorTestSupport.h"
+
+using namespace editortest;
+
+namespace
+{
+    void runFade (EphemeralOverlay& overlay)
+    {
+        for (int i = 0; i < 100 && overlay.isAnimating(); ++i)
+            overlay.timerCallback();
+    }
+}
+
+TEST (EditorRefresh, AutomatedBypassFadesTheDimmerAndMarksTheActiveSlot)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    const int active = f.harness->comparison().activeSlot();
+    ASSERT_FALSE (f.harness->comparison().isSlotDirty (active));
+
+    f.setFromThread ("Bypass", 1.0f);
+    EXPECT_TRUE (e.refresh.bypassOn.load());
+    EXPECT_FALSE (e.refresh.stateModified.load()) << "bypass is not an edit of the preset";
+    EXPECT_TRUE (f.harness->comparison().isSlotDirty (active)) << "yet it is tracked";
+
+    f.poll();
+    EXPECT_TRUE (e.bypassDimmer.isVisible());
+    EXPECT_TRUE (e.bypassDimmer.isAnimating());
+    runFade (e.bypassDimmer);
+    EXPECT_NEAR (e.bypassDimmer.getAlpha(), 0.8f, 0.01f);
+
+    // The counter moved: the next tick rebuilds the preset display.
+    f.tick();
+    EXPECT_TRUE (e.refresh.presetDisplayDirty.load());
+    f.poll();
+    EXPECT_FALSE (e.refresh.presetDisplayDirty.load());
+
+    f.setFromThread ("Bypass", 0.0f);
+    EXPECT_FALSE (f.harness->comparison().isSlotDirty (active));
+    f.poll();
+    runFade (e.bypassDimmer);
+    EXPECT_FALSE (e.bypassDimmer.isVisible());
+    f.tick();
+    EXPECT_TRUE (e.refresh.presetDisplayDirty.load());
+}
+
+TEST (EditorRefresh, EditsRaiseStateModifiedUnlessTheWindowSuppressesThem)
+{
+    EditorFixture f;
+    auto& e = f.open();
+
+    f.setFromThread ("Drive", 70.0f);
+    EXPECT_TRUE (e.refresh.stateModified.load());
+    f.poll();
+    EXPECT_FALSE (e.refresh.stateModified.load());
+
+    e.refresh.updateSuppressionCount.store (1);
+    f.setFromThread ("Drive", 20.0f);
+    EXPECT_FALSE (e.refresh.stateModified.load());
+    e.refresh.updateSuppressionCount.store (0);
+
+    // While a preset load runs only the oversampling flag goes up.
+    e.presets.presetLoadInProgress.store (true);
+    f.setFromThread ("Drive", 30.0f);
+    f.setFromThread ("SafeLimiterMode", 2.0f);
+    f.setFromThread ("Oversampling", 1.0f);
+    EXPECT_FALSE (e.refresh.stateModified.load());
+    EXPECT_FALSE (e.refresh.safeModeChanged.load());
+    EXPECT_TRUE (e.refresh.oversamplingChanged.load());
+    e.presets.presetLoadInProgress.store (false);
+}
+
+TEST (EditorRefresh, ParametersSetFromAThreadShowAfterOnePoll)
+{
+    struct Case { const char* id; float value; juce::Component* (*control) (TrovanelloAudioProcessorEditor&); const char* text; int modeIndex; };
+    auto safe = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.safeModeButton; };
+    auto dual = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.dualMonoButton; };
+    auto ms = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.midSideButton; };
+    auto os = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.oversamplingButton; };
+    auto clip = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.mainFace.clipModeLabel; };
+
+    const Case cases[] {
+        { "SafeLimiterMode", 0.0f, safe, "OFF", 0 }, { "SafeLimiterMode", 1.0f, safe, "SAFE", 1 },
+        { "SafeLimiterMode", 2.0f, safe, "AGGRO", 2 },
+        { "DualMono", 1.0f, dual, "DUAL MONO", -1 }, { "DualMono", 0.0f, dual, "STEREO", -1 },
+        { "MSPostClip", 1.0f, ms, "M/S: POST", -1 }, { "MSPostClip", 0.0f, ms, "M/S: PRE", -1 },
+        { "Oversampling", 0.0f, os, "ZERO", 0 }, { "Oversampling", 1.0f, os, "HQ", 1 }, { "Oversampling", 2.0f, os, "ULTRA", 2 },
+        { "ClipMode", 3.0f, clip, "TAPE", -1 }, { "ClipMode", 0.0f, clip, "HARD", -1 }, { "ClipMode", 9.0f, clip, "CRUSH", -1 },
+    };
+
+    EditorFixture f;
+    auto& e = f.open();
+
+    for (const auto& c : cases)
+    {
+        // Start from another value so every row is a change.
+        f.harness.setParameter (c.id, c.value == 0.0f ? 1.0f : 0.0f);
+        f.poll();
+        f.setFromThread (c.id, c.value);
+        f.poll();
+
+        auto* control = c.control (e);
+        const auto text = dynamic_cast<juce::Label*> (control) != nullptr ? dynamic_cast<juce::Label*> (control)->getText()
+                                                                          : dynamic_cast<juce::Button*> (control)->getButtonText();
+        EXPECT_EQ (text, c.text) << c.id << " = " << c.value;
+        if (c.modeIndex >= 0)
+        {
+            EXPECT_EQ ((int) control->getProperties()["modeIndex"], c.modeIndex) << c.id << " = " << c.value;
+        }
+    }
+}
+
+TEST (EditorRefresh, ClipModeNamesOutsideTheRangeClampToTheEnds)
+{
+    EditorFixture f;
+    auto& e = f.open();
+
+    // The label reads the raw value, which a host can only move inside the range; a stale or
+    // foreign value outside it still names a curve.
+    auto* raw = f.harness->valueTreeState.getRawParameterValue ("ClipMode");
+    for (const auto& [value, name] : { std::pair { -1.0f, "HARD" }, std::pair { 12.0f, "CRUSH" }, std::pair { 3.0f, "TAPE" } })
+    {
+        raw->store (value);
+        e.refresh.messagePoller.raise();
+        f.poll();
+        EXPECT_EQ (e.mainFace.clipModeLabel.getText(), name) << value;
+    }
+}
+
+TEST (EditorRefresh, BusLayoutSwapsWithinOneTick)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    f.tick();
+    ASSERT_TRUE (e.refresh.isStereoLayout());
+
+    ASSERT_TRUE (f.harness.setChannels (1));
+    f.tick();
+    EXPECT_FALSE (e.advanced.dualMonoButton.isEnabled());
+    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "MONO");
+    EXPECT_FALSE (e.mainFace.midKnob.isVisible());
+    EXPECT_FALSE (e.mainFace.sideLabel().isVisible());
+    EXPECT_FALSE (e.advanced.midSideButton.isEnabled());
+    EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: PRE");
+    EXPECT_TRUE (e.monoBackground.isFading());
+
+    ASSERT_TRUE (f.harness.setChannels (2));
+    f.tick();
+    EXPECT_TRUE (e.advanced.dualMonoButton.isEnabled());
+    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "STEREO");
+    EXPECT_TRUE (e.mainFace.midKnob.isVisible());
+    EXPECT_TRUE (e.advanced.midSideButton.isEnabled());
+
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! e.monoBackground.isFading(); }, 2000));
+}
+
+TEST (EditorRefresh, OversamplingHoldOffAcrossTheCounterWrap)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    juce::uint32 clock = 0xFFFFFF00u;   // 256 ms before the wrap
+    e.refresh.millisecondClock = [&clock] { return clock; };
+
+    e.advanced.oversamplingButton.triggerClick();
+    trovanello::test::pumpMessages (20);
+    EXPECT_FALSE (e.advanced.oversamplingButton.isEnabled());
+    EXPECT_EQ (f.harness.plainValue ("Oversampling"), 1.0f);
+
+    // A second click within 500 ms does not step again, across the wrap too.
+    clock += 400;
+    e.advanced.oversamplingButton.setEnabled (true);
+    e.advanced.oversamplingButton.triggerClick();
+    trovanello::test::pumpMessages (20);
+    EXPECT_EQ (f.harness.plainValue ("Oversampling"), 1.0f);
+    f.tick();
+    EXPECT_FALSE (e.advanced.oversamplingButton.isEnabled());
+
+    clock += 101;
+    f.tick();
+    EXPECT_TRUE (e.advanced.oversamplingButton.isEnabled());
+    EXPECT_EQ (e.refresh.oversamplingHoldUntilMs, 0u);
+}
+
+TEST (EditorRefresh, ADialogHidesTheDimmerAndBypassUnderItWaitsForItToClose)
+{
+    EditorFixture f;
+    f.harness.setParameter ("Bypass", 1.0f);
+    auto& e = f.open();
+    ASSERT_TRUE (e.bypassDimmer.isVisible());
+
+    auto owned = std::make_unique<PlainOverlay>();
+    auto* first = owned.get();
+    e.showModalOverlay (std::move (owned));
+    EXPECT_FALSE (e.bypassDimmer.isVisible()) << "hidden at once";
+    EXPECT_FALSE (e.bypassDimmer.isAnimating());
+
+    // Toggled off and on under the dialog: only recorded.
+    f.setFromThread ("Bypass", 0.0f);
+    f.poll();
+    f.setFromThread ("Bypass", 1.0f);
+    f.poll();
+    EXPECT_FALSE (e.bypassDimmer.isVisible());
+
+    e.removeModalOverlay (first);
+    EXPECT_TRUE (e.bypassDimmer.isVisible());
+    EXPECT_FALSE (e.bypassDimmer.isAnimating());
+    EXPECT_NEAR (e.bypassDimmer.getAlpha(), 0.8f, 0.01f);
+}
+
+TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
+{
+    EditorFixture f;
+    auto& e = f.open();
+
+    f.setFromThread ("Drive", 64.0f);
+    trovanello::test::pumpMessagesUntil ([&] { return std::abs (e.mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
+    EXPECT_NEAR (e.mainFace.driveKnob.getValue(), 64.0, 1e-3);
+
+    // A drag is one gesture the host can record.
+    struct GestureWatch : juce::AudioProcessorParameter::Listener
+    {
+        int begins = 0, ends = 0, values = 0;
+        void parameterValueChanged (int, float) override { ++values; }
+        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+    } watch;
+    auto& ceiling = f.harness.parameter ("Ceiling");
+    ceiling.addListener (&watch);
+
+    auto& knob = e.mainFace.ceilingKnob;
+    const juce::Point<float> centre { 64.0f, 64.0f };
+    knob.mouseDown (widgettest::mouseEvent (knob, centre, widgettest::leftButton()));
+    knob.mouseDrag (widgettest::mouseEvent (knob, centre.translated (0.0f, 40.0f), widgettest::leftButton()));
+    knob.mouseUp (widgettest::mouseEvent (knob, centre.translated (0.0f, 40.0f), juce::ModifierKeys()));
+    ceiling.removeListener (&watch);
+
+    EXPECT_EQ (watch.begins, 1);
+    EXPECT_EQ (watch.ends, 1);
+    EXPECT_GT (watch.values, 0);
+    EXPECT_NEAR (f.harness.plainValue ("Ceiling"), knob.getValue(), 1e-3);
+}

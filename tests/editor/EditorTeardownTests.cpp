@@ -1,0 +1,107 @@
+#include "EditorTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace editortest;
+
+namespace
+{
+    // Host automation of "Drive" and "Bypass" from another thread for as long as it lives.
+    class AutomationThread
+    {
+    public:
+        explicit AutomationThread (TrovanelloAudioProcessor& p)
+            : thread ([this, &p]
+              {
+                  auto* drive = p.valueTreeState.getParameter ("Drive");
+                  auto* bypass = p.valueTreeState.getParameter ("Bypass");
+                  for (int i = 0; ! stop.load(); ++i)
+                  {
+                      drive->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+                      if (i % 7 == 0)
+                          bypass->setValueNotifyingHost ((i / 7) % 2 == 0 ? 1.0f : 0.0f);
+                      std::this_thread::yield();
+                  }
+              })
+        {
+        }
+
+        ~AutomationThread()
+        {
+            stop.store (true);
+            thread.join();
+        }
+
+    private:
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+
+    enum class OpenThing { nothing, overlay, callOutBox, inlineEntry };
+}
+
+TEST (EditorTeardown, OpenAndCloseUnderAutomation)
+{
+    REQUIRE_DISPLAY();
+    widgettest::ScopedDisplayLock displayLock;   // an inline entry takes the keyboard focus
+    ProcessorHarness harness;
+    AutomationThread automation (*harness);
+
+    for (int round = 0; round < 12; ++round)
+    {
+        const auto thing = static_cast<OpenThing> (round % 4);
+        juce::Component window;
+        window.setSize (752, 480);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+        auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (*harness);
+        window.addAndMakeVisible (*editor);
+        juce::Component content;
+        content.setSize (40, 40);
+
+        switch (thing)
+        {
+            case OpenThing::overlay:
+                editor->showModalOverlay (std::make_unique<PlainOverlay>());
+                break;
+            case OpenThing::callOutBox:
+            {
+                auto* box = new juce::CallOutBox (content, editor->topBar.slotAButton.getBounds(), editor.get());
+                box->enterModalState (false, nullptr, true);
+                editor->overlays.stateMenuCallout = box;
+                break;
+            }
+            case OpenThing::inlineEntry:
+                editor->mainFace.driveKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (editor->mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
+                break;
+            case OpenThing::nothing:
+                break;
+        }
+
+        trovanello::test::pumpMessages (30);   // polls and timers run against the automation
+        editor.reset();
+        trovanello::test::pumpMessages (10);   // anything left behind would run now
+    }
+}
+
+TEST (EditorTeardown, ClosingOneWindowLetsTheOthersFadeFinish)
+{
+    ProcessorHarness first, second;
+    second->setUiAdvPanelOpen (false);
+    auto a = std::make_unique<TrovanelloAudioProcessorEditor> (*first);
+    auto b = std::make_unique<TrovanelloAudioProcessorEditor> (*second);
+    a->setVisible (true);
+    b->setVisible (true);
+
+    // The other window's panel fades in on the shared desktop animator.
+    b->handleCommandMessage ((int) EditorCommandId::toggleExpander);
+    auto& panel = b->advanced.advancedPanel;
+    ASSERT_TRUE (panel.isVisible());
+    ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel));
+
+    a.reset();
+    EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return panel.getAlpha() >= 1.0f; }, 3000));
+}
