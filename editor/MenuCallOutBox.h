@@ -4,31 +4,17 @@
 
 #include <memory>
 
-namespace detail
+// Opens a call-out box inside the window as a modal child that owns its content. Unlike the
+// framework's self-launched box it has no timer that dismisses it whenever the process does not
+// count as in front, which a plug-in window inside a host cannot rely on (on Linux the host
+// usually keeps that for itself). A click outside it, Escape or `dismiss` close it; once its
+// modal state has ended (also when it is hidden or its window is deleted) the framework deletes
+// the box and its content, as it does for a self-launched one.
+namespace MenuCallOutBox
 {
-    // Holds a box's content, so it is made before the box and deleted after it.
-    struct CallOutContentHolder
-    {
-        std::unique_ptr<juce::Component> ownedContent;
-    };
+    juce::CallOutBox& launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                              juce::Component& parent);
+
+    // The content a box opened here shows.
+    juce::Component* getContent (juce::CallOutBox& box);
 }
-
-// A call-out box inside the window that owns its content and deletes itself once dismissed.
-// Unlike the framework's self-launched box it has no timer that dismisses it whenever the
-// process does not count as in front, which a plug-in window inside a host cannot rely on (on
-// Linux the host usually keeps that for itself). A click outside it, Escape or `dismiss` close it.
-class MenuCallOutBox : private detail::CallOutContentHolder,
-                       public juce::CallOutBox
-{
-public:
-    // Shows the box as a modal child of `parent`, pointing at `area` (in the parent).
-    static MenuCallOutBox& launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
-                                   juce::Component& parent);
-
-    juce::Component& getContent() const noexcept { return *ownedContent; }
-
-private:
-    MenuCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area, juce::Component& parent);
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuCallOutBox)
-};
