@@ -2,6 +2,7 @@
 // not shown: the menu box is the window's own modal child, so no display is needed.
 
 #include "EditorTestSupport.h"
+#include "StateClipboardSupport.h"
 
 #include "editor/MenuCallOutBox.h"
 #include "tests/state/StateTestSupport.h"
@@ -17,39 +18,6 @@ using trovanello::test::defaultPresetText;
 
 namespace
 {
-    // Puts the process-wide clipboard back as it was, so the order of tests does not matter.
-    class ClipboardRestorer
-    {
-    public:
-        ClipboardRestorer()
-        {
-            auto& c = getStateClipboard();
-            const juce::ScopedLock lock (c.lock);
-            stateData = c.stateData;
-            presetKey = c.presetKey;
-            dirty = c.dirty;
-            hasBaseline = c.hasBaseline;
-            baselineValues = c.baselineValues;
-        }
-
-        ~ClipboardRestorer()
-        {
-            auto& c = getStateClipboard();
-            const juce::ScopedLock lock (c.lock);
-            c.stateData = stateData;
-            c.presetKey = presetKey;
-            c.dirty = dirty;
-            c.hasBaseline = hasBaseline;
-            c.baselineValues = baselineValues;
-        }
-
-    private:
-        juce::MemoryBlock stateData;
-        juce::String presetKey;
-        bool dirty = false, hasBaseline = false;
-        TrackedValues baselineValues {};
-    };
-
     KovDialog::KovStateMenu& openMenu (TrovanelloAudioProcessorEditor& e, int slot)
     {
         e.ab.showStateMenu (slot, slot == 0 ? e.topBar.slotAButton : e.topBar.slotBButton);
@@ -257,7 +225,7 @@ TEST (StateMenuActions, BsMenuCopiesBIntoAAndFlashesAWithItsRadii)
     EXPECT_EQ (countPulses (flash), 2);
 
     // Copying the B slot itself to the clipboard pulses B with B's corners.
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     choose (openMenu (e, 1).copyButton);
     EXPECT_EQ (flash.getBounds(), e.topBar.slotBButton.getBounds());
     EXPECT_EQ (flash.getCornerRadii(), radiiOfB);
@@ -319,7 +287,7 @@ TEST (StateMenuActions, ResetToABrokenDefaultDoesNothingAtAll)
 TEST (StateMenuActions, ClipboardCarriesASlotBetweenInstances)
 {
     PumpAfterClose pumpAfterClose;
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     EditorFixture source, target;
     source.harness->comparison().declineDefaultPreset();
     target.harness->comparison().declineDefaultPreset();
@@ -354,7 +322,7 @@ TEST (StateMenuActions, ClipboardCarriesASlotBetweenInstances)
 
 TEST (StateMenuActions, APasteWithoutBaselineTakesOneFromTheLiveValues)
 {
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     EditorFixture f;
     auto& e = f.open();
     f.harness.setParameter ("Drive", 25.0f);   // A is live with these values
@@ -384,7 +352,7 @@ TEST (StateMenuActions, APasteWithoutBaselineTakesOneFromTheLiveValues)
 
 TEST (StateMenuActions, CopyOfASlotWithoutKeyNamesTheDefault)
 {
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     EditorFixture f;
     auto& e = f.open();
     f.harness->comparison().setSlotPresetPath (0, "  ");
@@ -399,7 +367,7 @@ TEST (StateMenuActions, CopyOfASlotWithoutKeyNamesTheDefault)
 TEST (StateMenuActions, PasteOnlyOfABlockTheSlotsAccept)
 {
     PumpAfterClose pumpAfterClose;
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     EditorFixture f;
     auto& e = f.open();
 
@@ -438,7 +406,7 @@ TEST (StateMenuActions, PasteOnlyOfABlockTheSlotsAccept)
 TEST (ABDestroying, BranchesMenuAndRowsDoNothingOnceClosing)
 {
     PumpAfterClose pumpAfterClose;
-    ClipboardRestorer restorer;
+    editortest::ClipboardRestorer restorer;
     EditorFixture f;
     auto& e = f.open();
     writePreset (*f.harness, "Factory/Default.kov", defaultPresetText());
