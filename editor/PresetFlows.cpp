@@ -35,16 +35,23 @@ void PresetFlows::showMessage (const PresetDialogText& text)
 }
 
 //==============================================================================
-void PresetFlows::requestSavePreset()
+bool PresetFlows::beginRequest()
 {
     editor.overlays.closeStateMenu();
 
     if (editor.destroying.load())
-        return;
+        return false;
 
-    auto& presets = editor.presets;
-    if (! presets.presetListLoaded)
-        presets.refreshPresetList();
+    if (! editor.presets.presetListLoaded)
+        editor.presets.refreshPresetList();
+
+    return true;
+}
+
+void PresetFlows::requestSavePreset()
+{
+    if (! beginRequest())
+        return;
 
     // The menu closes right after this returns; the dialog opens once it is gone.
     post ([] (TrovanelloAudioProcessorEditor& e) { e.presets.flows.showSavePresetDialog(); });
@@ -194,14 +201,10 @@ void PresetFlows::saveUserPresetAndReload (const juce::String& name)
 //==============================================================================
 void PresetFlows::requestDeletePreset()
 {
-    editor.overlays.closeStateMenu();
-
-    if (editor.destroying.load())
+    if (! beginRequest())
         return;
 
     auto& presets = editor.presets;
-    if (! presets.presetListLoaded)
-        presets.refreshPresetList();
 
     const auto key = presets.activeSlotKey();
 

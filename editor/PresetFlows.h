@@ -47,6 +47,8 @@ public:
     std::function<bool (const juce::File&)> removePresetFile;
 
 private:
+    // Closes the state menu and loads the list if needed; false once the window is closing.
+    bool beginRequest();
     void showMessage (const PresetDialogText& text);
     void post (std::function<void (TrovanelloAudioProcessorEditor&)> step);
 
