@@ -1,5 +1,6 @@
 #include "editor/PresetControls.h"
 
+#include "editor/MenuCallOutBox.h"
 #include "editor/MillisecondDeadline.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetBrowser.h"
@@ -145,7 +146,7 @@ void PresetControls::showPresetMenu()
                                             top.nextPresetButton.getBounds());
     content->setSize (area.getWidth(), contentHeight);
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, &editor);
+    auto& box = MenuCallOutBox::launch (std::move (content), area, editor);
 
     auto& transparent = KovDialog::getTransparentCalloutLaf();
     if (&box.getLookAndFeel() != &transparent)

@@ -33,7 +33,7 @@ cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=a
 cmake --build "$asan" --target trovanello-tests -j "$jobs"
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$asan/trovanello-tests" \
-    --gtest_filter='EditorTeardown.*:InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
+    --gtest_filter='EditorTeardown.*:EditorStateMenu.ClosingTheWindowWithTheMenuOpenLeavesNoBox:InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
     | tee "$asan/asan-run.txt"
 if grep -q "JUCE Assertion failure" "$asan/asan-run.txt"; then
     echo "A framework assertion failed in the AddressSanitizer run." >&2
