@@ -171,6 +171,7 @@ void EditorRefresh::timerCallback()
 
     checkBusLayout();
     updateOversamplingHoldOff();
+    editor.presets.clearPassedReopenGuard();
     updateDeltaButton();
 
     const auto counter = editor.processor.getStateChangeCounter();

@@ -1,33 +1,293 @@
 #include "editor/PresetControls.h"
 
+#include "editor/MillisecondDeadline.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetBrowser.h"
+#include "editor/PresetDialogTexts.h"
+#include "editor/PresetFileRules.h"
+#include "editor/PresetMenuGeometry.h"
+#include "editor/ValueTexts.h"
+#include "state/PresetManager.h"
+#include "ui/LookAndFeels.h"
 
-PresetControls::PresetControls (TrovanelloAudioProcessorEditor& e) : editor (e)
+namespace
+{
+    constexpr int menuFadeInMs = 250;
+
+    struct ScopedLoadFlag
+    {
+        explicit ScopedLoadFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
+        ~ScopedLoadFlag() { flag.store (previous); }
+
+        std::atomic<bool>& flag;
+        bool previous;
+    };
+}
+
+PresetControls::PresetControls (TrovanelloAudioProcessorEditor& e) : flows (e), editor (e)
 {
 }
 
+int PresetControls::activeSlotIndex() const
+{
+    return editor.processor.comparison().activeSlot() == 0 ? 0 : 1;
+}
+
+juce::String PresetControls::activeSlotKey() const
+{
+    return slotPresetKeys[(size_t) activeSlotIndex()];
+}
+
+//==============================================================================
 void PresetControls::refreshPresetList()
 {
+    presetList.clear();
+
+    if (presetManager != nullptr)
+        presetList = makePresetList (presetManager->listPresetKeys());
+
     presetListLoaded = true;
 }
 
-void PresetControls::updatePresetDisplay()
+PresetMenuGroups PresetControls::buildPresetMenuEntries() const
 {
-    // The active slot's preset name; the browser's own rules for it (modified mark, empty key)
-    // come with the preset flows.
-    const auto& key = slotPresetKeys[(size_t) juce::jlimit (0, 1, editor.processor.comparison().activeSlot())];
-    const auto name = key.fromLastOccurrenceOf ("/", false, false);
-    editor.topBar.presetDisplayButton.setText (name.isNotEmpty() ? name : juce::String ("Default"));
+    return buildPresetMenuGroups (presetList);
+}
+
+bool PresetControls::isPresetMenuReopenBlocked()
+{
+    return checkDeadlinePending (editor.refresh.now(), presetMenuReopenAfterMs);
+}
+
+void PresetControls::setPresetMenuReopenGuard()
+{
+    presetMenuReopenAfterMs = deadlineAfter (editor.refresh.now(), PresetMenuGeometry::reopenGuardMs);
+}
+
+void PresetControls::clearPassedReopenGuard()
+{
+    clearPassedDeadline (editor.refresh.now(), presetMenuReopenAfterMs);
 }
 
 void PresetControls::togglePresetMenu()
 {
+    if (editor.destroying.load())
+        return;
+
+    if (editor.overlays.presetMenuCallout != nullptr)
+    {
+        editor.overlays.closePresetMenu();
+        setPresetMenuReopenGuard();
+        return;
+    }
+
+    if (! isPresetMenuReopenBlocked())
+        showPresetMenu();
 }
 
 void PresetControls::showPresetMenu()
 {
+    if (editor.destroying.load())
+        return;
+
+    auto& overlays = editor.overlays;
+    overlays.closeStateMenu();
+
+    if (! presetListLoaded)
+        refreshPresetList();
+
+    if (presetManager == nullptr)
+        return;
+
+    if (overlays.presetMenuCallout != nullptr)
+    {
+        overlays.closePresetMenu();
+        setPresetMenuReopenGuard();
+        return;
+    }
+
+    if (isPresetMenuReopenBlocked())
+        return;
+
+    // The box is modal and takes the keyboard focus, which only a window on screen can have.
+    if (! editor.isShowing())
+        return;
+
+    const auto activeKey = activeSlotKey();
+    auto rows = buildPresetMenuRows (buildPresetMenuEntries(), activeKey);
+    const auto canDelete = canDeleteCurrentPreset (activeKey);
+    const auto contentHeight = presetMenuContentHeight ((int) visiblePresetMenuRows (rows, expandedPresetGroups).size());
+
+    juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
+    const auto alive = [safeEditor]() -> TrovanelloAudioProcessorEditor*
+    {
+        auto* e = safeEditor.getComponent();
+        return e != nullptr && ! e->destroying.load() ? e : nullptr;
+    };
+
+    auto content = std::make_unique<PresetCalloutContent> (
+        std::move (rows),
+        [alive] (const juce::String& key) { if (auto* e = alive()) e->presets.loadPreset (key); },
+        [alive] { if (auto* e = alive()) e->presets.flows.requestSavePreset(); },
+        [alive] { if (auto* e = alive()) e->presets.flows.requestDeletePreset(); },
+        canDelete,
+        &expandedPresetGroups,
+        &editor,
+        [alive] { if (auto* e = alive()) e->overlays.closePresetMenu(); });
+
+    auto& top = editor.topBar;
+    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
+        button->getProperties().set ("menuHoverLock", true);
+    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
+        button->animateLevelTo (1.0f);
+
+    const auto area = presetMenuAnchorArea (top.previousPresetButton.getBounds(), top.presetDisplayButton.getBounds(),
+                                            top.nextPresetButton.getBounds());
+    content->setSize (area.getWidth(), contentHeight);
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, &editor);
+
+    auto& transparent = KovDialog::getTransparentCalloutLaf();
+    if (&box.getLookAndFeel() != &transparent)
+        box.setLookAndFeel (&transparent);
+
+    box.setArrowSize (0.0f);
+    const auto bounds = presetMenuBoxBounds (area, contentHeight);
+
+    // Without the arrow's border the content moves to the box's corner, and the box re-centres
+    // itself on its target when it does: placed twice, it stays.
+    box.setBounds (bounds);
+    box.setBounds (bounds);
+
+    juce::Component::SafePointer<juce::CallOutBox> safeBox (&box);
+    juce::Timer::callAfterDelay (1, [safeBox, topLeft = bounds.getPosition()]
+    {
+        if (auto* b = safeBox.getComponent())
+            b->setTopLeftPosition (topLeft);
+    });
+
+    box.addComponentListener (&editor.refresh);
+    box.setAlpha (0.0f);
+    juce::Desktop::getInstance().getAnimator().animateComponent (&box, bounds, 1.0f, menuFadeInMs, false, 1.0, 1.0);
+
+    overlays.presetMenuCallout = &box;
+    editor.updateLayoutAndVisibility();
 }
 
-void PresetControls::stepPreset (int)
+//==============================================================================
+void PresetControls::loadPreset (const juce::String& requestedKey)
 {
+    if (editor.destroying.load())
+        return;
+
+    auto& processor = editor.processor;
+    auto& comparison = processor.comparison();
+    const juce::ScopedLock stateLock (comparison.getStateLock());
+
+    if (presetManager == nullptr || presetLoadInProgress.load())
+        return;
+
+    const ScopedLoadFlag loading (presetLoadInProgress);
+
+    if (! presetListLoaded)
+        refreshPresetList();
+
+    if (editor.overlays.presetMenuCallout != nullptr)
+        editor.overlays.closePresetMenu();
+
+    const auto key = presetKeyToLoad (requestedKey);
+    const auto file = presetManager->resolvePresetFile (key);
+
+    auto* bypass = processor.valueTreeState.getParameter ("Bypass");
+    const bool bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
+
+    if (! presetManager->loadPresetFile (file))
+    {
+        showPresetNotLoaded();
+        return;
+    }
+
+    // A preset never switches the plug-in's own bypass.
+    if (bypass != nullptr)
+    {
+        const auto target = bypassWasOn ? 1.0f : 0.0f;
+        if (bypass->getValue() != target)
+            bypass->setValueNotifyingHost (target);
+    }
+
+    const auto slot = activeSlotIndex();
+    slotPresetKeys[(size_t) slot] = key;
+    comparison.setSlotPresetPath (slot, key);
+    comparison.captureSlotBaseline (slot);
+
+    markPresetDisplayDirty();
+    editor.refresh.updateChannelLayoutControls();
+
+    auto& midSide = editor.advanced.midSideButton;
+    const auto midSideText = ValueTexts::midSideText (editor.refresh.isStereoLayout(),
+                                                      editor.plainValue ("MSPostClip").value_or (0.0f) > 0.5f);
+    if (midSide.getButtonText() != midSideText)
+    {
+        midSide.setText (midSideText);
+        midSide.repaint();
+    }
+
+    editor.advanced.showSafeLimiterMode();
+
+    auto& top = editor.topBar;
+    auto& flash = top.loadFlashOverlay;
+    flash.setCornerRadius (0.0f);
+    flash.setBounds (top.presetDisplayButton.getBounds());
+    flash.toFront (false);
+    flash.pulse (50, 300, 0.4f, 1);
+
+    editor.updateLayoutAndVisibility();
+
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
+                                     .withLatencyChanged (true)
+                                     .withParameterInfoChanged (true)
+                                     .withProgramChanged (true));
+}
+
+void PresetControls::showPresetNotLoaded()
+{
+    const auto text = presetNotLoadedDialog();
+    kovRIX::ui::showConfirmDialog (editor, text.title, text.message, text.confirmText, text.cancelText, [] (int) {});
+}
+
+void PresetControls::stepPreset (int direction)
+{
+    if (editor.destroying.load())
+        return;
+
+    if (! presetListLoaded)
+        refreshPresetList();
+
+    if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction))
+        loadPreset (*key);
+}
+
+void PresetControls::markPresetDisplayDirty()
+{
+    editor.refresh.markPresetDisplayDirty();
+}
+
+void PresetControls::updatePresetDisplay()
+{
+    if (! presetListLoaded && presetManager != nullptr)
+        refreshPresetList();
+
+    auto& comparison = editor.processor.comparison();
+    const auto slot = activeSlotIndex();
+    auto key = slotPresetKeys[(size_t) slot];
+
+    // Deleted outside the plug-in: the slot forgets it.
+    if (isPresetFileGone (presetManager, key))
+    {
+        slotPresetKeys[(size_t) slot].clear();
+        comparison.setSlotPresetPath (slot, {});
+        key.clear();
+    }
+
+    editor.topBar.presetDisplayButton.setText (presetDisplayText (key, comparison.isSlotDirty (slot)));
 }

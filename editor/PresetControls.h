@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PresetFlows.h"
 #include "editor/PresetList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,18 +13,35 @@
 class TrovanelloAudioProcessorEditor;
 class PresetManager;
 
-// The preset browser and the preset flows: the cached list, the name display, stepping and
-// the menu.
+// The window's way into the active A/B slot's preset: the cached preset list, the name display,
+// "<" and ">", the preset menu (opened and closed here, drawn by PresetCalloutContent) and the
+// load every preset flow ends in. Saving and deleting are in `flows`.
 class PresetControls
 {
 public:
     explicit PresetControls (TrovanelloAudioProcessorEditor& editor);
 
+    // 0 while slot A is active, else 1.
+    int activeSlotIndex() const;
+    juce::String activeSlotKey() const;
+
     void refreshPresetList();
-    void updatePresetDisplay();
-    void togglePresetMenu();
+    PresetMenuGroups buildPresetMenuEntries() const;
+
+    // The command: opens the menu, or closes it (then a reopen waits 220 ms).
     void showPresetMenu();
+    // The display's click: the same toggle, refused while the reopen guard stands.
+    void togglePresetMenu();
+    bool isPresetMenuReopenBlocked();
+    void setPresetMenuReopenGuard();
+    // A passed guard goes back to 0 on the window's regular tick, before the counter can wrap
+    // around to it.
+    void clearPassedReopenGuard();
+
+    void loadPreset (const juce::String& key);
     void stepPreset (int direction);
+    void markPresetDisplayDirty();
+    void updatePresetDisplay();
 
     PresetManager* presetManager = nullptr;
     bool presetListLoaded = false;
@@ -31,8 +49,12 @@ public:
     std::array<juce::String, 2> slotPresetKeys;
     std::vector<PresetListEntry> presetList;
     std::map<juce::String, bool> expandedPresetGroups;
-    juce::uint32 presetMenuReopenAfterMs = 0;
+    juce::uint32 presetMenuReopenAfterMs = 0;   // 0 = no guard
+
+    PresetFlows flows;
 
 private:
+    void showPresetNotLoaded();
+
     TrovanelloAudioProcessorEditor& editor;
 };

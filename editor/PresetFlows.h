@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/EmbeddedDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TrovanelloAudioProcessorEditor;
+struct PresetDialogText;
+
+namespace KovDialog
+{
+    class PresetNameContent;
+}
+
+// Saving the live parameters as a user preset and deleting the active user preset, each through
+// the window's own dialogs. Every step that runs later (a posted message, a dialog's answer) holds
+// a safe pointer to the window and does nothing once it is gone or closing.
+class PresetFlows
+{
+public:
+    explicit PresetFlows (TrovanelloAudioProcessorEditor& editor);
+
+    // Saving
+    void requestSavePreset();
+    void showSavePresetDialog();
+    void showPresetNameDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                               std::function<void (int, const juce::String&)> onResult);
+    static void configurePresetNameDialog (KovDialog::PresetNameContent* content, juce::Component* host,
+                                           kovRIX::ui::DialogCloseFunction close);
+    static void refocusPresetNameField (juce::TextEditor& field);
+    void handlePresetNameResult (int result, const juce::String& text);
+    void saveUserPresetAndReload (const juce::String& name);
+
+    // Deleting
+    void requestDeletePreset();
+    void reportNoPresetSelected();
+    void reportFactoryPresetProtected();
+    // The confirmation names one preset; its answer deletes only while that preset is still the
+    // active one.
+    void confirmDeletePreset (const juce::String& name, const juce::String& key);
+    void deleteCurrentPreset (int result, const juce::String& namedKey);
+
+    // Removes a preset file. Tests swap it for one that fails: as root nothing on disk makes
+    // removing a regular file fail.
+    std::function<bool (const juce::File&)> removePresetFile;
+
+private:
+    void showMessage (const PresetDialogText& text);
+    void post (std::function<void (TrovanelloAudioProcessorEditor&)> step);
+
+    TrovanelloAudioProcessorEditor& editor;
+};

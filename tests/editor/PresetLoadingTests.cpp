@@ -1,0 +1,195 @@
+#include "PresetTestSupport.h"
+
+using namespace presettest;
+
+namespace
+{
+    // Counts the host notifications of a processor.
+    struct HostNotifications : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            ++parameterChanges[index];
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            details.push_back (d);
+        }
+
+        std::map<int, int> parameterChanges;
+        std::vector<ChangeDetails> details;
+    };
+
+    int parameterIndex (TrovanelloAudioProcessor& p, const juce::String& id)
+    {
+        return p.valueTreeState.getParameter (id)->getParameterIndex();
+    }
+}
+
+// A preset never switches the plug-in's own bypass: it is put back when the preset differs, and
+// left alone when it does not.
+TEST (PresetLoading, BypassStaysAsItWas)
+{
+    struct Row { bool bypassOn; const char* presetBypass; int expectedBypassChanges; };
+    const Row rows[] {
+        { true, "0.0", 2 },    // the preset's value, then the editor's
+        { false, "1.0", 2 },
+        { true, "1.0", 0 },
+        { false, "0.0", 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        PresetEditorFixture f;
+        auto& e = f.open();
+        f.writeUserPreset ("Loaded", { { "Bypass", row.presetBypass }, { "Drive", "4.0" } });
+        f.harness.setParameter ("Bypass", row.bypassOn ? 1.0f : 0.0f);
+
+        HostNotifications host;
+        f.harness->addListener (&host);
+        e.presets.loadPreset ("User/Loaded");
+        f.harness->removeListener (&host);
+
+        const auto what = juce::String (row.bypassOn ? "on" : "off") + " / preset " + row.presetBypass;
+        EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 4.0f) << what;
+        EXPECT_EQ (f.harness.plainValue ("Bypass") > 0.5f, row.bypassOn) << what;
+        EXPECT_EQ (host.parameterChanges[parameterIndex (*f.harness, "Bypass")], row.expectedBypassChanges) << what;
+    }
+}
+
+TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    auto& comparison = f.harness->comparison();
+    f.writeUserPreset ("A", { { "Drive", "6.0" } });
+
+    // An empty key loads and stores the default preset.
+    f.harness.setParameter ("Drive", 9.0f);
+    e.presets.loadPreset ("");
+    EXPECT_EQ (f.activeKey(), "Factory/Default");
+    EXPECT_EQ (comparison.getSlotPresetPath (0), "Factory/Default");
+    EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 0.0f);
+
+    // Slot B active: only B changes.
+    f.harness.setParameter ("Drive", 2.0f);
+    e.ab.switchToSlot (1);
+    f.tick();
+    const auto baselineA = comparison.getSlotBaselineSnapshot (0);
+    const auto keyA = comparison.getSlotPresetPath (0);
+    const auto dirtyA = comparison.getSlotDirtyMask (0);
+    f.harness.setParameter ("Input", 3.0f);
+
+    e.presets.loadPreset ("User/A");
+    EXPECT_EQ (e.presets.slotPresetKeys[1], "User/A");
+    EXPECT_EQ (comparison.getSlotPresetPath (1), "User/A");
+    EXPECT_FALSE (comparison.isSlotDirty (1));
+    EXPECT_FLOAT_EQ (comparison.getSlotBaselineValues (1)[(size_t) comparison.findTrackedParameterIndex ("Drive")],
+                     f.harness->valueTreeState.getParameter ("Drive")->getValue());
+    EXPECT_EQ (comparison.getSlotPresetPath (0), keyA);
+    EXPECT_EQ (comparison.getSlotBaselineSnapshot (0), baselineA);
+    EXPECT_EQ (comparison.getSlotDirtyMask (0), dirtyA);
+
+    f.poll();
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " A ");
+}
+
+TEST (PresetLoading, ABrokenPresetChangesNothing)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("Good", { { "Drive", "5.0" } });
+    e.presets.loadPreset ("User/Good");
+    f.poll();
+    f.harness.setParameter ("Input", 2.0f);
+    f.poll();
+    presetfiles::writeText (f.userFile ("Broken"), "<TROVANELLOParams><PARAM id=\"Drive\" value=");
+
+    const auto live = trovanello::test::liveTreeText (*f.harness);
+    const auto baseline = f.harness->comparison().getSlotBaselineSnapshot (0);
+    const auto display = e.topBar.presetDisplayButton.getButtonText();
+
+    e.presets.loadPreset ("User/Broken");
+    f.poll();
+
+    EXPECT_EQ (trovanello::test::liveTreeText (*f.harness), live);
+    EXPECT_EQ (f.activeKey(), "User/Good");
+    EXPECT_EQ (f.harness->comparison().getSlotBaselineSnapshot (0), baseline);
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), display);
+    EXPECT_EQ (display, " Good * ");
+    ASSERT_TRUE (topDialog (e).has_value());
+    EXPECT_EQ (topDialog (e)->title, "Preset not loaded");
+    EXPECT_FALSE (e.presets.presetLoadInProgress.load());
+}
+
+// The host hears of a load once, with latency, parameter information and program; of the
+// window's own refresh flags only the oversampling one rises (everything else is refreshed by
+// the load itself).
+TEST (PresetLoading, TheHostIsToldOnceAndOnlyOversamplingIsFlagged)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("Busy", { { "Oversampling", "2.0" }, { "SafeLimiterMode", "2.0" }, { "MSPostClip", "1.0" },
+                                 { "DualMono", "1.0" }, { "Drive", "8.0" } });
+    f.poll();
+    auto& r = e.refresh;
+
+    HostNotifications host;
+    f.harness->addListener (&host);
+    e.presets.loadPreset ("User/Busy");
+    f.harness->removeListener (&host);
+
+    ASSERT_EQ (host.details.size(), 1u);
+    EXPECT_TRUE (host.details[0].latencyChanged);
+    EXPECT_TRUE (host.details[0].parameterInfoChanged);
+    EXPECT_TRUE (host.details[0].programChanged);
+    EXPECT_FALSE (host.details[0].nonParameterStateChanged);
+
+    EXPECT_TRUE (r.oversamplingChanged.load());
+    for (auto* flag : { &r.bypassChanged, &r.safeModeChanged, &r.dualMonoChanged, &r.midSideChanged, &r.stateModified })
+        EXPECT_FALSE (flag->load());
+
+    // The load shows the modes itself.
+    EXPECT_EQ (e.advanced.safeModeButton.getButtonText(), "AGGRO");
+    EXPECT_EQ ((int) e.advanced.safeModeButton.getProperties()["modeIndex"], 2);
+    EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: POST");
+    EXPECT_TRUE (e.topBar.loadFlashOverlay.isVisible());
+    EXPECT_EQ (e.topBar.loadFlashOverlay.getBounds(), e.topBar.presetDisplayButton.getBounds());
+    EXPECT_EQ (f.harness->getProgramName (f.harness->getCurrentProgram()), "Default");
+}
+
+// The display follows what it did not change itself: automation of "Bypass" from another thread
+// and a host restore.
+TEST (PresetLoading, TheDisplayFollowsAutomationAndHostRestores)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("A");
+    f.writeUserPreset ("Other", { { "Drive", "3.0" } });
+    const auto display = [&] { f.tick(); f.poll(); return e.topBar.presetDisplayButton.getButtonText(); };
+
+    // A session with "Other" modified, to be restored behind the window later.
+    e.presets.loadPreset ("User/Other");
+    f.harness.setParameter ("Drive", 4.0f);
+    const auto session = trovanello::test::saveState (*f.harness);
+
+    e.presets.loadPreset ("User/A");
+    EXPECT_EQ (display(), " A ");
+
+    f.setFromThread ("Bypass", 1.0f);
+    EXPECT_EQ (display(), " A * ");
+    f.setFromThread ("Bypass", 0.0f);
+    EXPECT_EQ (display(), " A ");
+
+    trovanello::test::restoreState (*f.harness, session);
+    EXPECT_EQ (display(), " Other * ");
+    EXPECT_EQ (f.activeKey(), "User/Other");
+
+    // A slot whose preset file went away shows "Default" and forgets the key.
+    f.userFile ("Other").deleteFile();
+    e.presets.markPresetDisplayDirty();
+    f.poll();
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Default * ");
+    EXPECT_EQ (f.harness->comparison().getSlotPresetPath (0), "");
+}
