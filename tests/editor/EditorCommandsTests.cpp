@@ -323,3 +323,95 @@ TEST (EditorClicks, EveryListenedBarButtonButTheDisplayFlashes)
     e.overlays.closePresetMenu();
     trovanello::test::pumpMessages (20);
 }
+
+//==============================================================================
+// Once the window has begun to close, no click branch, command or key acts: each row would
+// otherwise change something a user or host sees.
+TEST (EditorDestroying, NoClickBranchCommandOrKeyActs)
+{
+    EditorFixture f;
+    f.harness->setUiAdvPanelOpen (true);
+    auto& e = f.open();
+    int opened = 0;
+    WebPages::setOpenerForTesting ([&opened] (const juce::String&) { ++opened; });
+    const juce::ScopeGuard restore { [] { WebPages::setOpenerForTesting ({}); } };
+
+    // Everything the branches below could change, as one comparable text.
+    const auto observe = [&]
+    {
+        juce::StringArray s;
+        for (const auto& id : TrackedParameterIds)
+            s.add (juce::String (id) + "=" + juce::String (f.harness.plainValue (id)));
+        s.add ("delta=" + juce::String ((int) f.harness->isDeltaListen()));
+        s.add ("shortcuts=" + juce::String ((int) f.harness->getUiShortcutsEnabled()));
+        s.add ("advancedOpen=" + juce::String ((int) f.harness->getUiAdvPanelOpen()));
+        s.add ("slot=" + juce::String (f.harness->comparison().activeSlot()));
+        s.add ("opened=" + juce::String (opened));
+        s.add ("holdOff=" + juce::String ((juce::int64) e.refresh.oversamplingHoldUntilMs));
+        s.add ("flash=" + juce::String ((int) (e.overlays.clickFlashOverlay.getParentComponent() != nullptr)));
+        s.add ("menu=" + juce::String ((int) (e.overlays.presetMenuCallout != nullptr)));
+        s.add ("panels visible=" + juce::String ((int) e.advanced.advancedPanel.isVisible()) + juce::String ((int) e.tuning.tuningPanel.isVisible())
+               + juce::String ((int) e.info.infoPanel.isVisible()));
+        for (auto* b : { &e.topBar.expanderButton, &e.advanced.oversamplingButton, &e.advanced.safeModeButton,
+                         &e.advanced.dualMonoButton, &e.advanced.midSideButton, &e.advanced.deltaButton })
+            s.add (b->getName() + "=" + b->getButtonText() + "/" + juce::String ((int) b->getToggleState()) + "/"
+                   + juce::String ((int) b->isEnabled()));
+        return s.joinIntoString ("\n");
+    };
+
+    e.destroying.store (true);
+    const auto before = observe();
+
+    auto& top = e.topBar;
+    auto& adv = e.advanced;
+    auto& info = e.info;
+    struct Row { const char* branch; std::function<void()> run; };
+    const Row rows[] {
+        { "+",            [&] { top.expanderButton.setToggleState (false, juce::dontSendNotification);
+                                e.commands.buttonClicked (&top.expanderButton);
+                                top.expanderButton.setToggleState (true, juce::dontSendNotification); } },
+        { "oversampling", [&] { e.commands.buttonClicked (&adv.oversamplingButton); } },
+        { "safe limiter", [&] { e.commands.buttonClicked (&adv.safeModeButton); } },
+        { "dual mono",    [&] { e.commands.buttonClicked (&adv.dualMonoButton); } },
+        { "M/S",          [&] { e.commands.buttonClicked (&adv.midSideButton); } },
+        { "DELTA",        [&] { adv.deltaButton.setToggleState (true, juce::dontSendNotification);
+                                e.commands.buttonClicked (&adv.deltaButton);
+                                adv.deltaButton.setToggleState (false, juce::dontSendNotification); } },
+        { "A, B",         [&] { e.commands.buttonClicked (&top.slotBButton); e.commands.buttonClicked (&top.slotAButton); } },
+        { "<, >",         [&] { e.commands.buttonClicked (&top.previousPresetButton); e.commands.buttonClicked (&top.nextPresetButton); } },
+        { "display",      [&] { e.commands.buttonClicked (&top.presetDisplayButton); } },
+        { "MANUAL",       [&] { e.commands.buttonClicked (&info.manualButton); } },
+        { "WEBSITE",      [&] { e.commands.buttonClicked (&info.websiteButton); } },
+        { "SHORTCUTS",    [&] { e.commands.buttonClicked (&info.shortcutsButton); } },
+        { "info opener",  [&] { e.commands.buttonClicked (&info.infoButton); } },
+        { "I",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleExpander); } },
+        { "B",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleBypass); } },
+        { "D",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleDelta); } },
+        { "A key, C, P",  [&] { for (auto id : { EditorCommandId::switchAB, EditorCommandId::copyAB, EditorCommandId::showPresetMenu })
+                                    e.handleCommandMessage ((int) id); } },
+        { "Shift+arrows", [&] { e.handleCommandMessage ((int) EditorCommandId::nextPreset);
+                                e.handleCommandMessage ((int) EditorCommandId::previousPreset); } },
+        { "G",            [&] { EXPECT_FALSE (e.keyPressed (juce::KeyPress ('g', {}, 'g'))); } },
+    };
+
+    for (const auto& r : rows)
+    {
+        r.run();
+        trovanello::test::pumpMessages (10);
+        EXPECT_EQ (observe(), before) << r.branch;
+    }
+}
+
+// The 220 ms relayout after closing "+" holds only a safe pointer: a window deleted in between
+// is not touched.
+TEST (EditorDestroying, TheDelayedRelayoutAfterClosingPlusFindsNoWindow)
+{
+    EditorFixture f;
+    f.harness->setUiAdvPanelOpen (true);
+    f.open();
+    click (f->topBar.expanderButton);
+    EXPECT_FALSE (f->advanced.advancedPanel.isVisible());
+    f.close();
+    trovanello::test::pumpMessages (300);
+    EXPECT_FALSE (f.harness->getUiAdvPanelOpen());
+}
