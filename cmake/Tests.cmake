@@ -62,8 +62,10 @@ target_include_directories(trovanello-concurrency-tests PRIVATE "${CMAKE_CURRENT
 target_link_libraries(trovanello-concurrency-tests PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
 
 # Host automation, A/B operations and host state calls on three threads with the whole plug-in,
-# small enough to build on its own in the same ThreadSanitizer build.
-add_executable(trovanello-state-stress-tests tests/TestMain.cpp tests/state/StateConcurrencyTests.cpp)
+# and windows opening and closing off screen under automation, small enough to build on their own
+# in the same ThreadSanitizer build.
+add_executable(trovanello-state-stress-tests tests/TestMain.cpp tests/state/StateConcurrencyTests.cpp
+    tests/editor/EditorListenerStressTests.cpp)
 target_include_directories(trovanello-state-stress-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" ${TROVANELLO_JUCE_MODULES_DIR})
 target_link_libraries(trovanello-state-stress-tests PRIVATE Trovanello GTest::gtest ${CMAKE_DL_LIBS})

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <type_traits>
 
-// The per-sample helpers are forced inline so that both channels' work interleaves in one loop body.
+// The per-sample helpers are forced inline so that both channels' work interleaves in one loop body,
+// and the passes inline into the run as one function, as they were written.
 #if defined(__GNUC__)
  #define TROVANELLO_PER_SAMPLE inline __attribute__ ((always_inline))
 #elif defined(_MSC_VER)
@@ -536,7 +537,7 @@ bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double i
 }
 
 // Detector, slew and normalisation to the ceiling.
-void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                const float* left, const float* right, bool dualMono) noexcept
 {
     const bool stereo = run.stereo, preOn = run.preOn;
@@ -614,7 +615,7 @@ void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const
 // overlap many samples. The mode is a compile-time constant here, so each curve gets its own loops;
 // "Hard" has no curve to speak of and keeps one loop.
 template <class Math, int mode>
-void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                 float& previousDrive) noexcept
 {
     constexpr int colourIntervalBase = 32; // base samples between colour redesigns
@@ -701,7 +702,7 @@ void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, cons
 }
 
 // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
-void ClipKernel::finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left,
+TROVANELLO_PER_SAMPLE void ClipKernel::finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left,
                             float* right, float* ratio) noexcept
 {
     const int numChannels = run.numChannels, factor = run.factor;
@@ -743,9 +744,13 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
                               const PerSampleBuffers& perSample, bool dualMono, const DspTuning& tuning,
                               float& gainReductionLeftDb, float& gainReductionRightDb) noexcept
 {
-    RunSetup run;
-    if (! prepareRun (block, internalRate, factor, baseSamples, perSample, tuning, run))
+    RunSetup prepared;
+    if (! prepareRun (block, internalRate, factor, baseSamples, perSample, tuning, prepared))
         return;
+
+    // A copy whose address never leaves the inlined passes, so the compiler keeps it in registers
+    // across the stores to the stage buffers instead of reloading it after each.
+    const RunSetup run = prepared;
 
     float* left = block.getChannelPointer (0);
     float* right = run.stereo ? block.getChannelPointer (1) : nullptr;

@@ -7,24 +7,7 @@ namespace
 {
 constexpr double kButterworthQ = 0.707;
 
-constexpr ColourEq::Design kDesigns[ColourEq::kNumModes] {
-    { 0.8f, 2800.0f, 0.65f, 0.0f, 1000.0f, 0.707f, false },   // Hard
-    { 0.0f, 1000.0f, 0.707f, -0.4f, 9000.0f, 0.65f, false },  // Soft
-    { 1.55f, 1500.0f, 0.5f, 0.0f, 1000.0f, 0.707f, false },   // Tube
-    { 2.1f, 100.0f, 0.5f, -1.3f, 10000.0f, 0.5f, true },      // Tape
-    { 1.8f, 1400.0f, 0.45f, 0.9f, 3500.0f, 0.55f, false },    // Diode
-    { 2.2f, 1900.0f, 0.3f, 0.0f, 1000.0f, 0.707f, false },    // FET
-    { 2.4f, 80.0f, 0.5f, 0.0f, 1000.0f, 0.707f, false },      // Iron
-    { 1.4f, 3200.0f, 0.55f, -0.6f, 30.0f, 0.7f, false },      // Console
-    { 3.2f, 94.0f, 0.3f, 2.8f, 5000.0f, 0.4f, false },        // Exciter
-    { 2.4f, 1100.0f, 0.2f, 0.0f, 1000.0f, 0.707f, false },    // Crush
-};
 } // namespace
-
-const ColourEq::Design& ColourEq::designFor (int mode) noexcept
-{
-    return kDesigns[std::clamp (mode, 0, kNumModes - 1)];
-}
 
 void ColourEq::clear() noexcept
 {
@@ -42,7 +25,7 @@ void ColourEq::update (int mode, float eqDrive, double rate, float eqScale) noex
     mode = std::clamp (mode, 0, kNumModes - 1);
     const float e = eqDrive < 0.0f ? 0.0f : (eqDrive > 1.0f ? 1.0f : eqDrive);
     const double r = std::max (rate, 1.0);
-    const auto& design = kDesigns[mode];
+    const auto& design = designFor (mode);
     const float gain1 = eqScale * design.gain1 * e;
     const float gain2 = eqScale * design.gain2 * e;
 

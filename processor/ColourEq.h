@@ -18,7 +18,11 @@ public:
         bool driveClosesLowPass;
     };
 
-    static const Design& designFor (int mode) noexcept;
+    // Inline, so that a mode known at compile time folds the sections it skips away.
+    static constexpr const Design& designFor (int mode) noexcept
+    {
+        return kDesigns[mode < 0 ? 0 : (mode > kNumModes - 1 ? kNumModes - 1 : mode)];
+    }
 
     // Clears the sections and forgets their designs.
     void clear() noexcept;
@@ -44,6 +48,19 @@ public:
     const Biquad& getSection (int channel, int section) const noexcept;   // 0, 1: peaks, 2: low-pass
 
 private:
+    static constexpr Design kDesigns[kNumModes] {
+        { 0.8f, 2800.0f, 0.65f, 0.0f, 1000.0f, 0.707f, false },   // Hard
+        { 0.0f, 1000.0f, 0.707f, -0.4f, 9000.0f, 0.65f, false },  // Soft
+        { 1.55f, 1500.0f, 0.5f, 0.0f, 1000.0f, 0.707f, false },   // Tube
+        { 2.1f, 100.0f, 0.5f, -1.3f, 10000.0f, 0.5f, true },      // Tape
+        { 1.8f, 1400.0f, 0.45f, 0.9f, 3500.0f, 0.55f, false },    // Diode
+        { 2.2f, 1900.0f, 0.3f, 0.0f, 1000.0f, 0.707f, false },    // FET
+        { 2.4f, 80.0f, 0.5f, 0.0f, 1000.0f, 0.707f, false },      // Iron
+        { 1.4f, 3200.0f, 0.55f, -0.6f, 30.0f, 0.7f, false },      // Console
+        { 3.2f, 94.0f, 0.3f, 2.8f, 5000.0f, 0.4f, false },        // Exciter
+        { 2.4f, 1100.0f, 0.2f, 0.0f, 1000.0f, 0.707f, false },    // Crush
+    };
+
     Biquad peak1[kMaxChannels], peak2[kMaxChannels], lowPass[kMaxChannels];
 
     struct

@@ -440,7 +440,7 @@ void Engine::applyDelta (juce::AudioBuffer<float>& chunk, bool deltaListen, int 
     const auto channels = juce::jmin (chunk.getNumChannels(), 2);
 
     for (int ch = 0; ch < channels; ++ch)
-        oversampling.deltaDryLine (ch).setDelay ((float) delay);
+        oversampling.deltaDryLine (ch).setDelay (delay);
 
     for (int i = 0; i < n; ++i)
     {
@@ -448,9 +448,7 @@ void Engine::applyDelta (juce::AudioBuffer<float>& chunk, bool deltaListen, int 
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            auto& line = oversampling.deltaDryLine (ch);
-            line.pushSample (0, dryBuffer.getSample (ch, i));
-            const auto delayedDry = line.popSample (0);
+            const auto delayedDry = oversampling.deltaDryLine (ch).process (dryBuffer.getSample (ch, i));
 
             if (weight > 0.0f)
                 chunk.getWritePointer (ch)[i] -= weight * delayedDry;
@@ -467,7 +465,7 @@ bool Engine::mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay)
     bool repaired = false;
 
     for (int ch = 0; ch < channels; ++ch)
-        oversampling.bypassDryLine (ch).setDelay ((float) delay);
+        oversampling.bypassDryLine (ch).setDelay (delay);
 
     for (int i = 0; i < n; ++i)
     {
@@ -481,9 +479,7 @@ bool Engine::mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay)
 
             if (ch < channels)
             {
-                auto& line = oversampling.bypassDryLine (ch);
-                line.pushSample (0, dryBuffer.getSample (ch, i));
-                const auto aligned = line.popSample (0);
+                const auto aligned = oversampling.bypassDryLine (ch).process (dryBuffer.getSample (ch, i));
 
                 if (wet <= 1.0e-6f)
                     y = aligned;

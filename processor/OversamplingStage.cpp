@@ -5,51 +5,42 @@
 
 namespace
 {
-int roundedLatency (const juce::dsp::Oversampling<float>* oversampler) noexcept
+int roundedLatency (const StereoOversampler& oversampler) noexcept
 {
-    return oversampler != nullptr ? (int) std::lround (oversampler->getLatencyInSamples()) : 0;
+    return (int) std::lround (oversampler.getLatencyInSamples());
 }
 } // namespace
 
 void OversamplingStage::prepare (double sampleRate, int channels, int maximumBlockSize, int lookahead, int choice)
 {
-    for (auto [oversampler, stages] : { std::pair { &oversamplerX2, 1 }, std::pair { &oversamplerX4, 2 } })
-    {
-        *oversampler = std::make_unique<Oversampler> ((size_t) channels, (size_t) stages,
-                                                      Oversampler::filterHalfBandPolyphaseIIR, true, true);
-        (*oversampler)->initProcessing ((size_t) maximumBlockSize);
-        (*oversampler)->reset();
-    }
+    oversamplerX2.prepare (channels, 1, maximumBlockSize);
+    oversamplerX4.prepare (channels, 2, maximumBlockSize);
+    oversamplersPrepared = true;
 
     OversamplingPlan plan;
     plan.sampleRate = sampleRate;
     plan.lookahead = lookahead;
-    plan.latencyX2 = roundedLatency (oversamplerX2.get());
-    plan.latencyX4 = roundedLatency (oversamplerX4.get());
+    plan.latencyX2 = roundedLatency (oversamplerX2);
+    plan.latencyX4 = roundedLatency (oversamplerX4);
     oversamplingSwitch.prepare (plan, OversamplingPlan::clampChoice (choice));
 
     maxDelaySamples = juce::jmax (0, plan.maxOversamplerLatency() + plan.lookahead + 8);
-    const juce::dsp::ProcessSpec lineSpec { sampleRate, (juce::uint32) maximumBlockSize, 1 };
-
     for (auto* lines : { &alignment, &bypassDry, &deltaDry })
         for (auto& line : *lines)
-        {
-            line.setMaximumDelayInSamples (maxDelaySamples);
-            line.prepare (lineSpec);
-            line.reset();
-        }
+            line.prepare (maxDelaySamples);
 }
 
-OversamplingStage::Oversampler* OversamplingStage::oversamplerFor (int factor) const noexcept
+OversamplingStage::Oversampler* OversamplingStage::oversamplerFor (int factor) noexcept
 {
-    return factor == 4 ? oversamplerX4.get() : (factor == 2 ? oversamplerX2.get() : nullptr);
+    if (! oversamplersPrepared)
+        return nullptr;
+    return factor == 4 ? &oversamplerX4 : (factor == 2 ? &oversamplerX2 : nullptr);
 }
 
 void OversamplingStage::resetOversamplers() noexcept
 {
-    for (auto* oversampler : { oversamplerX2.get(), oversamplerX4.get() })
-        if (oversampler != nullptr)
-            oversampler->reset();
+    oversamplerX2.reset();
+    oversamplerX4.reset();
 }
 
 void OversamplingStage::resetActiveOversampler() noexcept
@@ -86,14 +77,8 @@ void OversamplingStage::alignToReportedLatency (juce::AudioBuffer<float>& chunk)
     for (int ch = 0; ch < juce::jmin (chunk.getNumChannels(), 2); ++ch)
     {
         auto& line = alignment[(size_t) ch];
-        line.setDelay ((float) delay);
-        auto* data = chunk.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-        {
-            line.pushSample (0, data[i]);
-            data[i] = line.popSample (0);
-        }
+        line.setDelay (delay);
+        line.process (chunk.getWritePointer (ch), n);
     }
 }
 

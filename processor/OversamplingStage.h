@@ -1,11 +1,12 @@
 #pragma once
 
+#include "processor/FixedDelayRing.h"
 #include "processor/OversamplingSwitch.h"
+#include "processor/StereoOversampler.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <memory>
 
 // Everything that depends on the "Oversampling" choice: the two oversamplers, the plan of what
 // each choice means at the prepared rate, the live switch between choices, and the three delay
@@ -14,20 +15,20 @@
 class OversamplingStage
 {
 public:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using DelayLine = FixedDelayRing;
+    using Oversampler = StereoOversampler;
 
     explicit OversamplingStage (OversamplingSwitch::Environment& environment) : oversamplingSwitch (environment) {}
 
     // Message thread. Builds both oversamplers, so a live switch only clears state; their latencies
-    // come from the framework's filter design and are read, not assumed.
+    // come from the filter design and are read, not assumed.
     void prepare (double sampleRate, int channels, int maximumBlockSize, int lookahead, int choice);
     // releaseResources: cancels any switch.
     void release() noexcept { oversamplingSwitch.release(); }
 
     // The oversampler for a factor of 2 or 4; null otherwise (and before preparation).
-    Oversampler* oversamplerFor (int factor) const noexcept;
-    Oversampler* activeOversampler() const noexcept { return oversamplerFor (oversamplingSwitch.getEffectiveFactor()); }
+    Oversampler* oversamplerFor (int factor) noexcept;
+    Oversampler* activeOversampler() noexcept { return oversamplerFor (oversamplingSwitch.getEffectiveFactor()); }
 
     void resetOversamplers() noexcept;
     void resetActiveOversampler() noexcept;
@@ -50,7 +51,8 @@ public:
     int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
 private:
-    std::unique_ptr<Oversampler> oversamplerX2, oversamplerX4;
+    Oversampler oversamplerX2, oversamplerX4;
+    bool oversamplersPrepared = false;
     OversamplingSwitch oversamplingSwitch;
     std::array<DelayLine, 2> alignment, bypassDry, deltaDry;
     int maxDelaySamples = 0;

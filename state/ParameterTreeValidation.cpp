@@ -8,9 +8,7 @@
 
 namespace
 {
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
+using namespace parametertree;
 
 bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 

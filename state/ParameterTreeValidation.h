@@ -5,6 +5,15 @@
 // Checks and completion of a parameter tree read from outside: a preset file or a slot of a
 // saved state. Both readers parse with UntrustedXml first and then come here.
 
+// The names of the parameter tree the framework writes and our readers check: one "PARAM" child
+// per parameter, holding its "id" and "value".
+namespace parametertree
+{
+inline const juce::Identifier paramType ("PARAM");
+inline const juce::Identifier idProperty ("id");
+inline const juce::Identifier valueProperty ("value");
+} // namespace parametertree
+
 // An ID that preset validation accepts although no parameter bears it.
 struct LegacyParameterSpec
 {

@@ -8,9 +8,7 @@
 
 namespace
 {
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProperty ("id");
-const juce::Identifier valueProperty ("value");
+using namespace parametertree;
 
 void scanClipperEntries (const juce::XmlElement& element, LegacyClipperScan& scan)
 {

@@ -1,11 +1,11 @@
 #include "state/SlotTrees.h"
 
+#include "state/ParameterTreeValidation.h"
 #include "state/UntrustedXml.h"
 
 namespace
 {
-const juce::Identifier paramType ("PARAM");
-const juce::Identifier idProperty ("id");
+using namespace parametertree;
 
 // Every element of a parameter tree becomes a value-tree node; text nodes have no equivalent
 // and the conversion asserts on them.

@@ -20,19 +20,20 @@ tsan="${TROVANELLO_TSAN_BUILD_DIR:-$root/build/test-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=thread
 cmake --build "$tsan" --target trovanello-concurrency-tests trovanello-state-stress-tests -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-concurrency-tests"
-TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-state-stress-tests"
+TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan/trovanello-state-stress-tests"
 
 # Benchmarks must at least run; their figures are read from a Release build (see README).
 "$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
 
-# Windows closed while an inline entry is open, and instances built and dropped without playback,
+# Windows closed under automation with an overlay, a call-out box or an inline entry open, and
+# instances built and dropped without playback,
 # under AddressSanitizer: a listener or timer left behind shows up here as a use after free.
 asan="${TROVANELLO_ASAN_BUILD_DIR:-$root/build/test-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=address
 cmake --build "$asan" --target trovanello-tests -j "$jobs"
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$asan/trovanello-tests" \
-    --gtest_filter='InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
+    --gtest_filter='EditorTeardown.*:InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
     | tee "$asan/asan-run.txt"
 if grep -q "JUCE Assertion failure" "$asan/asan-run.txt"; then
     echo "A framework assertion failed in the AddressSanitizer run." >&2
