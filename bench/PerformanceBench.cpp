@@ -97,22 +97,27 @@ void measureAgainstReference (benchmark::State& state, Work&& work, int framesPe
     nanosecondsFor (referenceBlock, referenceCalls);
     nanosecondsFor (work, subjectCalls);
 
-    std::vector<double> ratios, subjectPerFrame;
+    std::vector<double> ratios, subjectPerFrame, referencePerFrame;
     for (auto _ : state)
     {
         ratios.clear();
         subjectPerFrame.clear();
+        referencePerFrame.clear();
         for (int round = 0; round < kRounds; ++round)
         {
             const auto referenceNs = nanosecondsFor (referenceBlock, referenceCalls) / (referenceCalls * (double) kBlock);
             const auto subjectNs = nanosecondsFor (work, subjectCalls) / (subjectCalls * (double) framesPerCall);
             ratios.push_back (subjectNs / referenceNs);
             subjectPerFrame.push_back (subjectNs);
+            referencePerFrame.push_back (referenceNs);
         }
     }
 
     state.counters["x_reference"] = median (ratios);
     state.counters["ns_per_frame"] = median (subjectPerFrame);
+    // The fastest round of each, on a machine shared with other work: the rounds least disturbed.
+    state.counters["x_reference_fastest"] = *std::min_element (subjectPerFrame.begin(), subjectPerFrame.end())
+                                            / *std::min_element (referencePerFrame.begin(), referencePerFrame.end());
 }
 
 //==============================================================================

@@ -4,19 +4,37 @@
 
 class TrovanelloAudioProcessorEditor;
 
-// The A/B buttons' actions: switching, copying, the per-slot state menu and the slot flash.
+// The A/B buttons' actions: switching, copying, the per-slot state menu with the process-wide
+// clipboard, and the flash over a slot's button. Slot arguments are 0 for A and 1 for B;
+// anything below gives A, anything above B (the flash alone reads others as "the inactive slot").
 class ABControls
 {
 public:
     explicit ABControls (TrovanelloAudioProcessorEditor& editor);
 
+    // A click on "A" or "B", or the switch command (which passes the inactive slot).
     void switchToSlot (int slot);
+    // The copy command: the active slot into the other one.
     void copyActiveSlotToOther();
+
     void showStateMenu (int slot, juce::Component& anchor);
+    bool copySlotToClipboard (int slot);
+    bool pasteSlotFromClipboard (int slot);
+    bool resetSlotToDefault (int slot);
+
     void loadSlotKeysAndBaselines();
     void refreshSlotBaseline (int slot);
     void ensureSlotBaseline (int slot);
     void flashSlotButton (int slot);
+
+    // "A" and "B" show the slot that is live, also after a change made elsewhere (a host restore).
+    void syncSlotHighlights();
+
+    // Whether a block may be pasted into a slot: the comparison state's own slot check.
+    bool isPasteableBlock (const juce::MemoryBlock& block) const;
+
+    static constexpr int menuAnchorRaise = 12;
+    static constexpr int menuFadeInMs = 250;
 
 private:
     TrovanelloAudioProcessorEditor& editor;

@@ -183,6 +183,7 @@ void EditorRefresh::timerCallback()
         editor.presets.slotPresetKeys[1] = editor.processor.comparison().getSlotPresetPath (1);
         editor.presets.refreshPresetList();
         markPresetDisplayDirty();
+        editor.ab.syncSlotHighlights();
 
         if (editor.overlays.presetMenuCallout != nullptr)
             editor.overlays.closePresetMenu();

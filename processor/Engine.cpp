@@ -21,13 +21,14 @@ bool sanitise (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto* data = buffer.getWritePointer (ch);
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const auto n = buffer.getNumSamples();
+
+        // Branch-free, so that the loop vectorises.
+        for (int i = 0; i < n; ++i)
         {
-            if (! isUsableSample (data[i]))
-            {
-                data[i] = 0.0f;
-                replaced = true;
-            }
+            const bool usable = isUsableSample (data[i]);
+            data[i] = usable ? data[i] : 0.0f;
+            replaced |= ! usable;
         }
     }
 
@@ -297,10 +298,12 @@ bool Engine::limitAndAlign (juce::AudioBuffer<float>& chunk) noexcept
     auto* right = chunk.getNumChannels() > 1 ? chunk.getWritePointer (1) : nullptr;
 
     safeLimiter.process (left, right, chunk.getNumSamples());
-    bool repaired = sanitise (chunk);
+    const bool repaired = sanitise (chunk);
 
+    // The alignment line only ever holds samples that passed here (or the zeros of a reset), so
+    // what comes out of it needs no second look.
     oversampling.alignToReportedLatency (chunk);
-    return sanitise (chunk) || repaired;
+    return repaired;
 }
 
 // The DC watchdog (on clean chunks only), delta listening, and the recovery fades: a fade-out
@@ -442,6 +445,27 @@ void Engine::applyDelta (juce::AudioBuffer<float>& chunk, bool deltaListen, int 
     for (int ch = 0; ch < channels; ++ch)
         oversampling.deltaDryLine (ch).setDelay (delay);
 
+    // The dry line runs in every case, so that turning delta on finds it filled.
+    if (! deltaSmoother.isSmoothing())
+    {
+        const auto weight = deltaSmoother.getTargetValue();
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& line = oversampling.deltaDryLine (ch);
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            auto* data = chunk.getWritePointer (ch);
+
+            if (weight > 0.0f)
+                for (int i = 0; i < n; ++i)
+                    data[i] -= weight * line.process (dry[i]);
+            else
+                for (int i = 0; i < n; ++i)
+                    line.process (dry[i]);
+        }
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const auto weight = deltaSmoother.getNextValue();
@@ -462,14 +486,55 @@ bool Engine::mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay)
     const auto c = chunk.getNumChannels();
     const auto channels = juce::jmin (c, 2);
     auto& sw = oversamplingSwitch();
+    auto& wetSmoother = engineParameters.wetSmoother;
     bool repaired = false;
 
     for (int ch = 0; ch < channels; ++ch)
         oversampling.bypassDryLine (ch).setDelay (delay);
 
+    // Neither the bypass mix nor the switch fade moves (the usual case): one constant mix per
+    // channel, and the fade's gain of 1 left out.
+    if (! wetSmoother.isSmoothing() && sw.isIdle())
+    {
+        if (n > 0)
+            sw.nextSwitchFadeGain();
+
+        const auto wet = wetSmoother.getTargetValue();
+
+        for (int ch = 0; ch < c; ++ch)
+        {
+            auto* data = chunk.getWritePointer (ch);
+
+            if (ch < channels)
+            {
+                auto& line = oversampling.bypassDryLine (ch);
+                const auto* dry = dryBuffer.getReadPointer (ch);
+
+                if (wet <= 1.0e-6f)
+                    for (int i = 0; i < n; ++i)
+                        data[i] = line.process (dry[i]);
+                else if (wet < 0.999999f)
+                    for (int i = 0; i < n; ++i)
+                        data[i] = (1.0f - wet) * line.process (dry[i]) + wet * data[i];
+                else
+                    for (int i = 0; i < n; ++i)
+                        line.process (dry[i]);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const bool usable = isUsableSample (data[i]);
+                data[i] = usable ? data[i] : 0.0f;
+                repaired |= ! usable;
+            }
+        }
+
+        return repaired;
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        const auto wet = engineParameters.wetSmoother.getNextValue();
+        const auto wet = wetSmoother.getNextValue();
         const auto fade = sw.nextSwitchFadeGain();
 
         for (int ch = 0; ch < c; ++ch)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 float EngineParameters::gainFromDecibels (float db) noexcept
@@ -132,6 +133,29 @@ void EngineParameters::release()
     controls.release();
 }
 
+namespace
+{
+// Steps a smoother n times into a buffer; one that holds still fills it with its value, which
+// is what each step would return.
+template <typename Map>
+void expand (juce::SmoothedValue<float>& smoother, float* destination, int n, Map&& map) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill (destination, destination + n, map (smoother.getTargetValue()));
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+        destination[j] = map (smoother.getNextValue());
+}
+
+void expand (juce::SmoothedValue<float>& smoother, float* destination, int n) noexcept
+{
+    expand (smoother, destination, n, [] (float x) { return x; });
+}
+} // namespace
+
 void EngineParameters::expandControls (int numSamples, bool stereo) noexcept
 {
     auto& c = controls;
@@ -144,25 +168,38 @@ void EngineParameters::expandControls (int numSamples, bool stereo) noexcept
         c.highPassHz[0] = hpfFrequencySmoother.getCurrentValue();
     if (n > 0 && ! c.lowPassMoves)
         c.lowPassHz[0] = lpfFrequencySmoother.getCurrentValue();
+    if (n <= 0)
+        return;
 
-    for (int j = 0; j < n; ++j)
+    // Each smoother is independent of the others, so they run one after another.
+    expand (inputGainSmoother, c.input.data(), n);
+
+    if (stereo)
     {
-        c.input[(size_t) j] = inputGainSmoother.getNextValue();
-        const auto gm = midGainSmoother.getNextValue();
-        const auto gs = sideGainSmoother.getNextValue();
-        c.msPost[(size_t) j] = stereo ? msPostSmoother.getNextValue() : 0.0f;
-        c.mid[(size_t) j] = stereo ? gm : 1.0f;
-        c.side[(size_t) j] = stereo ? gs : 1.0f;
-        c.highPassOn[(size_t) j] = hpfEnableSmoother.getNextValue();
-        c.lowPassOn[(size_t) j] = lpfEnableSmoother.getNextValue();
-
-        if (c.highPassMoves)
-            c.highPassHz[(size_t) j] = hpfFrequencySmoother.getNextValue();
-        if (c.lowPassMoves)
-            c.lowPassHz[(size_t) j] = lpfFrequencySmoother.getNextValue();
-
-        c.ceiling[(size_t) j] = std::max (ceilingGainSmoother.getNextValue(), 1.0e-7f);
-        c.drive[(size_t) j] = driveSmoother.getNextValue();
-        c.output[(size_t) j] = outputGainSmoother.getNextValue();
+        expand (msPostSmoother, c.msPost.data(), n);
+        expand (midGainSmoother, c.mid.data(), n);
+        expand (sideGainSmoother, c.side.data(), n);
     }
+    else
+    {
+        // Mid and side step on unheard (one step at a time: skip() rounds differently); the
+        // mid/side placement holds still.
+        for (auto* unheard : { &midGainSmoother, &sideGainSmoother })
+            for (int j = 0; j < n && unheard->isSmoothing(); ++j)
+                unheard->getNextValue();
+        std::fill_n (c.msPost.data(), n, 0.0f);
+        std::fill_n (c.mid.data(), n, 1.0f);
+        std::fill_n (c.side.data(), n, 1.0f);
+    }
+
+    expand (hpfEnableSmoother, c.highPassOn.data(), n);
+    expand (lpfEnableSmoother, c.lowPassOn.data(), n);
+    if (c.highPassMoves)
+        expand (hpfFrequencySmoother, c.highPassHz.data(), n);
+    if (c.lowPassMoves)
+        expand (lpfFrequencySmoother, c.lowPassHz.data(), n);
+
+    expand (ceilingGainSmoother, c.ceiling.data(), n, [] (float x) { return std::max (x, 1.0e-7f); });
+    expand (driveSmoother, c.drive.data(), n);
+    expand (outputGainSmoother, c.output.data(), n);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The identifiers of the 14 host parameters, in the two orders the plug-in uses them, and the
 // type of the parameter tree. The state and window code include this header and nothing else
@@ -10,6 +11,10 @@
 inline constexpr const char* ParameterStateType = "TROVANELLOParams";
 
 constexpr int kNumTrackedParameters = 14;
+
+// One value per tracked parameter, in tracked order: a slot's baseline, also as the clipboard
+// carries it.
+using TrackedValues = std::array<float, static_cast<std::size_t> (kNumTrackedParameters)>;
 
 // Order of the dirty-mask bits, the baseline values and the baseline snapshot entries.
 inline constexpr std::array<const char*, kNumTrackedParameters> TrackedParameterIds {

@@ -13,8 +13,6 @@
 // (16 bit), entry count (16 bit), then per entry the name length (16 bit), the UTF-8 name and
 // the normalised value (32-bit float). Written in tracked order, always 211 bytes.
 
-using TrackedValues = std::array<float, (size_t) kNumTrackedParameters>;
-
 constexpr juce::uint32 kBaselineSnapshotMagic = ((juce::uint32) 'K' << 24) | ((juce::uint32) 'V' << 16)
                                               | ((juce::uint32) 'B' << 8) | (juce::uint32) '1';
 constexpr size_t kBaselineSnapshotBytes = 211;

@@ -294,7 +294,14 @@ bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
     // then put the live state back.
     const auto backup = parameters.copyState();
     startEditHold (applyEditHoldMs);
-    presets.loadPresetFile (file);
+
+    // A default file that does not validate leaves the live state untouched: report it rather
+    // than store the live values, clean, under the default key.
+    if (! presets.loadPresetFile (file))
+    {
+        clearEditHold();
+        return false;
+    }
 
     juce::MemoryBlock captured;
     captureLiveState (captured);

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 // A rounded coloured layer that fades in and out over other components and never takes
 // clicks: a dimming layer (show/hide) or a short flash (pulse). Time advances by exactly
 // 1/60 s per timer tick, so a fade always takes the same number of frames.
@@ -28,6 +30,7 @@ public:
     // that opens bypassed, a dialog that must not be darkened).
     void setAtOnce (float alpha, bool shouldBeVisible);
 
+    std::array<float, 4> getCornerRadii() const noexcept { return { cornerRadii[0], cornerRadii[1], cornerRadii[2], cornerRadii[3] }; }
     int getMode() const noexcept { return mode; }
     float getLevel() const noexcept { return level; }
     bool isAnimating() const noexcept { return isTimerRunning(); }

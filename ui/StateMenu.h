@@ -56,8 +56,7 @@ struct StateClipboard
     juce::String presetKey;                 // "Factory/Default" when the slot had none
     bool dirty = false;
     bool hasBaseline = false;
-    // In tracked parameter order; the same type as the comparison state's TrackedValues.
-    std::array<float, (size_t) kNumTrackedParameters> baselineValues {};
+    TrackedValues baselineValues {};
 };
 
 // The process-wide clipboard, created on first use.

@@ -2,6 +2,7 @@
 
 #include "editor/PresetMenuGeometry.h"
 #include "state/FactoryPresets.h"
+#include "tests/ui/DialogTestSupport.h"
 
 using namespace presettest;
 
@@ -449,23 +450,30 @@ TEST_F (PresetMenuThroughPeer, SaveThenOverwriteWithCancelAndTheReturnKey)
     EXPECT_FALSE (topDialog (e).has_value());
 
     // A Return still held from the name dialog does not answer; one after the question was
-    // readable overwrites.
-    openOverwrite();
-    const auto answeredAt = juce::Time::getMillisecondCounter();
-    const auto waitUntil = [answeredAt] (int ms)
-    {
-        const auto left = ms - (int) (juce::Time::getMillisecondCounter() - answeredAt);
-        if (left > 0)
-            trovanello::test::pumpMessages (left);
-    };
-    waitUntil (100);
+    // readable overwrites. The dialogs fade on a stepped clock here, so a slow machine cannot
+    // stretch the 100 ms past the fade.
+    dialogtest::SteppedFadeClock clock;
+    f.tick();
+    press (f, letter ('p'), 30);
+    auto* menu = openMenuContent (e);
+    ASSERT_NE (menu, nullptr);
+    clickRow (f, *menu, rowOf (*menu, PresetMenuEntryKind::savePreset));
+    ASSERT_TRUE (waitFor ([&] { return nameDialog (e) != nullptr; }));
+    dialogtest::advance (clock, e, 260);
+    press (f, returnKey(), 0);
+    ASSERT_TRUE (topDialog (e).has_value());
+    EXPECT_EQ (topDialog (e)->title, "Overwrite Preset");
+
+    dialogtest::advance (clock, e, 100);
     press (f, returnKey(), 0);
     ASSERT_TRUE (topDialog (e).has_value());
     EXPECT_EQ (topDialog (e)->title, "Overwrite Preset");
     EXPECT_EQ (presetfiles::bytesOf (file), firstBytes);
 
-    waitUntil (300);
-    press (f, returnKey());
+    dialogtest::advance (clock, e, 200);
+    press (f, returnKey(), 0);
+    for (int i = 0; i < 3; ++i)
+        dialogtest::advance (clock, e, 300);   // the closing fades end
     settle (e);
     EXPECT_NE (presetfiles::bytesOf (file), firstBytes);
     EXPECT_EQ (f.activeKey(), "User/Drum Bus");

@@ -184,6 +184,44 @@ TEST_F (SlotFixture, ResetToDefaultLeavesTheLiveStateOfAnInactiveSlot)
     EXPECT_FALSE (p.comparison().isEditHoldActive ());
 }
 
+TEST_F (SlotFixture, ResetToABrokenDefaultChangesNothing)
+{
+    const char* brokenFiles[] = {
+        "not xml at all",
+        "<OtherParams><PARAM id=\"Drive\" value=\"0.0\"/></OtherParams>",
+        "<TROVANELLOParams><PARAM id=\"Drive\" value=\"0.0\"",
+    };
+
+    harness.setParameter ("Drive", 40.0f);
+    p.comparison().setSlotPresetPath (0, "User A");
+    p.comparison().setSlotPresetPath (1, "User B");
+    p.comparison().setSlotDirtyMask (1, 5);
+
+    for (const auto* text : brokenFiles)
+        for (const int slot : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (text) + " into slot " + juce::String (slot));
+            writePreset (p, "Factory/Default.kov", text);
+            const auto live = liveTreeText (p);
+            const std::array<juce::MemoryBlock, 2> blocks { p.comparison().getStoredSlotState (0), p.comparison().getStoredSlotState (1) };
+            const std::array<juce::MemoryBlock, 2> baselines { p.comparison().getSlotBaselineSnapshot (0), p.comparison().getSlotBaselineSnapshot (1) };
+            const auto counter = p.getStateChangeCounter();
+
+            EXPECT_FALSE (p.comparison().loadDefaultPresetIntoSlot (slot));
+            EXPECT_EQ (liveTreeText (p), live);
+            EXPECT_FALSE (p.comparison().isEditHoldActive());
+            EXPECT_EQ (p.getStateChangeCounter(), counter);
+            for (const int s : { 0, 1 })
+            {
+                EXPECT_EQ (p.comparison().getStoredSlotState (s), blocks[(size_t) s]);
+                EXPECT_EQ (p.comparison().getSlotBaselineSnapshot (s), baselines[(size_t) s]);
+            }
+            EXPECT_EQ (p.comparison().getSlotPresetPath (0), "User A");
+            EXPECT_EQ (p.comparison().getSlotPresetPath (1), "User B");
+            EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 5u);
+        }
+}
+
 TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
 {
     writePreset (p, "Factory/Default.kov", defaultPresetText());
