@@ -159,6 +159,7 @@ PresetCalloutContent::PresetCalloutContent (std::vector<PresetMenuEntry> rows,
     addChildComponent (warningLabel);
 
     addNewPresetGroupsExpanded (allRows, expansion());
+    ownExpandedGroups = expansion();   // carries on from here should the window go first
     rebuildVisibleRows ({});
 
     if (const auto current = findCurrentPresetRow (visibleRows); current >= 0)
@@ -204,7 +205,9 @@ void PresetCalloutContent::toggleGroup (int row)
         return;
 
     const auto identity = presetMenuGroupIdentity (visibleRows[(size_t) row]);
-    expansion()[identity] = ! isGroupExpanded (row);
+    const auto expanded = ! isGroupExpanded (row);
+    expansion()[identity] = expanded;
+    ownExpandedGroups[identity] = expanded;
     rebuildVisibleRows (identity);
 }
 

@@ -32,7 +32,11 @@ public:
     void update (int mode, float eqDrive, double rate, float eqScale) noexcept;
 
     // One sample of one channel. A section whose table gain is 0 dB stays an exact identity from
-    // rest, so it is skipped; the low-pass runs only while there is drive.
+    // rest, so it is skipped; the low-pass runs only while there is drive. Forced inline: with the
+    // mode a constant at the call, the skipped sections fold away.
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
     double process (double x, int channel, int mode, float drive) noexcept
     {
         const auto& design = designFor (mode);
