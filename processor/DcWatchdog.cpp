@@ -33,6 +33,9 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
     const auto a = meanCoefficient;
     const auto b = motionCoefficient;
     const auto channels = std::min (numChannels, 2);
+    const auto limit = runLimit;
+    // A local copy: the sample pointers cannot alias it, so the state stays in registers.
+    auto states = dcWatchdog;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -46,7 +49,7 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
             if (! std::isfinite (p) || ! std::isfinite (q))
                 continue;
 
-            auto& s = dcWatchdog[(size_t) ch];
+            auto& s = states[(size_t) ch];
             s.processedMean = a * s.processedMean + (1.0f - a) * p;
             s.dryMean = a * s.dryMean + (1.0f - a) * q;
             s.processedDeviation = b * s.processedDeviation + (1.0f - b) * std::abs (p - s.processedMean);
@@ -63,8 +66,8 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
             const bool differs = std::abs (s.processedMean - s.dryMean) > 0.02f || s.dryDeviation > 0.003f
                                  || s.dryChange > 0.003f;
 
-            s.runCounter = (stuck && ! inputStill && differs) ? std::min (s.runCounter + 1, runLimit) : 0;
-            fired = fired || s.runCounter >= runLimit;
+            s.runCounter = (stuck && ! inputStill && differs) ? std::min (s.runCounter + 1, limit) : 0;
+            fired = fired || s.runCounter >= limit;
         }
 
         if (fired)
@@ -74,5 +77,6 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
         }
     }
 
+    dcWatchdog = states;
     return -1;
 }

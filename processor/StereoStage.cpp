@@ -30,24 +30,14 @@ void StereoStage::setCutoff (Filter& filter, float cutoff) noexcept
         filter.setCutoffFrequency (cutoff);
 }
 
-void StereoStage::prepare (double sampleRate, int maximumBlockSize, float highPassHz, float lowPassHz)
+void StereoStage::prepare (double sampleRate, [[maybe_unused]] int maximumBlockSize, float highPassHz, float lowPassHz)
 {
     rate = sampleRate;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 1 };
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto& hp = outputHighPass[(size_t) ch];
-        hp.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        hp.setResonance (0.707f);
-        hp.prepare (spec);
-        hp.setCutoffFrequency (highPassCutoff (highPassHz, sampleRate));
-
-        auto& lp = outputLowPass[(size_t) ch];
-        lp.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        lp.setResonance (0.707f);
-        lp.prepare (spec);
-        lp.setCutoffFrequency (lowPassCutoff (lowPassHz, sampleRate));
+        outputHighPass[(size_t) ch].prepare (Filter::Type::highPass, sampleRate, 0.707f, highPassCutoff (highPassHz, sampleRate));
+        outputLowPass[(size_t) ch].prepare (Filter::Type::lowPass, sampleRate, 0.707f, lowPassCutoff (lowPassHz, sampleRate));
     }
 
     reset();
@@ -102,13 +92,13 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, co
             auto r = right[j] * gi;
             applyMidSideMatrix (l, r, 1.0f - c.msPost[i], c.mid[i], c.side[i]);
 
-            r += (outputHighPass[1].processSample (0, r) - r) * eh;
-            r += (outputLowPass[1].processSample (0, r) - r) * el;
+            r += (outputHighPass[1].processSample (r) - r) * eh;
+            r += (outputLowPass[1].processSample (r) - r) * el;
             right[j] = r;
         }
 
-        l += (outputHighPass[0].processSample (0, l) - l) * eh;
-        l += (outputLowPass[0].processSample (0, l) - l) * el;
+        l += (outputHighPass[0].processSample (l) - l) * eh;
+        l += (outputLowPass[0].processSample (l) - l) * el;
         left[j] = l;
     }
 }

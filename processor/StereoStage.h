@@ -1,9 +1,8 @@
 #pragma once
 
-#include "processor/MidSideMatrix.h"
 #include "processor/EngineParameters.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "processor/MidSideMatrix.h"
+#include "processor/OutputFilter.h"
 
 #include <array>
 
@@ -22,7 +21,7 @@ public:
     static float lowPassCutoff (float value, double sampleRate) noexcept;
 
 private:
-    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using Filter = OutputFilter;
 
     static void setCutoff (Filter& filter, float cutoff) noexcept;
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cmath>
+
+// One channel of a topology-preserving state variable filter (high-pass or low-pass output),
+// computed in the framework's StateVariableTPTFilter arithmetic step for step, so its output is the
+// same to the bit; what differs is that the step is inline, and so costs no call per sample.
+class OutputFilter
+{
+public:
+    enum class Type { highPass, lowPass };
+
+    void prepare (Type newType, double newSampleRate, float newResonance, float cutoff) noexcept
+    {
+        type = newType;
+        sampleRate = newSampleRate;
+        resonance = newResonance;
+        cutoffFrequency = cutoff;
+        reset();
+        update();
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    // Recomputes the coefficients only; the state carries on.
+    void setCutoffFrequency (float cutoff) noexcept
+    {
+        cutoffFrequency = cutoff;
+        update();
+    }
+
+    float getCutoffFrequency() const noexcept { return cutoffFrequency; }
+
+    float processSample (float x) noexcept
+    {
+        const auto yHP = h * (x - s1 * (g + R2) - s2);
+
+        const auto yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+
+        const auto yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+
+        return type == Type::highPass ? yHP : yLP;
+    }
+
+private:
+    void update() noexcept
+    {
+        // The same mixed float and double steps as the framework's design.
+        g = static_cast<float> (std::tan (3.141592653589793238 * cutoffFrequency / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    Type type = Type::lowPass;
+    double sampleRate = 44100.0;
+    float resonance = 0.707f, cutoffFrequency = 1000.0f;
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+};
