@@ -141,8 +141,10 @@ TEST (ABSwitch, OnlyChangesAfterTheSwitchAreEdits)
 
     f.setFromThread ("Ceiling", -3.0f);
     EXPECT_TRUE (e.refresh.stateModified.load());
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return comparison.isSlotDirty (1); }, 2000))
-        << "the modified mark follows the slot's own mask";
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&]
+    {
+        return comparison.isSlotDirty (1) && e.topBar.presetDisplayButton.getButtonText().trim().endsWith (" *");
+    }, 2000)) << "the modified mark follows the slot's own mask";
 }
 
 TEST (ABSwitch, SwitchCommandTakesTheInactiveSlotWithoutAClickFlash)

@@ -236,6 +236,56 @@ TEST (EditorDialogs, ChainedDialogKeepsTheWindowDimmedAndWaitsForItsFade)
     EXPECT_EQ (second, std::vector<int> { 1 });
 }
 
+TEST (EditorDialogs, NameFieldKeysStayInTheField)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* name; std::vector<juce::KeyPress> keys; std::vector<int> expected; juce::String text; };
+    const Case cases[] = {
+        { "typing \"a\" switches no slot", { juce::KeyPress ('a', {}, 'a'), juce::KeyPress ('c', {}, 'c') }, {}, "ac" },
+        { "Return submits once", { enter, enter }, { 1 }, "My Preset" },
+        { "Escape cancels with the field focused", { escape }, { 0 }, "My Preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogtest::SteppedFadeClock clock;
+        ShownEditor window;
+        auto& e = window.editor();
+        const auto slotBlocks = std::make_pair (window.fixture.harness->comparison().getStoredSlotState (0),
+                                                window.fixture.harness->comparison().getStoredSlotState (1));
+        std::vector<int> results;
+        juce::String typed;
+
+        showEmbeddedDialog<KovDialog::PresetNameContent> (
+            e, [] { return std::make_unique<KovDialog::PresetNameContent> ("Save Preset", "Enter a name for the preset:", "My Preset"); },
+            [] (KovDialog::PresetNameContent* content, juce::Component*, DialogCloseFunction close)
+            {
+                content->onSubmit = [close] { close (dialogConfirmed); };
+                content->textEditor.grabKeyboardFocus();
+                content->textEditor.selectAll();
+            },
+            [&] (KovDialog::PresetNameContent* content, int r) { results.push_back (r); typed = content->textEditor.getText(); });
+        dialogtest::advance (clock, e, 300.0);
+        pumpMessages (20);
+
+        auto* content = dynamic_cast<KovDialog::PresetNameContent*> (window.hostAt (0)->getDialogContent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_TRUE (content->textEditor.hasKeyboardFocus (false));
+
+        for (const auto& k : c.keys)
+            window.key (k);
+
+        EXPECT_EQ (results, c.expected);
+        EXPECT_EQ (results.empty() ? content->textEditor.getText() : typed, c.text);
+        EXPECT_EQ (window.fixture.harness->comparison().activeSlot(), 0);
+        EXPECT_EQ (std::make_pair (window.fixture.harness->comparison().getStoredSlotState (0),
+                                   window.fixture.harness->comparison().getStoredSlotState (1)), slotBlocks)
+            << "no copy either";
+    }
+}
+
 //==============================================================================
 TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
 {
