@@ -293,8 +293,8 @@ static void Stage_GainWindows (benchmark::State& state)
 }
 BENCHMARK (Stage_GainWindows)->Iterations (1);
 
-// The three delay paths of the chain (alignment, bypass, delta), two channels each, as the engine
-// runs them today: the framework's delay line, one push and one pop per sample.
+// The three delay paths of the chain (alignment, bypass, delta), two channels each, through the
+// framework's delay line, one push and one pop per sample: what the rings below replaced.
 static void Stage_DelayPaths (benchmark::State& state)
 {
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
@@ -325,7 +325,7 @@ static void Stage_DelayPaths (benchmark::State& state)
 }
 BENCHMARK (Stage_DelayPaths)->Iterations (1);
 
-// The same six paths through the masked whole-sample ring.
+// The same six paths through the masked whole-sample ring, as the engine runs them.
 static void Stage_DelayRings (benchmark::State& state)
 {
     auto signal = programme (kBlock);
@@ -346,7 +346,7 @@ static void Stage_DelayRings (benchmark::State& state)
 }
 BENCHMARK (Stage_DelayRings)->Iterations (1);
 
-// The oversampler of each choice up and down (ULTRA is the reference itself, so about 1).
+// The framework's oversampler of each choice up and down (ULTRA is the reference itself, so about 1).
 static void Stage_Oversampler (benchmark::State& state)
 {
     const auto stages = (int) state.range (0);
@@ -365,7 +365,7 @@ static void Stage_Oversampler (benchmark::State& state)
 }
 BENCHMARK (Stage_Oversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Iterations (1);
 
-// Our own oversampler, equal to the framework's sample for sample, on the same work.
+// Our own oversampler, the one the engine runs, equal to the framework's sample for sample, on the same work.
 static void Stage_StereoOversampler (benchmark::State& state)
 {
     const auto stages = (int) state.range (0);

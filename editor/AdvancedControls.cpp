@@ -1,5 +1,6 @@
 #include "editor/AdvancedControls.h"
 
+#include "editor/ChoiceStepping.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 #include "ui/EmbeddedFonts.h"
@@ -93,12 +94,12 @@ void AdvancedControls::showMidSideFromParameter()
 {
     // A mono layout has no side to place: it reads "M/S: PRE" whatever the parameter holds.
     if (const auto postClip = editor.plainValue ("MSPostClip"))
-        midSideButton.setText (ValueTexts::midSideText (editor.refresh.isStereoLayout(), *postClip > 0.5f));
+        midSideButton.setText (ValueTexts::midSideText (editor.refresh.isStereoLayout(), isMidSidePostClip (*postClip)));
 }
 
 void AdvancedControls::showSafeLimiterMode()
 {
-    const int mode = (int) editor.plainValue ("SafeLimiterMode").value_or (0.0f);
+    const int mode = safeLimiterModeIndexFromRaw (editor.plainValue ("SafeLimiterMode").value_or (0.0f));
     safeModeButton.getProperties().set ("modeIndex", mode);
     safeModeButton.setText (ValueTexts::safeLimiterText (mode));
     safeModeButton.repaint();
@@ -110,7 +111,7 @@ void AdvancedControls::showOversamplingChoice()
     {
         const int index = choice->getIndex();
         oversamplingButton.getProperties().set ("modeIndex", index);
-        oversamplingButton.setText (choice->choices[index].toUpperCase());
+        oversamplingButton.setText (ValueTexts::choiceText (choice->choices[index]));
         oversamplingButton.repaint();
     }
 }

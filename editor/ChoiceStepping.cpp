@@ -18,21 +18,6 @@ float choiceIndexToNormalised (int index, int numChoices) noexcept
     return (float) juce::jlimit (0, numChoices - 1, index) / (float) (numChoices - 1);
 }
 
-juce::String choiceButtonText (const juce::String& choiceName)
-{
-    return choiceName.toUpperCase();
-}
-
-juce::String safeLimiterModeText (int modeIndex)
-{
-    switch (modeIndex)
-    {
-        case 0:  return "OFF";
-        case 1:  return "SAFE";
-        default: return "AGGRO";
-    }
-}
-
 int safeLimiterModeIndexFromRaw (float rawValue) noexcept
 {
     // Limited first: truncating a float beyond int's range is undefined.
@@ -43,16 +28,6 @@ int nextTwoStateValue (float plainValue) noexcept
 {
     const auto value = std::isfinite (plainValue) ? juce::roundToInt (plainValue) : 0;
     return value <= 0 ? 1 : 0;
-}
-
-juce::String dualMonoButtonText (bool dualMonoOn)
-{
-    return dualMonoOn ? "DUAL MONO" : "STEREO";
-}
-
-juce::String midSideButtonText (bool postClip)
-{
-    return postClip ? "M/S: POST" : "M/S: PRE";
 }
 
 bool isMidSidePostClip (float rawValue) noexcept

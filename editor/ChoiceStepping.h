@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// What the stepping buttons of the advanced panel, the bypass key and a preset load write, and the
-// texts those buttons then show.
+// What the stepping buttons of the advanced panel, the bypass key and a preset load write. The
+// texts those buttons then show are the window's own words (ValueTexts).
 
 namespace ChoiceStepping
 {
@@ -19,23 +19,13 @@ int nextChoiceIndex (int currentIndex, int numChoices) noexcept;
 // The normalised value of a choice index: index / (n - 1), 0 for fewer than two choices.
 float choiceIndexToNormalised (int index, int numChoices) noexcept;
 
-// A stepping button shows its choice's name in upper case.
-juce::String choiceButtonText (const juce::String& choiceName);
-
-// SAFE cycles OFF, SAFE, AGGRO (any index above 1 reads AGGRO).
-juce::String safeLimiterModeText (int modeIndex);
-
 // The SAFE index a raw "SafeLimiterMode" value stands for (truncated).
 int safeLimiterModeIndexFromRaw (float rawValue) noexcept;
 
 // DUAL MONO and M/S: 1 when the value rounded is 0 or less, else 0.
 int nextTwoStateValue (float plainValue) noexcept;
 
-// Texts of the two-state buttons for the state they are now in.
-juce::String dualMonoButtonText (bool dualMonoOn);
-juce::String midSideButtonText (bool postClip);
-
-// The M/S text after a load: POST when the raw "MSPostClip" value is above 0.5.
+// A raw "MSPostClip" value above 0.5 places mid/side after the clipper.
 bool isMidSidePostClip (float rawValue) noexcept;
 
 // The B key flips "Bypass" in one step: on when it is below half, else off.

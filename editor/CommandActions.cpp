@@ -75,6 +75,7 @@ void CommandActions::oversamplingClicked()
     auto& refresh = editor.refresh;
     const auto now = refresh.now();
 
+    // One step per hold-off: a second click would switch the latency again under a running mix.
     if (checkDeadlinePending (now, refresh.oversamplingHoldUntilMs))
         return;
 
@@ -86,7 +87,7 @@ void CommandActions::oversamplingClicked()
     const int next = stepChoice (editor.processor.valueTreeState, "Oversampling");
     button.getProperties().set ("modeIndex", next);
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (editor.processor.valueTreeState.getParameter ("Oversampling")))
-        button.setButtonText (choice->choices[next].toUpperCase());
+        button.setButtonText (ValueTexts::choiceText (choice->choices[next]));
     button.repaint();
 }
 
@@ -101,20 +102,20 @@ void CommandActions::safeLimiterClicked()
 
 void CommandActions::twoStateClicked (BarButton& button, const juce::String& parameterID)
 {
+    // Disabled on a mono layout, where neither choice means anything.
     if (! button.isEnabled())
         return;
 
-    const int v = juce::roundToInt (editor.plainValue (parameterID).value_or (0.0f));
-    const int next = v <= 0 ? 1 : 0;
+    const int next = nextTwoStateValue (editor.plainValue (parameterID).value_or (0.0f));
 
     if (auto* parameter = editor.processor.valueTreeState.getParameter (parameterID))
         setInOneGesture (*parameter, parameter->convertTo0to1 ((float) next));
 
-    const bool isDualMono = &button == &editor.advanced.dualMonoButton;
-    if (isDualMono)
-        button.setText (ValueTexts::dualMonoText (true, v <= 0));
+    const bool turnedOn = next == 1;
+    if (&button == &editor.advanced.dualMonoButton)
+        button.setText (ValueTexts::dualMonoText (true, turnedOn));
     else
-        button.setText (ValueTexts::midSideText (true, v <= 0));
+        button.setText (ValueTexts::midSideText (true, turnedOn));
     button.repaint();
 }
 
@@ -188,6 +189,9 @@ void CommandActions::toggleExpander()
 
 void CommandActions::toggleBypass()
 {
+    // The B key is no click: "BYP" follows through its attachment without a flash.
+    const juce::ScopedValueSetter<bool> noFlash (editor.commands.clickFlashSuppressed, true);
+
     if (auto* bypass = editor.processor.valueTreeState.getParameter ("Bypass"))
         setInOneGesture (*bypass, toggledBypassValue (bypass->getValue()));
 }

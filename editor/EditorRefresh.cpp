@@ -1,5 +1,6 @@
 #include "editor/EditorRefresh.h"
 
+#include "editor/ChoiceStepping.h"
 #include "editor/MillisecondDeadline.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
@@ -158,7 +159,7 @@ void EditorRefresh::showMidSidePlacement()
 {
     if (const auto postClip = editor.plainValue ("MSPostClip"))
     {
-        editor.advanced.midSideButton.setText (ValueTexts::midSideText (isStereoLayout(), *postClip > 0.5f));
+        editor.advanced.midSideButton.setText (ValueTexts::midSideText (isStereoLayout(), isMidSidePostClip (*postClip)));
         editor.advanced.midSideButton.repaint();
     }
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "editor/TuningRows.h"
+#include "ui/BarButton.h"
+#include "ui/InteractiveSlider.h"
 #include "ui/PanelPainting.h"
 #include "ui/WindowLayout.h"
 
+#include <array>
+
 class TrovanelloAudioProcessorEditor;
 
-// The hidden DSP tuning panel that the G key opens. Its pages and controls are built here; for
-// now the panel itself stands in for them.
+// The hidden DSP tuning panel that the G key opens: four pages (DSP, DRIVE, COMP, METER) of
+// sliders and switches that edit the processor's tuning block live, and the release of the
+// gain-reduction meter. The rows and switches come from the tables of TuningRows; nothing set
+// here is saved.
 class TuningPanel
 {
 public:
@@ -18,10 +25,44 @@ public:
     void layOut (const trovanello::layout::EditorLayout& layout);
     void releaseCallbacks();
 
+    // Common set-up of every tuning slider but the release knob, of every label and of the
+    // DRIVE, STATIC BIAS and DYN BIAS switches.
+    void setupTuningSlider (juce::Slider& slider, double minimum, double maximum, double interval, double initial);
+    void setupTuningLabel (juce::Label& label, const juce::String& text);
+    void setupTuningToggle (BarButton& button);
+
+    // The slider and label of a row (the knob and "GR REL" for the meter's release).
+    juce::Slider& sliderFor (const TuningRow& row);
+    juce::Label& labelFor (const TuningRow& row);
+
+    // The switch buttons in the order of tuningSwitches().
+    std::array<BarButton*, 6> switchButtons() noexcept;
+
     AdvancedPanel tuningPanel;
+    BarButton tuningPageButton;
+    std::array<juce::Slider, 5> tuningScalarSliders;
+    std::array<juce::Label, 6> tuningScalarLabels;
+    InteractiveSlider grReleaseKnob;
+    std::array<juce::Slider, 2> lowCutSliders;
+    std::array<juce::Label, 2> lowCutLabels;
+    std::array<juce::Slider, trovanello::layout::clipModeCount> modeOffsetSliders;
+    std::array<juce::Label, trovanello::layout::clipModeCount> modeOffsetLabels;
+    std::array<juce::Slider, trovanello::layout::clipModeCount> modeTrimSliders;
+    std::array<juce::Label, trovanello::layout::clipModeCount> modeTrimLabels;
+    std::array<juce::Slider, trovanello::layout::clipModeCount> modeEqSliders;
+    std::array<juce::Label, trovanello::layout::clipModeCount> modeEqLabels;
+    BarButton memoryToggle, slewToggle;
+    BarButton driveToggle, staticBiasToggle, dynamicBiasToggle, transientToggle;
+
     bool tuningPanelOpen = false;
     int tuningPage = 0;
 
 private:
+    void setUpRow (const TuningRow& row);
+    void setUpGrReleaseKnob();
+    void setUpPageButton();
+    void setUpSwitch (size_t switchIndex);
+    void addChildrenInOrder();
+
     TrovanelloAudioProcessorEditor& editor;
 };

@@ -1,5 +1,6 @@
 #include "editor/TuningRows.h"
 
+#include "editor/ValueTexts.h"
 #include "ui/InteractiveSlider.h"
 
 #include <cmath>
@@ -84,11 +85,6 @@ void TuningRow::apply (DspTuning& tuning, double sliderValue) const
         write (tuning, index, (float) sliderValue);
 }
 
-juce::StringArray tuningModeNames()
-{
-    return { "HARD", "SOFT", "TUBE", "TAPE", "DIODE", "FET", "IRON", "CONSOLE", "EXCITER", "CRUSH" };
-}
-
 namespace
 {
     std::vector<TuningRow> makeTuningRows()
@@ -121,20 +117,21 @@ namespace
               [] (DspTuning& t, int, float v) { t.setSaturationPush (v); } },
         };
 
-        const auto modeNames = tuningModeNames();
+        // The per-mode rows are named by the clip-mode selector's own names.
+        const auto modeName = [] (int mode) { return ValueTexts::getClipModeName (mode); };
 
         for (int mode = 0; mode < DspTuning::kNumModes; ++mode)
-            rows.push_back ({ P::drive, modeNames[mode] + " TRIM", C::modeTrimSlider, mode, -12.0, 6.0, 0.01, F::decibels,
+            rows.push_back ({ P::drive, modeName (mode) + " TRIM", C::modeTrimSlider, mode, -12.0, 6.0, 0.01, F::decibels,
                               [] (const DspTuning& t, int i) { return t.getModeAutoGainDb (i); },
                               [] (DspTuning& t, int i, float v) { t.setModeAutoGainDb (i, v); } });
 
         for (int mode = 0; mode < DspTuning::kNumModes; ++mode)
-            rows.push_back ({ P::drive, modeNames[mode] + " EQ", C::modeEqSlider, mode, 1.0, 5.0, 0.01, F::times,
+            rows.push_back ({ P::drive, modeName (mode) + " EQ", C::modeEqSlider, mode, 1.0, 5.0, 0.01, F::times,
                               [] (const DspTuning& t, int i) { return t.getModeEqScale (i); },
                               [] (DspTuning& t, int i, float v) { t.setModeEqScale (i, v); } });
 
         for (int mode = 0; mode < DspTuning::kNumModes; ++mode)
-            rows.push_back ({ P::comp, modeNames[mode], C::modeOffsetSlider, mode, -6.0, 6.0, 0.01, F::decibels,
+            rows.push_back ({ P::comp, modeName (mode), C::modeOffsetSlider, mode, -6.0, 6.0, 0.01, F::decibels,
                               [] (const DspTuning& t, int i) { return t.getModeAutoGainOffsetDb (i); },
                               [] (DspTuning& t, int i, float v) { t.setModeAutoGainOffsetDb (i, v); } });
 

@@ -81,9 +81,6 @@ struct TuningRow
 // Where the meter's release knob starts in every window.
 constexpr double grReleaseInitialStep = 0.4;
 
-// The mode names of the per-mode rows, in clip-mode order.
-juce::StringArray tuningModeNames();
-
 // Every row: the DSP scalars and low cuts, SAT PUSH, ten trim rows, ten EQ rows, ten offset rows
 // and the meter's release, in that order.
 const std::vector<TuningRow>& tuningRows();

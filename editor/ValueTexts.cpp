@@ -96,6 +96,11 @@ double parsePercent (const juce::String& text, double current)
     return clampOrCurrent (parseNumberStrict (t), current, 0.0, 100.0);
 }
 
+juce::String choiceText (const juce::String& choiceName)
+{
+    return choiceName.toUpperCase();
+}
+
 juce::String safeLimiterText (int mode)
 {
     return mode == 0 ? "OFF" : (mode == 1 ? "SAFE" : "AGGRO");

@@ -31,6 +31,7 @@ namespace ValueTexts
     double parsePercent (const juce::String& text, double current);
 
     // Texts of the stepped buttons by their parameter's plain value.
+    juce::String choiceText (const juce::String& choiceName);   // "Ultra" reads "ULTRA"
     juce::String safeLimiterText (int mode);          // "OFF", "SAFE", "AGGRO"
     juce::String dualMonoText (bool stereoLayout, bool dualMonoOn);
     juce::String midSideText (bool stereoLayout, bool postClipOn);

@@ -2,6 +2,7 @@
 
 #include "editor/ChoiceStepping.h"
 #include "editor/MillisecondDeadline.h"
+#include "editor/ValueTexts.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ TEST (ChoiceStepping, NextIndexAndNormalisedValue)
         EXPECT_EQ (choiceIndexToNormalised (next, c.choices), c.normalised) << c.current << " of " << c.choices;
     }
 
-    EXPECT_EQ (choiceButtonText ("Ultra"), "ULTRA");
+    EXPECT_EQ (ValueTexts::choiceText ("Ultra"), "ULTRA");
 }
 
 TEST (ChoiceStepping, SafeLimiterCycle)
@@ -39,7 +40,7 @@ TEST (ChoiceStepping, SafeLimiterCycle)
     for (int click = 0; click < 4; ++click)
     {
         mode = nextChoiceIndex (mode, 3);
-        texts.add (safeLimiterModeText (mode));
+        texts.add (ValueTexts::safeLimiterText (mode));
         values.push_back (choiceIndexToNormalised (mode, 3));
     }
 
@@ -49,7 +50,7 @@ TEST (ChoiceStepping, SafeLimiterCycle)
     const std::pair<float, const char*> raw[] { { 0.0f, "OFF" }, { 0.99f, "OFF" }, { 1.0f, "SAFE" }, { 1.7f, "SAFE" },
                                                 { 2.0f, "AGGRO" }, { 1e30f, "AGGRO" }, { NAN, "OFF" } };
     for (const auto& [value, text] : raw)
-        EXPECT_EQ (safeLimiterModeText (safeLimiterModeIndexFromRaw (value)), text) << value;
+        EXPECT_EQ (ValueTexts::safeLimiterText (safeLimiterModeIndexFromRaw (value)), text) << value;
 }
 
 TEST (ChoiceStepping, TwoStateButtons)
@@ -67,12 +68,12 @@ TEST (ChoiceStepping, TwoStateButtons)
     {
         const auto next = nextTwoStateValue (c.before);
         EXPECT_EQ (next, c.next) << c.before;
-        EXPECT_EQ (dualMonoButtonText (next == 1), c.dualMono) << c.before;
-        EXPECT_EQ (midSideButtonText (next == 1), c.midSide) << c.before;
+        EXPECT_EQ (ValueTexts::dualMonoText (true, next == 1), c.dualMono) << c.before;
+        EXPECT_EQ (ValueTexts::midSideText (true, next == 1), c.midSide) << c.before;
     }
 
-    EXPECT_EQ (midSideButtonText (isMidSidePostClip (0.5f)), "M/S: PRE");
-    EXPECT_EQ (midSideButtonText (isMidSidePostClip (1.0f)), "M/S: POST");
+    EXPECT_EQ (ValueTexts::midSideText (true, isMidSidePostClip (0.5f)), "M/S: PRE");
+    EXPECT_EQ (ValueTexts::midSideText (true, isMidSidePostClip (1.0f)), "M/S: POST");
 }
 
 // The B key and a preset load: "Bypass" is flipped in one step, and a load puts it back only

@@ -90,3 +90,37 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
     press (f, letter ('d'));
     EXPECT_FALSE (f.harness->isDeltaListen());
 }
+
+TEST_F (EditorKeysThroughPeer, GOpensTheTuningPanelButNotFromATextField)
+{
+    REQUIRE_DISPLAY();
+    EditorFixture f;
+    f.open();
+    f.show();
+    auto& panel = f->tuning.tuningPanel;
+
+    press (f, juce::KeyPress ('g', juce::ModifierKeys::ctrlModifier, 'g'));
+    EXPECT_TRUE (panel.isVisible());
+
+    // The panel's own text boxes: G typed there is text, not the panel key.
+    auto& slider = f->tuning.tuningScalarSliders[0];
+    juce::Label* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    box->showEditor();
+    trovanello::test::pumpMessages (30);
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr);
+
+    press (f, letter ('g'));
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_TRUE (field->getText().containsIgnoreCase ("g"));
+    box->hideEditor (true);
+    trovanello::test::pumpMessages (20);
+
+    f->grabKeyboardFocus();
+    press (f, letter ('G'));
+    EXPECT_FALSE (panel.isVisible());
+}

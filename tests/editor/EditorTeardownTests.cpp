@@ -105,3 +105,34 @@ TEST (EditorTeardown, ClosingOneWindowLetsTheOthersFadeFinish)
     EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel));
     EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return panel.getAlpha() >= 1.0f; }, 3000));
 }
+
+// Closing "+" fades the panel out through a proxy image on the shared animator and lays the
+// window out again 220 ms later; closing the window in between must leave neither behind.
+TEST (EditorTeardown, ClosingWhileTheAdvancedPanelFadesOut)
+{
+    REQUIRE_DISPLAY();   // the proxy fade runs only for a panel that is showing
+    ProcessorHarness harness;
+    harness->setUiAdvPanelOpen (true);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    juce::Component window;
+    window.setSize (752, 480);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (*harness);
+    window.addAndMakeVisible (*editor);
+    auto& panel = editor->advanced.advancedPanel;
+    ASSERT_TRUE (panel.isShowing());
+
+    const int childrenBefore = editor->getNumChildComponents();
+    editor->topBar.expanderButton.triggerClick();
+    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return animator.isAnimating (&panel); }, 1000));
+    EXPECT_FALSE (panel.isVisible()) << "the panel itself is hidden at once";
+    EXPECT_GT (editor->getNumChildComponents(), childrenBefore) << "the proxy stands in for it";
+
+    editor.reset();
+    EXPECT_FALSE (animator.isAnimating());
+    EXPECT_EQ (window.getNumChildComponents(), 0);
+    trovanello::test::pumpMessages (400);   // the 220 ms relayout would run now
+    EXPECT_FALSE (harness->getUiAdvPanelOpen());
+}

@@ -57,8 +57,7 @@ TEST (TuningRows, TheRowsOfTheFourPages)
     for (int i = 0; i < singleRows.size(); ++i)
         EXPECT_EQ (describe (rows[(size_t) i]), singleRows[i]);
 
-    const auto modes = tuningModeNames();
-    ASSERT_EQ (modes, juce::StringArray ({ "HARD", "SOFT", "TUBE", "TAPE", "DIODE", "FET", "IRON", "CONSOLE", "EXCITER", "CRUSH" }));
+    const juce::StringArray modes { "HARD", "SOFT", "TUBE", "TAPE", "DIODE", "FET", "IRON", "CONSOLE", "EXCITER", "CRUSH" };
 
     for (int mode = 0; mode < 10; ++mode)
     {
