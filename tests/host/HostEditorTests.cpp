@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "support/ChildTestBody.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -81,20 +82,7 @@ TEST (HostEditor, ShowsAtItsSizeAndClosesThreeTimes)
 // process that shuts those caches down first.
 TEST (HostEditor, BundleUnloadsOnceTheHostLetsGo)
 {
-    ::setenv (kUnloadChildVariable, "1", 1);
-    juce::ChildProcess child;
-    const auto started = child.start (juce::StringArray {
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-        "--gtest_filter=HostEditorInChild.UnloadBody" });
-    ::unsetenv (kUnloadChildVariable);
-    ASSERT_TRUE (started);
-
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
-    EXPECT_FALSE (output.contains ("SKIPPED")) << output;
-    EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+    trovanello::test::runChildTestBody (kUnloadChildVariable, "1", "HostEditorInChild.UnloadBody");
 }
 
 TEST (HostEditorInChild, UnloadBody)

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/EmbeddedResources.h"
 #include "state/FactoryPresets.h"
+#include "support/ChildTestBody.h"
 #include "support/TestFiles.h"
 #include "PresetFolderFiles.h"
 
@@ -40,23 +41,7 @@ namespace
 
     void runChildBody (const char* mode)
     {
-        ::setenv (kChildModeVariable, mode, 1);
-
-        juce::ChildProcess child;
-        const auto started = child.start (juce::StringArray {
-            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_filter=FirstInstanceInProcess.ChildBody" });
-
-        ::unsetenv (kChildModeVariable);
-        ASSERT_TRUE (started);
-
-        const auto output = child.readAllProcessOutput();
-        ASSERT_TRUE (child.waitForProcessToFinish (120000));
-
-        EXPECT_EQ (child.getExitCode(), 0u) << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
-        EXPECT_FALSE (output.contains ("SKIPPED")) << output;
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+        trovanello::test::runChildTestBody (kChildModeVariable, mode, "FirstInstanceInProcess.ChildBody");
     }
 
     void expectFreshHomeInstall()
