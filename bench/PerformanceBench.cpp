@@ -346,12 +346,10 @@ static void Stage_DelayRings (benchmark::State& state)
 }
 BENCHMARK (Stage_DelayRings)->Iterations (1);
 
-// The framework's oversampler of each choice up and down (ULTRA is the reference itself, so about 1).
-static void Stage_Oversampler (benchmark::State& state)
+// One block up and down through an oversampler prepared for stereo and the benchmark's block.
+template <typename Oversampler>
+static void measureOversamplerUpAndDown (benchmark::State& state, Oversampler& oversampler, int stages)
 {
-    const auto stages = (int) state.range (0);
-    juce::dsp::Oversampling<float> oversampler (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler.initProcessing ((size_t) kBlock);
     auto signal = programme (kBlock);
 
     measureAgainstReference (state, [&]
@@ -363,6 +361,15 @@ static void Stage_Oversampler (benchmark::State& state)
     }, kBlock);
     state.SetLabel (stages == 1 ? "HQ 2x" : "ULTRA 4x");
 }
+
+// The framework's oversampler of each choice up and down (ULTRA is the reference itself, so about 1).
+static void Stage_Oversampler (benchmark::State& state)
+{
+    const auto stages = (int) state.range (0);
+    juce::dsp::Oversampling<float> oversampler (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampler.initProcessing ((size_t) kBlock);
+    measureOversamplerUpAndDown (state, oversampler, stages);
+}
 BENCHMARK (Stage_Oversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Iterations (1);
 
 // Our own oversampler, the one the engine runs, equal to the framework's sample for sample, on the same work.
@@ -371,15 +378,6 @@ static void Stage_StereoOversampler (benchmark::State& state)
     const auto stages = (int) state.range (0);
     StereoOversampler oversampler;
     oversampler.prepare (2, stages, kBlock);
-    auto signal = programme (kBlock);
-
-    measureAgainstReference (state, [&]
-    {
-        juce::dsp::AudioBlock<float> block (signal);
-        benchmark::DoNotOptimize (oversampler.processSamplesUp (block).getChannelPointer (0));
-        oversampler.processSamplesDown (block);
-        benchmark::ClobberMemory();
-    }, kBlock);
-    state.SetLabel (stages == 1 ? "HQ 2x" : "ULTRA 4x");
+    measureOversamplerUpAndDown (state, oversampler, stages);
 }
 BENCHMARK (Stage_StereoOversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Iterations (1);

@@ -58,6 +58,76 @@ void snapStatesToZero (std::vector<std::array<float, 4>>& states) noexcept
     juce::ignoreUnused (states);
 #endif
 }
+
+// Lanes: 0 left direct, 1 right direct, 2 left delayed, 3 right delayed. Each allpass section
+// computes out = a x + s, s = x - a out, exactly as the framework does per channel and path; a
+// last section of the direct path alone leaves the delayed lanes as they come.
+#if TROVANELLO_OVERSAMPLER_SSE2
+class AllpassLanes
+{
+public:
+    template <typename Direction>
+    explicit AllpassLanes (const Direction& direction) noexcept
+        : sections ((int) direction.coefficients.size()),
+          shared (direction.lastSectionDirectOnly ? sections - 1 : sections)
+    {
+        jassert (sections <= kMaxSections);
+        for (int s = 0; s < sections; ++s)
+        {
+            a[s] = _mm_loadu_ps (direction.coefficients[(size_t) s].data());
+            st[s] = _mm_loadu_ps (direction.states[(size_t) s].data());
+        }
+    }
+
+    inline __attribute__ ((always_inline)) __m128 step (__m128 x) noexcept
+    {
+        for (int s = 0; s < shared; ++s)
+        {
+            const auto y = _mm_add_ps (_mm_mul_ps (a[s], x), st[s]);
+            st[s] = _mm_sub_ps (x, _mm_mul_ps (a[s], y));
+            x = y;
+        }
+        if (shared < sections)
+        {
+            const auto directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+            const auto y = _mm_add_ps (_mm_mul_ps (a[shared], x), st[shared]);
+            st[shared] = _mm_sub_ps (x, _mm_mul_ps (a[shared], y));
+            x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
+        }
+        return x;
+    }
+
+    template <typename Direction>
+    void storeStates (Direction& direction) const noexcept
+    {
+        for (int s = 0; s < sections; ++s)
+            _mm_storeu_ps (direction.states[(size_t) s].data(), st[s]);
+    }
+
+private:
+    static constexpr int kMaxSections = 16;
+    const int sections, shared;
+    __m128 a[kMaxSections], st[kMaxSections];
+};
+#else
+template <typename Direction>
+void stepAllpassLanes (Direction& direction, float (&x)[4]) noexcept
+{
+    const auto sections = (int) direction.coefficients.size();
+    for (int s = 0; s < sections; ++s)
+    {
+        const bool directOnly = direction.lastSectionDirectOnly && s == sections - 1;
+        for (int lane = 0; lane < (directOnly ? 2 : 4); ++lane)
+        {
+            const auto alpha = direction.coefficients[(size_t) s][(size_t) lane];
+            auto& state = direction.states[(size_t) s][(size_t) lane];
+            const auto y = alpha * x[lane] + state;
+            state = x[lane] - alpha * y;
+            x[lane] = y;
+        }
+    }
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -197,43 +267,18 @@ void StereoOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output
         fractionalDelay (output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr, n);
 }
 
-//==============================================================================
-// Lanes: 0 left direct, 1 right direct, 2 left delayed, 3 right delayed. Each allpass section
-// computes out = a x + s, s = x - a out, exactly as the framework does per channel and path.
 void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const float* inRight, int numSamples) noexcept
 {
     auto& up = stage.up;
-    const auto sections = (int) up.coefficients.size();
     auto* outLeft = stage.buffer.getWritePointer (0);
     auto* outRight = stage.buffer.getWritePointer (1);
 
 #if TROVANELLO_OVERSAMPLER_SSE2
-    constexpr int kMaxSections = 16;
-    jassert (sections <= kMaxSections);
-    __m128 a[kMaxSections], st[kMaxSections];
-    for (int s = 0; s < sections; ++s)
-    {
-        a[s] = _mm_loadu_ps (up.coefficients[(size_t) s].data());
-        st[s] = _mm_loadu_ps (up.states[(size_t) s].data());
-    }
-    const auto directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-    const int shared = up.lastSectionDirectOnly ? sections - 1 : sections;
+    AllpassLanes chain (up);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        __m128 x = _mm_setr_ps (inLeft[i], inRight[i], inLeft[i], inRight[i]);
-        for (int s = 0; s < shared; ++s)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (a[s], x), st[s]);
-            st[s] = _mm_sub_ps (x, _mm_mul_ps (a[s], y));
-            x = y;
-        }
-        if (shared < sections)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (a[shared], x), st[shared]);
-            st[shared] = _mm_sub_ps (x, _mm_mul_ps (a[shared], y));
-            x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
-        }
+        const auto x = chain.step (_mm_setr_ps (inLeft[i], inRight[i], inLeft[i], inRight[i]));
 
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, x);
@@ -243,24 +288,12 @@ void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const 
         outRight[2 * i + 1] = lanes[3];
     }
 
-    for (int s = 0; s < sections; ++s)
-        _mm_storeu_ps (up.states[(size_t) s].data(), st[s]);
+    chain.storeStates (up);
 #else
     for (int i = 0; i < numSamples; ++i)
     {
         float x[4] { inLeft[i], inRight[i], inLeft[i], inRight[i] };
-        for (int s = 0; s < sections; ++s)
-        {
-            const bool directOnly = up.lastSectionDirectOnly && s == sections - 1;
-            for (int lane = 0; lane < (directOnly ? 2 : 4); ++lane)
-            {
-                const auto alpha = up.coefficients[(size_t) s][(size_t) lane];
-                auto& state = up.states[(size_t) s][(size_t) lane];
-                const auto y = alpha * x[lane] + state;
-                state = x[lane] - alpha * y;
-                x[lane] = y;
-            }
-        }
+        stepAllpassLanes (up, x);
         outLeft[2 * i] = x[0];
         outRight[2 * i] = x[1];
         outLeft[2 * i + 1] = x[2];
@@ -274,38 +307,16 @@ void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const 
 void StereoOversampler::downsampleStage (Stage& stage, float* outLeft, float* outRight, int numSamples) noexcept
 {
     auto& down = stage.down;
-    const auto sections = (int) down.coefficients.size();
     const auto* inLeft = stage.buffer.getReadPointer (0);
     const auto* inRight = stage.buffer.getReadPointer (1);
     float delayedLeft = stage.delayedLeft, delayedRight = stage.delayedRight;
 
 #if TROVANELLO_OVERSAMPLER_SSE2
-    constexpr int kMaxSections = 16;
-    jassert (sections <= kMaxSections);
-    __m128 a[kMaxSections], st[kMaxSections];
-    for (int s = 0; s < sections; ++s)
-    {
-        a[s] = _mm_loadu_ps (down.coefficients[(size_t) s].data());
-        st[s] = _mm_loadu_ps (down.states[(size_t) s].data());
-    }
-    const auto directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-    const int shared = down.lastSectionDirectOnly ? sections - 1 : sections;
+    AllpassLanes chain (down);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        __m128 x = _mm_setr_ps (inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1]);
-        for (int s = 0; s < shared; ++s)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (a[s], x), st[s]);
-            st[s] = _mm_sub_ps (x, _mm_mul_ps (a[s], y));
-            x = y;
-        }
-        if (shared < sections)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (a[shared], x), st[shared]);
-            st[shared] = _mm_sub_ps (x, _mm_mul_ps (a[shared], y));
-            x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
-        }
+        const auto x = chain.step (_mm_setr_ps (inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1]));
 
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, x);
@@ -316,24 +327,12 @@ void StereoOversampler::downsampleStage (Stage& stage, float* outLeft, float* ou
         delayedRight = lanes[3];
     }
 
-    for (int s = 0; s < sections; ++s)
-        _mm_storeu_ps (down.states[(size_t) s].data(), st[s]);
+    chain.storeStates (down);
 #else
     for (int i = 0; i < numSamples; ++i)
     {
         float x[4] { inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1] };
-        for (int s = 0; s < sections; ++s)
-        {
-            const bool directOnly = down.lastSectionDirectOnly && s == sections - 1;
-            for (int lane = 0; lane < (directOnly ? 2 : 4); ++lane)
-            {
-                const auto alpha = down.coefficients[(size_t) s][(size_t) lane];
-                auto& state = down.states[(size_t) s][(size_t) lane];
-                const auto y = alpha * x[lane] + state;
-                state = x[lane] - alpha * y;
-                x[lane] = y;
-            }
-        }
+        stepAllpassLanes (down, x);
         outLeft[i] = (delayedLeft + x[0]) * 0.5f;
         if (outRight != nullptr)
             outRight[i] = (delayedRight + x[1]) * 0.5f;
