@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -41,12 +43,62 @@ float vertex (float y0, float y1, float y2) noexcept
     return std::abs (y1 - d * d / (8.0f * (y0 - 2.0f * y1 + y2)));
 }
 
+#if TROVANELLO_TRUE_PEAK_SSE2
+// The four-lane forms of the helpers above, each with the scalar's operations in its order.
+// std::max (x, y) is (x < y ? y : x), which is _mm_max_ps (y, x) for every input, NaN included.
+inline __m128 magnitude4 (__m128 v) noexcept
+{
+    return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+}
+
+// y0 - 2 y1 + y2, evaluated left to right as the scalar does.
+inline __m128 curvature4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    return _mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.0f), y1)), y2);
+}
+
+// y1 (y0 - 2 y1 + y2) < 0: the middle point is a local extreme in magnitude.
+inline __m128 bends4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    return _mm_cmplt_ps (_mm_mul_ps (y1, curvature4 (y0, y1, y2)), _mm_setzero_ps());
+}
+
+inline __m128 vertex4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    const auto d = _mm_sub_ps (y0, y2);
+    const auto q = _mm_div_ps (_mm_mul_ps (d, d), _mm_mul_ps (_mm_set1_ps (8.0f), curvature4 (y0, y1, y2)));
+    return magnitude4 (_mm_sub_ps (y1, q));
+}
+
+// where ? std::max (m, vertex (y0, y1, y2)) : m.
+inline __m128 maxWhere (__m128 where, __m128 m, __m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    const auto raised = _mm_max_ps (vertex4 (y0, y1, y2), m);
+    return _mm_or_ps (_mm_and_ps (where, raised), _mm_andnot_ps (where, m));
+}
+#endif
+
+// std::nextafter (x, 0.0f) without the library call: one step down in magnitude is one less in
+// the bit pattern; zero gives +0 and NaN stays NaN, as nextafter gives.
+inline float nextTowardZero (float x) noexcept
+{
+    if (! (x != 0.0f))
+        return 0.0f;
+    if (x != x)
+        return x;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    --bits;
+    std::memcpy (&x, &bits, sizeof (bits));
+    return x;
+}
+
 float gainForPeak (float estimate, float ceiling) noexcept
 {
     if (estimate <= ceiling)
         return 1.0f;
 
-    return std::nextafter (ceiling / estimate, 0.0f);
+    return nextTowardZero (ceiling / estimate);
 }
 
 float reductionDb (float smallestGain) noexcept
@@ -146,7 +198,42 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
         interpolated[2][(size_t) j] = u3;
     }
 
-    for (j = 0; j < n; ++j)
+    j = 0;
+#if TROVANELLO_TRUE_PEAK_SSE2
+    // The peak search is free of recursion (each output reads its own and the previous position's
+    // values), so it runs four outputs at a time; every branch of the scalar form becomes a mask
+    // that selects between the same values the branch would have produced.
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto u1 = _mm_load_ps (interpolated[0].data() + j);
+        const auto u2 = _mm_load_ps (interpolated[1].data() + j);
+        const auto u3 = _mm_load_ps (interpolated[2].data() + j);
+        const auto b = _mm_loadu_ps (x + j + 11);
+        const auto c = _mm_loadu_ps (x + j + 12);
+        // The previous output's three-quarter position: u3 one lane later, the last block's in lane 0.
+        const auto a = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u3), 4)),
+                                    _mm_set_ss (j == 0 ? previousThreeQuarter : interpolated[2][(size_t) j - 1]));
+
+        const auto absA = magnitude4 (a), absB = magnitude4 (b), absC = magnitude4 (c);
+        const auto abs1 = magnitude4 (u1), abs2 = magnitude4 (u2), abs3 = magnitude4 (u3);
+
+        auto e = absB;
+        e = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (absB, absA), _mm_cmpge_ps (absB, abs1)), bends4 (a, b, u1)), e, a, b, u1);
+        auto m1 = _mm_max_ps (e, abs1);
+        m1 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (absB, abs1), _mm_cmple_ps (abs2, abs1)), bends4 (b, u1, u2)), m1, b, u1, u2);
+        auto m2 = _mm_max_ps (m1, abs2);
+        m2 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (abs2, abs1), _mm_cmpge_ps (abs2, abs3)), bends4 (u1, u2, u3)), m2, u1, u2, u3);
+        auto m3 = _mm_max_ps (m2, abs3);
+        m3 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (abs2, abs3), _mm_cmpge_ps (abs3, absC)), bends4 (u2, u3, c)), m3, u2, u3, c);
+
+        const auto previous = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (m3), 4)), _mm_set_ss (previousEstimate));
+        _mm_storeu_ps (estimates + j, _mm_max_ps (m3, previous));
+        previousEstimate = _mm_cvtss_f32 (_mm_shuffle_ps (m3, m3, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+    if (j > 0)
+        previousThreeQuarter = interpolated[2][(size_t) j - 1];
+#endif
+    for (; j < n; ++j)
     {
         const auto u1 = interpolated[0][(size_t) j], u2 = interpolated[1][(size_t) j], u3 = interpolated[2][(size_t) j];
         const auto a = previousThreeQuarter;
