@@ -355,30 +355,73 @@ CeilingGainReduction CeilingLimiter::process (float* left, float* right, int num
         if (stereo)
             estimator[1].processBlock (matrixed[1].data(), estimates[1].data(), length, phases);
 
+        // The target gains: each estimate lags its input by 12 samples and is held against the
+        // ceiling that lagged with it, which for the first 12 of the run is still in the ring.
         for (int j = 0; j < length; ++j)
         {
-            // The estimate lags the input by 12 samples; use the ceiling that lagged with it.
-            const auto delayedCeiling = delayRing[(size_t) ceilingTapIndex].ceiling;
-
+            const auto delayedCeiling = j < 12 ? delayRing[(size_t) (ceilingTapIndex + j) % (size_t) n].ceiling
+                                               : inputs.ceiling[start + j - 12];
             const auto gainLeft = gainForPeak (estimates[0][(size_t) j], delayedCeiling);
-            auto a = gainWindow[0].process (gainLeft, releaseCoefficient);
+            const auto gainRight = stereo ? gainForPeak (estimates[1][(size_t) j], delayedCeiling) : 1.0f;
+            targetGains[0][(size_t) j] = gainLeft;
+            targetGains[1][(size_t) j] = gainRight;
+            targetGains[2][(size_t) j] = std::min (gainLeft, gainRight);
+        }
+
+        // The recursive part: the three windows, and the look-ahead ring.
+        for (int j = 0; j < length; ++j)
+        {
+            windowSums[0][(size_t) j] = gainWindow[0].advance (targetGains[0][(size_t) j], releaseCoefficient);
+            if (stereo)
+            {
+                windowSums[1][(size_t) j] = gainWindow[1].advance (targetGains[1][(size_t) j], releaseCoefficient);
+                windowSums[2][(size_t) j] = gainWindow[2].advance (targetGains[2][(size_t) j], releaseCoefficient);
+            }
+
+            delayed[(size_t) j] = delayRing[(size_t) writeIndex];
+            delayRing[(size_t) writeIndex] = { matrixed[0][(size_t) j], matrixed[1][(size_t) j], inputs.ceiling[start + j],
+                                               inputs.output[start + j], inputs.dualMono };
+            writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
+        }
+        ceilingTapIndex = (ceilingTapIndex + length) % n;
+
+        // The windows' gains from their sums, a division each, over the run at once (the targets'
+        // buffers are free again).
+        for (int w = 0; w < (stereo ? 3 : 1); ++w)
+        {
+            const auto& window = gainWindow[(size_t) w];
+            const auto* sums = windowSums[w].data();
+            auto* gains = targetGains[w].data();
+            int j = 0;
+#if TROVANELLO_TRUE_PEAK_SSE2
+            // Two at a time: clamp (v, 0, 1) is min (1, max (0, v)) in this operand order, NaN included.
+            const auto divisor = _mm_set1_pd (window.getWindowLength());
+            for (; j + 2 <= length; j += 2)
+            {
+                const auto v = _mm_div_pd (_mm_load_pd (sums + j), divisor);
+                const auto g = _mm_cvtpd_ps (_mm_min_pd (_mm_set1_pd (1.0), _mm_max_pd (_mm_setzero_pd(), v)));
+                _mm_storel_pi (reinterpret_cast<__m64*> (gains + j), g);
+            }
+#endif
+            for (; j < length; ++j)
+                gains[j] = window.gainFromSum (sums[j]);
+        }
+
+        // The gains applied to the delayed samples.
+        for (int j = 0; j < length; ++j)
+        {
+            const auto& d = delayed[(size_t) j];
+            auto a = targetGains[0][(size_t) j];
             auto b = 1.0f;
 
             if (stereo)
             {
-                const auto gainRight = gainForPeak (estimates[1][(size_t) j], delayedCeiling);
-                b = gainWindow[1].process (gainRight, releaseCoefficient);
-                const auto linked = gainWindow[2].process (std::min (gainLeft, gainRight), releaseCoefficient);
+                b = targetGains[1][(size_t) j];
+                const auto linked = targetGains[2][(size_t) j];
 
-                if (! delayRing[(size_t) writeIndex].dualMono)
+                if (! d.dualMono)
                     a = b = linked;
             }
-
-            const auto d = delayRing[(size_t) writeIndex];
-            delayRing[(size_t) writeIndex] = { matrixed[0][(size_t) j], matrixed[1][(size_t) j], inputs.ceiling[start + j],
-                                               inputs.output[start + j], inputs.dualMono };
-            writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
-            ceilingTapIndex = ceilingTapIndex + 1 == n ? 0 : ceilingTapIndex + 1;
 
             auto yl = d.left * a;
             auto yr = d.right * b;
