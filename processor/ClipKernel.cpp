@@ -1,5 +1,6 @@
 #include "processor/ClipKernel.h"
 
+#include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
 
 #include <algorithm>
@@ -611,6 +612,329 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
     }
 }
 
+// The curve of one stage span in three passes: the tanh and atan arguments of every sample, with
+// the memories that come before the curve, in sample order; then all of those tanh and atan at once,
+// several to a register; then the combination, with the memories that come after the curve. Every
+// value goes through the operations of shapeCurve in the same order, so the two give the same bits;
+// shapeCurve stays the one-sample form.
+template <class Math, int mode>
+TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                       float& previousDrive) noexcept
+{
+    constexpr int numArguments = (mode == tube || mode == fet) ? 4 : ((mode == diode || mode == iron || mode == crush) ? 2 : 1);
+    const int n = span.end - span.start, numChannels = run.numChannels;
+    const double rate = run.rate;
+    const auto& tuning = run.snapshot;
+
+    // The constants of each sample's drive: they move with the drive of its base position.
+    struct
+    {
+        float U[kStageLength], k[kStageLength], nk[kStageLength], k2[kStageLength], nk2[kStageLength];
+        float p1[kStageLength], p2[kStageLength], ls[kStageLength];
+    } constants;
+
+    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    {
+        if (sub == 0)
+        {
+            const float d = clamp01 (perSample.drive[i]);
+            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+            if (i == 0 || d != previousDrive)
+                updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
+            previousDrive = d;
+        }
+        const int k = j - span.start;
+        const auto& P = curveParams;
+        const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+        stage.wet[k] = bypass ? -1.0f : P.wet;
+        constants.U[k] = P.U;
+        constants.k[k] = P.k;
+        constants.nk[k] = P.nk;
+        constants.k2[k] = P.k2;
+        constants.nk2[k] = P.nk2;
+        constants.p1[k] = P.p1;
+        constants.p2[k] = P.p2;
+        constants.ls[k] = P.ls;
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+
+    // Per channel: the tanh or atan arguments, the clipped input and one value the combination needs.
+    float arguments[numArguments][kStageLength];
+    float clipped[kStageLength], carried[kStageLength];
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* x = stage.normalised[ch];
+        const float* envelope = stage.envelope[ch];
+        const float* slew = stage.slew[ch];
+        float* shaped = stage.shaped[ch];
+        auto& st = curveStates[ch][mode];
+        const float side = ch == 0 ? 1.0f : -1.0f;
+        const float mismatch = 1.0f + side * tuning.stereoMismatch;
+
+        const auto curveInput = [&] (int k)
+        {
+            return juce::jlimit (-3.0f, 3.0f, x[k] * mismatch * (1.0f + constants.U[k] * tuning.saturationPush));
+        };
+        const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
+
+        // The arguments; the memories advance only where the curve runs.
+        if constexpr (mode == soft || mode == console)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float Q = curveInput (k);
+                clipped[k] = Q;
+                arguments[0][k] = constants.k[k] * Q;
+            }
+        }
+        else if constexpr (mode == tube || mode == fet)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
+                float kp, kn, b;
+                if constexpr (mode == tube)
+                {
+                    const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
+                    b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
+                    kp = 2.0f + 2.4f * U + o;
+                    kn = 2.8f + 3.6f * U + 1.35f * o;
+                }
+                else
+                {
+                    const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * slew[k] * tuning.transient) : 0.0f;
+                    kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
+                    b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
+                        + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
+                    kn = (1.0f + 0.25f * U) * kp;
+                }
+                // As asymmetric (): stiffness per side, normalised, less the shaped bias.
+                kp = std::max (kp, 0.05f);
+                kn = std::max (kn, 0.05f);
+                const float a = Q + b;
+                carried[k] = a;
+                arguments[0][k] = kp;
+                arguments[1][k] = kn;
+                arguments[2][k] = (a >= 0.0f ? kp : kn) * a;
+                arguments[3][k] = kp * b;
+            }
+        }
+        else if constexpr (mode == tape)
+        {
+            float v = st.firstMemory, w = st.secondMemory;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                {
+                    arguments[0][k] = 0.0f;
+                    continue;
+                }
+                const float Q = curveInput (k), U = constants.U[k], p1 = constants.p1[k], p2 = constants.p2[k];
+                v = (1.0f - p1) * Q + p1 * v;
+                float u = Q + (0.12f + 0.35f * U) * (Q - v);
+                if (tuning.memoryOn)
+                {
+                    w = (1.0f - p2) * u + p2 * w;
+                    u += (0.025f + 0.12f * U) * w;
+                }
+                carried[k] = Q - v;
+                arguments[0][k] = constants.k[k] * u;
+            }
+            st.firstMemory = v;
+            st.secondMemory = w;
+        }
+        else if constexpr (mode == diode)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
+                const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
+                                + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
+                // As sidedDifference (Q + b, b).
+                const float a = Q + b;
+                clipped[k] = Q;
+                carried[k] = a;
+                arguments[0][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+                arguments[1][k] = constants.k[k] * b;
+            }
+        }
+        else if constexpr (mode == iron)
+        {
+            float w = st.secondMemory;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                {
+                    arguments[0][k] = arguments[1][k] = 0.0f;
+                    continue;
+                }
+                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
+                const float N = clamp01 ((1.4f + 1.8f * U) * R);
+                if (tuning.memoryOn)
+                    w = (1.0f - constants.p2[k]) * (Q + 0.25f * N) + constants.p2[k] * w;
+                const float D = w;
+                const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+                carried[k] = D;
+                arguments[0][k] = (Q + (0.08f + 0.18f * U) * D) * C;
+                arguments[1][k] = C;
+            }
+            st.secondMemory = w;
+        }
+        else if constexpr (mode == exciter)
+        {
+            float v = st.firstMemory;
+            const float X = tuning.exciter;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                {
+                    arguments[0][k] = 0.0f;
+                    continue;
+                }
+                const float Q = curveInput (k), U = constants.U[k], p1 = constants.p1[k];
+                v = (1.0f - p1) * Q + p1 * v;
+                const float emphasis = Q - v;
+                carried[k] = emphasis;
+                arguments[0][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis);
+            }
+            st.firstMemory = v;
+        }
+        else if constexpr (mode == crush)
+        {
+            float w = st.secondMemory;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                {
+                    arguments[0][k] = arguments[1][k] = 0.0f;
+                    continue;
+                }
+                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
+                const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
+                                + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
+                const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
+                float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
+                if (tuning.memoryOn)
+                {
+                    w = (1.0f - constants.p2[k]) * a + constants.p2[k] * w;
+                    a += (0.05f + 0.18f * U) * w;
+                }
+                // As sidedDifference (a, b).
+                clipped[k] = Q;
+                carried[k] = a;
+                arguments[0][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+                arguments[1][k] = constants.k[k] * b;
+            }
+            st.secondMemory = w;
+        }
+
+        // The transcendental functions, in place.
+        for (auto& row : arguments)
+        {
+            if constexpr (mode == tape)
+                curve_batch::atan<Math> (row, row, n);
+            else
+                curve_batch::tanh<Math> (row, row, n);
+        }
+
+        // The combination.
+        if constexpr (mode == soft)
+        {
+            // The second tanh shapes the first one's result.
+            for (int k = 0; k < n; ++k)
+            {
+                const float h = arguments[0][k] / constants.nk[k];
+                carried[k] = h;
+                arguments[0][k] = (1.05f + 0.75f * constants.U[k]) * h;
+            }
+            curve_batch::tanh<Math> (arguments[0], arguments[0], n);
+            for (int k = 0; k < n; ++k)
+                shaped[k] = 0.25f * arguments[0][k] + 0.75f * carried[k];
+        }
+        else if constexpr (mode == tube || mode == fet)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float np = std::max (arguments[0][k], 0.05f);
+                const float nn = std::max (arguments[1][k], 0.05f);
+                const float s = arguments[2][k] / (carried[k] >= 0.0f ? np : nn);
+                shaped[k] = s - arguments[3][k] / np;
+            }
+        }
+        else if constexpr (mode == tape)
+        {
+            float slewMemory = st.slewMemory;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                    continue;
+                const float ls = constants.ls[k];
+                float t = arguments[0][k] / constants.nk[k];
+                if (tuning.slewOn)
+                {
+                    t = (1.0f - ls) * t + ls * slewMemory;
+                    slewMemory = t;
+                }
+                shaped[k] = clampUnit (t - (0.05f + 0.12f * constants.U[k]) * carried[k]);
+            }
+            st.slewMemory = slewMemory;
+        }
+        else if constexpr (mode == diode || mode == crush)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float U = constants.U[k];
+                const float s = arguments[0][k] / (carried[k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
+                const float c = s - arguments[1][k] / constants.nk[k];
+                const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
+                shaped[k] = (1.0f - mix) * c + mix * clampUnit (clipped[k]);
+            }
+        }
+        else if constexpr (mode == iron)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const float U = constants.U[k], D = carried[k];
+                float B = arguments[0][k] / std::max (arguments[1][k], 0.05f);
+                B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
+                shaped[k] = clampUnit (B);
+            }
+        }
+        else if constexpr (mode == console)
+        {
+            float w = st.secondMemory;
+            for (int k = 0; k < n; ++k)
+            {
+                if (bypassed (k))
+                    continue;
+                const float U = constants.U[k], p2 = constants.p2[k];
+                const float c = arguments[0][k] / constants.nk[k];
+                const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew[k] * tuning.transient) : 0.0f;
+                const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
+                float G = (1.0f - L) * c + L * clampUnit (clipped[k]);
+                if (tuning.memoryOn)
+                {
+                    w = (1.0f - p2) * G + p2 * w;
+                    G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
+                }
+                shaped[k] = clampUnit (G);
+            }
+            st.secondMemory = w;
+        }
+        else if constexpr (mode == exciter)
+        {
+            const float X = tuning.exciter;
+            for (int k = 0; k < n; ++k)
+                shaped[k] = clampUnit (arguments[0][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * carried[k]);
+        }
+    }
+}
+
 // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to
 // overlap many samples. The mode is a compile-time constant here, so each curve gets its own loops;
 // "Hard" has no curve to speak of and keeps one loop.
@@ -696,7 +1020,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
     }
     else
     {
-        forEachSample (curveStep);
+        shapeCurveSpan<Math, mode> (run, span, perSample, previousDrive);
         forEachSample (colourStep);
     }
 }
