@@ -45,6 +45,11 @@ list(SORT TROVANELLO_SOURCES)
 target_sources(Trovanello PRIVATE ${TROVANELLO_SOURCES})
 trovanello_strict_sources(${TROVANELLO_SOURCES})
 
+# Files with a run-time choice of vector width: no contraction into fused multiply-adds, so every
+# path rounds each product and sum the same way and the output does not depend on the processor.
+set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/processor/CeilingLimiter.cpp"
+    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+
 target_include_directories(Trovanello PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
 target_compile_definitions(Trovanello PUBLIC ${TROVANELLO_JUCE_DEFINITIONS})

@@ -14,6 +14,16 @@
  #define TROVANELLO_TRUE_PEAK_SSE2 0
 #endif
 
+// The interpolation filters have a wider form for processors with AVX2, chosen when the program
+// runs; the build itself stays for any x86-64. This file is compiled without contraction into
+// fused multiply-adds, so both forms round every product and every sum as the scalar form does.
+#if TROVANELLO_TRUE_PEAK_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define TROVANELLO_TRUE_PEAK_AVX2 1
+#else
+ #define TROVANELLO_TRUE_PEAK_AVX2 0
+#endif
+
 namespace
 {
 // Modified Bessel function of the first kind, order 0 (power series; converges fast for
@@ -35,6 +45,48 @@ double besselI0 (double x) noexcept
 
     return sum;
 }
+
+#if TROVANELLO_TRUE_PEAK_AVX2
+bool cpuHasAvx2() noexcept
+{
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+    return hasAvx2;
+}
+
+// The three phase filters for positions 0, 16, 32 ... below n, sixteen at a time: each position's
+// sum takes its taps in order from zero, so every lane equals the scalar sum. Returns the first
+// position it left.
+__attribute__ ((target ("avx2"))) int interpolateEightWide (const float* x, const TruePeakPhases& phases,
+                                                           float* const out[3], int n) noexcept
+{
+    int j = 0;
+    for (; j + 16 <= n; j += 16)
+    {
+        __m256 u1a = _mm256_setzero_ps(), u2a = _mm256_setzero_ps(), u3a = _mm256_setzero_ps();
+        __m256 u1b = _mm256_setzero_ps(), u2b = _mm256_setzero_ps(), u3b = _mm256_setzero_ps();
+        for (int k = 0; k < TruePeakPhases::kTaps; ++k)
+        {
+            const __m256 pa = _mm256_loadu_ps (x + j + k), pb = _mm256_loadu_ps (x + j + 8 + k);
+            const __m256 c1 = _mm256_broadcast_ss (&phases.coefficients[0][(size_t) k]);
+            const __m256 c2 = _mm256_broadcast_ss (&phases.coefficients[1][(size_t) k]);
+            const __m256 c3 = _mm256_broadcast_ss (&phases.coefficients[2][(size_t) k]);
+            u1a = _mm256_add_ps (u1a, _mm256_mul_ps (pa, c1));
+            u2a = _mm256_add_ps (u2a, _mm256_mul_ps (pa, c2));
+            u3a = _mm256_add_ps (u3a, _mm256_mul_ps (pa, c3));
+            u1b = _mm256_add_ps (u1b, _mm256_mul_ps (pb, c1));
+            u2b = _mm256_add_ps (u2b, _mm256_mul_ps (pb, c2));
+            u3b = _mm256_add_ps (u3b, _mm256_mul_ps (pb, c3));
+        }
+        _mm256_storeu_ps (out[0] + j, u1a);
+        _mm256_storeu_ps (out[1] + j, u2a);
+        _mm256_storeu_ps (out[2] + j, u3a);
+        _mm256_storeu_ps (out[0] + j + 8, u1b);
+        _mm256_storeu_ps (out[1] + j + 8, u2b);
+        _mm256_storeu_ps (out[2] + j + 8, u3b);
+    }
+    return j;
+}
+#endif
 
 // Peak of the parabola through three equally spaced points.
 float vertex (float y0, float y1, float y2) noexcept
@@ -166,8 +218,39 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
     // The three phase filters for output j read the 24 inputs from history[j] on, oldest first, and
     // add their products in tap order from zero; the vector form keeps that order in every lane.
     const float* const x = history.data();
+    float* const out[3] = { interpolated[0].data(), interpolated[1].data(), interpolated[2].data() };
     int j = 0;
+#if TROVANELLO_TRUE_PEAK_AVX2
+    if (cpuHasAvx2())
+        j = interpolateEightWide (x, phases, out, n);
+#endif
 #if TROVANELLO_TRUE_PEAK_SSE2
+    // Eight positions at a time: six independent sums keep the adders busy while each sum waits on
+    // its previous tap.
+    for (; j + 8 <= n; j += 8)
+    {
+        __m128 u1a = _mm_setzero_ps(), u2a = _mm_setzero_ps(), u3a = _mm_setzero_ps();
+        __m128 u1b = _mm_setzero_ps(), u2b = _mm_setzero_ps(), u3b = _mm_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+        {
+            const __m128 pa = _mm_loadu_ps (x + j + k), pb = _mm_loadu_ps (x + j + 4 + k);
+            const __m128 c1 = _mm_set1_ps (phases.coefficients[0][(size_t) k]);
+            const __m128 c2 = _mm_set1_ps (phases.coefficients[1][(size_t) k]);
+            const __m128 c3 = _mm_set1_ps (phases.coefficients[2][(size_t) k]);
+            u1a = _mm_add_ps (u1a, _mm_mul_ps (pa, c1));
+            u2a = _mm_add_ps (u2a, _mm_mul_ps (pa, c2));
+            u3a = _mm_add_ps (u3a, _mm_mul_ps (pa, c3));
+            u1b = _mm_add_ps (u1b, _mm_mul_ps (pb, c1));
+            u2b = _mm_add_ps (u2b, _mm_mul_ps (pb, c2));
+            u3b = _mm_add_ps (u3b, _mm_mul_ps (pb, c3));
+        }
+        _mm_store_ps (out[0] + j, u1a);
+        _mm_store_ps (out[1] + j, u2a);
+        _mm_store_ps (out[2] + j, u3a);
+        _mm_store_ps (out[0] + j + 4, u1b);
+        _mm_store_ps (out[1] + j + 4, u2b);
+        _mm_store_ps (out[2] + j + 4, u3b);
+    }
     for (; j + 4 <= n; j += 4)
     {
         __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
