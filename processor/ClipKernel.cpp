@@ -616,12 +616,17 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
 // the memories that come before the curve, in sample order; then all of those tanh and atan at once,
 // several to a register; then the combination, with the memories that come after the curve. Every
 // value goes through the operations of shapeCurve in the same order, so the two give the same bits;
-// shapeCurve stays the one-sample form.
+// shapeCurve stays the one-sample form. Loops without a memory run one channel at a time, which the
+// compiler vectorises; loops with one take both channels per sample, so that the two recursions overlap.
 template <class Math, int mode>
 TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
 {
     constexpr int numArguments = (mode == tube || mode == fet) ? 4 : ((mode == diode || mode == iron || mode == crush) ? 2 : 1);
+    constexpr bool usesK = mode != tube && mode != fet && mode != iron;
+    constexpr bool usesK2 = mode == diode || mode == crush;
+    constexpr bool usesP1 = mode == tape || mode == exciter;
+    constexpr bool usesP2 = mode == tape || mode == iron || mode == console || mode == crush;
     const int n = span.end - span.start, numChannels = run.numChannels;
     const double rate = run.rate;
     const auto& tuning = run.snapshot;
@@ -648,13 +653,22 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
         const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
         stage.wet[k] = bypass ? -1.0f : P.wet;
         constants.U[k] = P.U;
-        constants.k[k] = P.k;
-        constants.nk[k] = P.nk;
-        constants.k2[k] = P.k2;
-        constants.nk2[k] = P.nk2;
-        constants.p1[k] = P.p1;
-        constants.p2[k] = P.p2;
-        constants.ls[k] = P.ls;
+        if constexpr (usesK)
+        {
+            constants.k[k] = P.k;
+            constants.nk[k] = P.nk;
+        }
+        if constexpr (usesK2)
+        {
+            constants.k2[k] = P.k2;
+            constants.nk2[k] = P.nk2;
+        }
+        if constexpr (usesP1)
+            constants.p1[k] = P.p1;
+        if constexpr (usesP2)
+            constants.p2[k] = P.p2;
+        if constexpr (mode == tape)
+            constants.ls[k] = P.ls;
         if (++sub == run.factor)
         {
             sub = 0;
@@ -663,276 +677,297 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
 
     // Per channel: the tanh or atan arguments, the clipped input and one value the combination needs.
-    float arguments[numArguments][kStageLength];
-    float clipped[kStageLength], carried[kStageLength];
+    float arguments[numArguments][kMaxChannels][kStageLength];
+    float clipped[kMaxChannels][kStageLength], carried[kMaxChannels][kStageLength];
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    float mismatch[kMaxChannels];
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        mismatch[ch] = 1.0f + (ch == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
+    const auto curveInput = [&] (int ch, int k)
     {
-        const float* x = stage.normalised[ch];
-        const float* envelope = stage.envelope[ch];
-        const float* slew = stage.slew[ch];
-        float* shaped = stage.shaped[ch];
-        auto& st = curveStates[ch][mode];
-        const float side = ch == 0 ? 1.0f : -1.0f;
-        const float mismatch = 1.0f + side * tuning.stereoMismatch;
+        return juce::jlimit (-3.0f, 3.0f, stage.normalised[ch][k] * mismatch[ch] * (1.0f + constants.U[k] * tuning.saturationPush));
+    };
+    const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
+    // As std::max (v, floor), spelt out so that the loops around it vectorise.
+    const auto atLeast = [] (float v, float floor) { return v < floor ? floor : v; };
 
-        const auto curveInput = [&] (int k)
+    const auto eachChannelInTurn = [&] (auto&& step)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int k = 0; k < n; ++k)
+                step (ch, k);
+    };
+    // The recursive memories stay in registers over a channel's loop: one chain per loop, so the
+    // processor runs the next loop's independent work alongside.
+    struct Memories
+    {
+        float first, second, slew;
+    };
+    const auto eachChannelWithItsMemories = [&] (auto&& step)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            return juce::jlimit (-3.0f, 3.0f, x[k] * mismatch * (1.0f + constants.U[k] * tuning.saturationPush));
-        };
-        const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
+            auto& st = curveStates[ch][mode];
+            Memories memories { st.firstMemory, st.secondMemory, st.slewMemory };
+            for (int k = 0; k < n; ++k)
+                step (ch, k, memories);
+            st.firstMemory = memories.first;
+            st.secondMemory = memories.second;
+            st.slewMemory = memories.slew;
+        }
+    };
 
-        // The arguments; the memories advance only where the curve runs.
-        if constexpr (mode == soft || mode == console)
+    // The arguments; the memories advance only where the curve runs.
+    if constexpr (mode == soft || mode == console)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            for (int k = 0; k < n; ++k)
-            {
-                const float Q = curveInput (k);
-                clipped[k] = Q;
-                arguments[0][k] = constants.k[k] * Q;
-            }
-        }
-        else if constexpr (mode == tube || mode == fet)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
-                float kp, kn, b;
-                if constexpr (mode == tube)
-                {
-                    const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
-                    b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
-                    kp = 2.0f + 2.4f * U + o;
-                    kn = 2.8f + 3.6f * U + 1.35f * o;
-                }
-                else
-                {
-                    const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * slew[k] * tuning.transient) : 0.0f;
-                    kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
-                    b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
-                        + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
-                    kn = (1.0f + 0.25f * U) * kp;
-                }
-                // As asymmetric (): stiffness per side, normalised, less the shaped bias.
-                kp = std::max (kp, 0.05f);
-                kn = std::max (kn, 0.05f);
-                const float a = Q + b;
-                carried[k] = a;
-                arguments[0][k] = kp;
-                arguments[1][k] = kn;
-                arguments[2][k] = (a >= 0.0f ? kp : kn) * a;
-                arguments[3][k] = kp * b;
-            }
-        }
-        else if constexpr (mode == tape)
-        {
-            float v = st.firstMemory, w = st.secondMemory;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                {
-                    arguments[0][k] = 0.0f;
-                    continue;
-                }
-                const float Q = curveInput (k), U = constants.U[k], p1 = constants.p1[k], p2 = constants.p2[k];
-                v = (1.0f - p1) * Q + p1 * v;
-                float u = Q + (0.12f + 0.35f * U) * (Q - v);
-                if (tuning.memoryOn)
-                {
-                    w = (1.0f - p2) * u + p2 * w;
-                    u += (0.025f + 0.12f * U) * w;
-                }
-                carried[k] = Q - v;
-                arguments[0][k] = constants.k[k] * u;
-            }
-            st.firstMemory = v;
-            st.secondMemory = w;
-        }
-        else if constexpr (mode == diode)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
-                const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
-                                + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
-                // As sidedDifference (Q + b, b).
-                const float a = Q + b;
-                clipped[k] = Q;
-                carried[k] = a;
-                arguments[0][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
-                arguments[1][k] = constants.k[k] * b;
-            }
-        }
-        else if constexpr (mode == iron)
-        {
-            float w = st.secondMemory;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                {
-                    arguments[0][k] = arguments[1][k] = 0.0f;
-                    continue;
-                }
-                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
-                const float N = clamp01 ((1.4f + 1.8f * U) * R);
-                if (tuning.memoryOn)
-                    w = (1.0f - constants.p2[k]) * (Q + 0.25f * N) + constants.p2[k] * w;
-                const float D = w;
-                const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-                carried[k] = D;
-                arguments[0][k] = (Q + (0.08f + 0.18f * U) * D) * C;
-                arguments[1][k] = C;
-            }
-            st.secondMemory = w;
-        }
-        else if constexpr (mode == exciter)
-        {
-            float v = st.firstMemory;
-            const float X = tuning.exciter;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                {
-                    arguments[0][k] = 0.0f;
-                    continue;
-                }
-                const float Q = curveInput (k), U = constants.U[k], p1 = constants.p1[k];
-                v = (1.0f - p1) * Q + p1 * v;
-                const float emphasis = Q - v;
-                carried[k] = emphasis;
-                arguments[0][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis);
-            }
-            st.firstMemory = v;
-        }
-        else if constexpr (mode == crush)
-        {
-            float w = st.secondMemory;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                {
-                    arguments[0][k] = arguments[1][k] = 0.0f;
-                    continue;
-                }
-                const float Q = curveInput (k), U = constants.U[k], R = clamp01 (envelope[k]);
-                const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
-                                + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
-                const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
-                float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
-                if (tuning.memoryOn)
-                {
-                    w = (1.0f - constants.p2[k]) * a + constants.p2[k] * w;
-                    a += (0.05f + 0.18f * U) * w;
-                }
-                // As sidedDifference (a, b).
-                clipped[k] = Q;
-                carried[k] = a;
-                arguments[0][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
-                arguments[1][k] = constants.k[k] * b;
-            }
-            st.secondMemory = w;
-        }
-
-        // The transcendental functions, in place.
-        for (auto& row : arguments)
-        {
-            if constexpr (mode == tape)
-                curve_batch::atan<Math> (row, row, n);
-            else
-                curve_batch::tanh<Math> (row, row, n);
-        }
-
-        // The combination.
-        if constexpr (mode == soft)
-        {
-            // The second tanh shapes the first one's result.
-            for (int k = 0; k < n; ++k)
-            {
-                const float h = arguments[0][k] / constants.nk[k];
-                carried[k] = h;
-                arguments[0][k] = (1.05f + 0.75f * constants.U[k]) * h;
-            }
-            curve_batch::tanh<Math> (arguments[0], arguments[0], n);
-            for (int k = 0; k < n; ++k)
-                shaped[k] = 0.25f * arguments[0][k] + 0.75f * carried[k];
-        }
-        else if constexpr (mode == tube || mode == fet)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float np = std::max (arguments[0][k], 0.05f);
-                const float nn = std::max (arguments[1][k], 0.05f);
-                const float s = arguments[2][k] / (carried[k] >= 0.0f ? np : nn);
-                shaped[k] = s - arguments[3][k] / np;
-            }
-        }
-        else if constexpr (mode == tape)
-        {
-            float slewMemory = st.slewMemory;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                    continue;
-                const float ls = constants.ls[k];
-                float t = arguments[0][k] / constants.nk[k];
-                if (tuning.slewOn)
-                {
-                    t = (1.0f - ls) * t + ls * slewMemory;
-                    slewMemory = t;
-                }
-                shaped[k] = clampUnit (t - (0.05f + 0.12f * constants.U[k]) * carried[k]);
-            }
-            st.slewMemory = slewMemory;
-        }
-        else if constexpr (mode == diode || mode == crush)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float U = constants.U[k];
-                const float s = arguments[0][k] / (carried[k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
-                const float c = s - arguments[1][k] / constants.nk[k];
-                const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
-                shaped[k] = (1.0f - mix) * c + mix * clampUnit (clipped[k]);
-            }
-        }
-        else if constexpr (mode == iron)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const float U = constants.U[k], D = carried[k];
-                float B = arguments[0][k] / std::max (arguments[1][k], 0.05f);
-                B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
-                shaped[k] = clampUnit (B);
-            }
-        }
-        else if constexpr (mode == console)
-        {
-            float w = st.secondMemory;
-            for (int k = 0; k < n; ++k)
-            {
-                if (bypassed (k))
-                    continue;
-                const float U = constants.U[k], p2 = constants.p2[k];
-                const float c = arguments[0][k] / constants.nk[k];
-                const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew[k] * tuning.transient) : 0.0f;
-                const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
-                float G = (1.0f - L) * c + L * clampUnit (clipped[k]);
-                if (tuning.memoryOn)
-                {
-                    w = (1.0f - p2) * G + p2 * w;
-                    G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
-                }
-                shaped[k] = clampUnit (G);
-            }
-            st.secondMemory = w;
-        }
-        else if constexpr (mode == exciter)
-        {
-            const float X = tuning.exciter;
-            for (int k = 0; k < n; ++k)
-                shaped[k] = clampUnit (arguments[0][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * carried[k]);
-        }
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            arguments[0][ch][k] = constants.k[k] * Q;
+        });
     }
+    else if constexpr (mode == tube || mode == fet)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            float kp, kn, b;
+            if constexpr (mode == tube)
+            {
+                const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
+                b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
+                kp = 2.0f + 2.4f * U + o;
+                kn = 2.8f + 3.6f * U + 1.35f * o;
+            }
+            else
+            {
+                const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * stage.slew[ch][k] * tuning.transient) : 0.0f;
+                kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
+                b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f) + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
+                kn = (1.0f + 0.25f * U) * kp;
+            }
+            // As asymmetric (): stiffness per side, normalised, less the shaped bias.
+            kp = atLeast (kp, 0.05f);
+            kn = atLeast (kn, 0.05f);
+            const float a = Q + b;
+            carried[ch][k] = a;
+            arguments[0][ch][k] = kp;
+            arguments[1][ch][k] = kn;
+            arguments[2][ch][k] = (a >= 0.0f ? kp : kn) * a;
+            arguments[3][ch][k] = kp * b;
+        });
+    }
+    else if constexpr (mode == tape)
+    {
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+            {
+                arguments[0][ch][k] = 0.0f;
+                return;
+            }
+            const float Q = curveInput (ch, k), U = constants.U[k], p1 = constants.p1[k], p2 = constants.p2[k];
+            float& v = memories.first;
+            v = (1.0f - p1) * Q + p1 * v;
+            float u = Q + (0.12f + 0.35f * U) * (Q - v);
+            if (tuning.memoryOn)
+            {
+                float& w = memories.second;
+                w = (1.0f - p2) * u + p2 * w;
+                u += (0.025f + 0.12f * U) * w;
+            }
+            carried[ch][k] = Q - v;
+            arguments[0][ch][k] = constants.k[k] * u;
+        });
+    }
+    else if constexpr (mode == diode)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
+            // As sidedDifference (Q + b, b).
+            const float a = Q + b;
+            clipped[ch][k] = Q;
+            carried[ch][k] = a;
+            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+            arguments[1][ch][k] = constants.k[k] * b;
+        });
+    }
+    else if constexpr (mode == iron)
+    {
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+            {
+                arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
+                return;
+            }
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float N = clamp01 ((1.4f + 1.8f * U) * R);
+            float& w = memories.second;
+            if (tuning.memoryOn)
+                w = (1.0f - constants.p2[k]) * (Q + 0.25f * N) + constants.p2[k] * w;
+            const float D = w;
+            const float C = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+            carried[ch][k] = D;
+            arguments[0][ch][k] = (Q + (0.08f + 0.18f * U) * D) * C;
+            arguments[1][ch][k] = C;
+        });
+    }
+    else if constexpr (mode == exciter)
+    {
+        const float X = tuning.exciter;
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+            {
+                arguments[0][ch][k] = 0.0f;
+                return;
+            }
+            const float Q = curveInput (ch, k), U = constants.U[k], p1 = constants.p1[k];
+            float& v = memories.first;
+            v = (1.0f - p1) * Q + p1 * v;
+            const float emphasis = Q - v;
+            carried[ch][k] = emphasis;
+            arguments[0][ch][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis);
+        });
+    }
+    else if constexpr (mode == crush)
+    {
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+            {
+                arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
+                return;
+            }
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
+            const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
+            float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
+            if (tuning.memoryOn)
+            {
+                float& w = memories.second;
+                w = (1.0f - constants.p2[k]) * a + constants.p2[k] * w;
+                a += (0.05f + 0.18f * U) * w;
+            }
+            // As sidedDifference (a, b).
+            clipped[ch][k] = Q;
+            carried[ch][k] = a;
+            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+            arguments[1][ch][k] = constants.k[k] * b;
+        });
+    }
+
+    // The tanh or atan of every argument, in place; one call when the rows are full and follow each other.
+    const auto transcendental = [] (float* values, int count)
+    {
+        if constexpr (mode == tape)
+            curve_batch::atan<Math> (values, values, count);
+        else
+            curve_batch::tanh<Math> (values, values, count);
+    };
+    if (n == kStageLength && numChannels == kMaxChannels)
+        transcendental (&arguments[0][0][0], numArguments * kMaxChannels * kStageLength);
+    else
+        for (auto& argument : arguments)
+            for (int ch = 0; ch < numChannels; ++ch)
+                transcendental (argument[ch], n);
+
+    // The combination.
+    if constexpr (mode == soft)
+    {
+        // The second tanh shapes the first one's result.
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float h = arguments[0][ch][k] / constants.nk[k];
+            carried[ch][k] = h;
+            arguments[0][ch][k] = (1.05f + 0.75f * constants.U[k]) * h;
+        });
+        for (int ch = 0; ch < numChannels; ++ch)
+            curve_batch::tanh<Math> (arguments[0][ch], arguments[0][ch], n);
+        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = 0.25f * arguments[0][ch][k] + 0.75f * carried[ch][k]; });
+    }
+    else if constexpr (mode == tube || mode == fet)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float np = atLeast (arguments[0][ch][k], 0.05f);
+            const float nn = atLeast (arguments[1][ch][k], 0.05f);
+            const float s = arguments[2][ch][k] / (carried[ch][k] >= 0.0f ? np : nn);
+            stage.shaped[ch][k] = s - arguments[3][ch][k] / np;
+        });
+    }
+    else if constexpr (mode == tape)
+    {
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+                return;
+            const float ls = constants.ls[k];
+            float t = arguments[0][ch][k] / constants.nk[k];
+            if (tuning.slewOn)
+            {
+                t = (1.0f - ls) * t + ls * memories.slew;
+                memories.slew = t;
+            }
+            stage.shaped[ch][k] = clampUnit (t - (0.05f + 0.12f * constants.U[k]) * carried[ch][k]);
+        });
+    }
+    else if constexpr (mode == diode || mode == crush)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float U = constants.U[k];
+            const float s = arguments[0][ch][k] / (carried[ch][k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
+            const float c = s - arguments[1][ch][k] / constants.nk[k];
+            const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
+            stage.shaped[ch][k] = (1.0f - mix) * c + mix * clampUnit (clipped[ch][k]);
+        });
+    }
+    else if constexpr (mode == iron)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float U = constants.U[k], D = carried[ch][k];
+            float B = arguments[0][ch][k] / atLeast (arguments[1][ch][k], 0.05f);
+            B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
+            stage.shaped[ch][k] = clampUnit (B);
+        });
+    }
+    else if constexpr (mode == console)
+    {
+        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        {
+            if (bypassed (k))
+                return;
+            const float U = constants.U[k], p2 = constants.p2[k];
+            const float c = arguments[0][ch][k] / constants.nk[k];
+            const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient) : 0.0f;
+            const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
+            float G = (1.0f - L) * c + L * clampUnit (clipped[ch][k]);
+            if (tuning.memoryOn)
+            {
+                float& w = memories.second;
+                w = (1.0f - p2) * G + p2 * w;
+                G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
+            }
+            stage.shaped[ch][k] = clampUnit (G);
+        });
+    }
+    else if constexpr (mode == exciter)
+    {
+        const float X = tuning.exciter;
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            stage.shaped[ch][k] = clampUnit (arguments[0][ch][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * carried[ch][k]);
+        });
+    }
+
 }
 
 // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to
