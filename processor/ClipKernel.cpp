@@ -27,6 +27,14 @@ constexpr double kButterworthQ = 0.707;
 inline float clampUnit (float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// The same clamps with both comparisons made every time, so that loops around them vectorise: the
+// compiler keeps a comparison made on one side of another as a branch. Same results, NaN included.
+inline float clampBothWays (float v, float low, float high) noexcept
+{
+    const float belowHigh = high < v ? high : v;
+    return v < low ? low : belowHigh;
+}
+
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
 template <class Math>
@@ -685,7 +693,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
         mismatch[ch] = 1.0f + (ch == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
     const auto curveInput = [&] (int ch, int k)
     {
-        return juce::jlimit (-3.0f, 3.0f, stage.normalised[ch][k] * mismatch[ch] * (1.0f + constants.U[k] * tuning.saturationPush));
+        return clampBothWays (stage.normalised[ch][k] * mismatch[ch] * (1.0f + constants.U[k] * tuning.saturationPush), -3.0f, 3.0f);
     };
     const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
     // As std::max (v, floor), spelt out so that the loops around it vectorise.
@@ -731,7 +739,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     {
         eachChannelInTurn ([&] (int ch, int k)
         {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             float kp, kn, b;
             if constexpr (mode == tube)
             {
@@ -742,7 +750,9 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
             }
             else
             {
-                const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * stage.slew[ch][k] * tuning.transient) : 0.0f;
+                const float push = tuning.transientOn
+                                       ? clampBothWays ((3.0f + 5.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
+                                       : 0.0f;
                 kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
                 b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f) + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
                 kn = (1.0f + 0.25f * U) * kp;
@@ -785,7 +795,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     {
         eachChannelInTurn ([&] (int ch, int k)
         {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
             // As sidedDifference (Q + b, b).
@@ -805,8 +815,8 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
                 arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
                 return;
             }
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
-            const float N = clamp01 ((1.4f + 1.8f * U) * R);
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
+            const float N = clampBothWays ((1.4f + 1.8f * U) * R, 0.0f, 1.0f);
             float& w = memories.second;
             if (tuning.memoryOn)
                 w = (1.0f - constants.p2[k]) * (Q + 0.25f * N) + constants.p2[k] * w;
@@ -844,7 +854,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
                 arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
                 return;
             }
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clamp01 (stage.envelope[ch][k]);
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
             const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
@@ -915,7 +925,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
                 t = (1.0f - ls) * t + ls * memories.slew;
                 memories.slew = t;
             }
-            stage.shaped[ch][k] = clampUnit (t - (0.05f + 0.12f * constants.U[k]) * carried[ch][k]);
+            stage.shaped[ch][k] = clampBothWays (t - (0.05f + 0.12f * constants.U[k]) * carried[ch][k], -1.0f, 1.0f);
         });
     }
     else if constexpr (mode == diode || mode == crush)
@@ -926,7 +936,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
             const float s = arguments[0][ch][k] / (carried[ch][k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
             const float c = s - arguments[1][ch][k] / constants.nk[k];
             const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
-            stage.shaped[ch][k] = (1.0f - mix) * c + mix * clampUnit (clipped[ch][k]);
+            stage.shaped[ch][k] = (1.0f - mix) * c + mix * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
         });
     }
     else if constexpr (mode == iron)
@@ -936,7 +946,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
             const float U = constants.U[k], D = carried[ch][k];
             float B = arguments[0][ch][k] / atLeast (arguments[1][ch][k], 0.05f);
             B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
-            stage.shaped[ch][k] = clampUnit (B);
+            stage.shaped[ch][k] = clampBothWays (B, -1.0f, 1.0f);
         });
     }
     else if constexpr (mode == console)
@@ -947,16 +957,18 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
                 return;
             const float U = constants.U[k], p2 = constants.p2[k];
             const float c = arguments[0][ch][k] / constants.nk[k];
-            const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient) : 0.0f;
-            const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
-            float G = (1.0f - L) * c + L * clampUnit (clipped[ch][k]);
+            const float M = tuning.transientOn
+                                ? clampBothWays ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
+                                : 0.0f;
+            const float L = clampBothWays (0.42f + 0.28f * U + 0.18f * M, 0.0f, 1.0f);
+            float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
             if (tuning.memoryOn)
             {
                 float& w = memories.second;
                 w = (1.0f - p2) * G + p2 * w;
                 G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
             }
-            stage.shaped[ch][k] = clampUnit (G);
+            stage.shaped[ch][k] = clampBothWays (G, -1.0f, 1.0f);
         });
     }
     else if constexpr (mode == exciter)
@@ -964,7 +976,9 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
         const float X = tuning.exciter;
         eachChannelInTurn ([&] (int ch, int k)
         {
-            stage.shaped[ch][k] = clampUnit (arguments[0][ch][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * carried[ch][k]);
+            const float emphasis = carried[ch][k];
+            stage.shaped[ch][k] = clampBothWays (arguments[0][ch][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * emphasis,
+                                                 -1.0f, 1.0f);
         });
     }
 
