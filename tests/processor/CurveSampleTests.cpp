@@ -99,6 +99,11 @@ void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, cons
             const auto y = single.curveSample (x[ch], mode, drives[(size_t) j], envelope[ch], slew, autoGain[(size_t) j], ch,
                                                snapshot);
             const auto staged = (ch == 0 ? stagedLeft : stagedRight)[(size_t) j];
+            // Where two different NaNs meet in one operation, the processor keeps the first operand's,
+            // and the compiler orders the operands of a sum or product as it likes: NaN must stay NaN,
+            // but its sign and payload are not the code's to hold.
+            if (std::isnan (y) && std::isnan (staged))
+                continue;
             ASSERT_EQ (toBits (y), toBits (staged)) << "channel " << ch << " at " << j << ": " << y << " and " << staged;
         }
     }
