@@ -646,6 +646,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
         float p1[kStageLength], p2[kStageLength], ls[kStageLength];
     } constants;
 
+    bool anyBypassed = false;
     for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
     {
         if (sub == 0)
@@ -660,6 +661,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
         const auto& P = curveParams;
         const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
         stage.wet[k] = bypass ? -1.0f : P.wet;
+        anyBypassed = anyBypassed || bypass;
         constants.U[k] = P.U;
         if constexpr (usesK)
         {
@@ -705,25 +707,46 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
             for (int k = 0; k < n; ++k)
                 step (ch, k);
     };
-    // The recursive memories stay in registers over a channel's loop: one chain per loop, so the
-    // processor runs the next loop's independent work alongside.
-    struct Memories
+    // The one-pole memories of the curves, y = x + pole * y, where x already holds the (1 - pole)
+    // share of the input: only this recursion runs sample by sample, the rest of each curve runs in
+    // the vectorised loops around it. Both channels' chains go side by side, so the processor overlaps
+    // them; a bypassed sample leaves the memory as it is. In place: x becomes y.
+    const auto runMemory = [&] (float (*values)[kStageLength], const float* pole, float CurveState::*member)
     {
-        float first, second, slew;
-    };
-    const auto eachChannelWithItsMemories = [&] (auto&& step)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
+        float memory[kMaxChannels] { curveStates[0][mode].*member, curveStates[1][mode].*member };
+        float* left = values[0];
+        float* right = values[1];
+        if (numChannels == 2 && ! anyBypassed)
         {
-            auto& st = curveStates[ch][mode];
-            Memories memories { st.firstMemory, st.secondMemory, st.slewMemory };
+            float y0 = memory[0], y1 = memory[1];
             for (int k = 0; k < n; ++k)
-                step (ch, k, memories);
-            st.firstMemory = memories.first;
-            st.secondMemory = memories.second;
-            st.slewMemory = memories.slew;
+            {
+                y0 = left[k] + pole[k] * y0;
+                y1 = right[k] + pole[k] * y1;
+                left[k] = y0;
+                right[k] = y1;
+            }
+            memory[0] = y0;
+            memory[1] = y1;
         }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float y = memory[ch];
+                for (int k = 0; k < n; ++k)
+                {
+                    if (! bypassed (k))
+                        y = values[ch][k] + pole[k] * y;
+                    values[ch][k] = y;
+                }
+                memory[ch] = y;
+            }
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            curveStates[ch][mode].*member = memory[ch];
     };
+    float recursion[kMaxChannels][kStageLength];
 
     // The arguments; the memories advance only where the curve runs.
     if constexpr (mode == soft || mode == console)
@@ -770,26 +793,33 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
     else if constexpr (mode == tape)
     {
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-            {
-                arguments[0][ch][k] = 0.0f;
-                return;
-            }
-            const float Q = curveInput (ch, k), U = constants.U[k], p1 = constants.p1[k], p2 = constants.p2[k];
-            float& v = memories.first;
-            v = (1.0f - p1) * Q + p1 * v;
-            float u = Q + (0.12f + 0.35f * U) * (Q - v);
-            if (tuning.memoryOn)
-            {
-                float& w = memories.second;
-                w = (1.0f - p2) * u + p2 * w;
-                u += (0.025f + 0.12f * U) * w;
-            }
-            carried[ch][k] = Q - v;
-            arguments[0][ch][k] = constants.k[k] * u;
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
         });
+        runMemory (recursion, constants.p1, &CurveState::firstMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = clipped[ch][k], v = recursion[ch][k];
+            const float u = Q + (0.12f + 0.35f * constants.U[k]) * (Q - v);
+            carried[ch][k] = Q - v;
+            arguments[0][ch][k] = u;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * u;
+        });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k)
+            {
+                arguments[0][ch][k] = constants.k[k] * (arguments[0][ch][k] + (0.025f + 0.12f * constants.U[k]) * recursion[ch][k]);
+            });
+        }
+        else
+        {
+            eachChannelInTurn ([&] (int ch, int k) { arguments[0][ch][k] = constants.k[k] * arguments[0][ch][k]; });
+        }
     }
     else if constexpr (mode == diode)
     {
@@ -808,68 +838,68 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
     else if constexpr (mode == iron)
     {
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-            {
-                arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
-                return;
-            }
             const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             const float N = clampBothWays ((1.4f + 1.8f * U) * R, 0.0f, 1.0f);
-            float& w = memories.second;
-            if (tuning.memoryOn)
-                w = (1.0f - constants.p2[k]) * (Q + 0.25f * N) + constants.p2[k] * w;
-            const float D = w;
-            const float C = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * (Q + 0.25f * N);
+            arguments[1][ch][k] = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+        });
+        if (tuning.memoryOn)
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::fill (recursion[ch], recursion[ch] + n, curveStates[ch][mode].secondMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float D = recursion[ch][k], C = arguments[1][ch][k];
             carried[ch][k] = D;
-            arguments[0][ch][k] = (Q + (0.08f + 0.18f * U) * D) * C;
-            arguments[1][ch][k] = C;
+            arguments[0][ch][k] = (clipped[ch][k] + (0.08f + 0.18f * constants.U[k]) * D) * C;
         });
     }
     else if constexpr (mode == exciter)
     {
         const float X = tuning.exciter;
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-            {
-                arguments[0][ch][k] = 0.0f;
-                return;
-            }
-            const float Q = curveInput (ch, k), U = constants.U[k], p1 = constants.p1[k];
-            float& v = memories.first;
-            v = (1.0f - p1) * Q + p1 * v;
-            const float emphasis = Q - v;
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
+        });
+        runMemory (recursion, constants.p1, &CurveState::firstMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = clipped[ch][k];
+            const float emphasis = Q - recursion[ch][k];
             carried[ch][k] = emphasis;
-            arguments[0][ch][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis);
+            arguments[0][ch][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * constants.U[k]) * emphasis);
         });
     }
     else if constexpr (mode == crush)
     {
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-            {
-                arguments[0][ch][k] = arguments[1][ch][k] = 0.0f;
-                return;
-            }
             const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
                             + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
             const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
-            float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
-            if (tuning.memoryOn)
-            {
-                float& w = memories.second;
-                w = (1.0f - constants.p2[k]) * a + constants.p2[k] * w;
-                a += (0.05f + 0.18f * U) * w;
-            }
-            // As sidedDifference (a, b).
+            const float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
             clipped[ch][k] = Q;
             carried[ch][k] = a;
-            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * a;
+            // As sidedDifference (a, b): the bias term is ready now.
             arguments[1][ch][k] = constants.k[k] * b;
+        });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k) { carried[ch][k] += (0.05f + 0.18f * constants.U[k]) * recursion[ch][k]; });
+        }
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float a = carried[ch][k];
+            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
         });
     }
 
@@ -914,18 +944,22 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
     else if constexpr (mode == tape)
     {
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-                return;
-            const float ls = constants.ls[k];
-            float t = arguments[0][ch][k] / constants.nk[k];
-            if (tuning.slewOn)
-            {
-                t = (1.0f - ls) * t + ls * memories.slew;
-                memories.slew = t;
-            }
-            stage.shaped[ch][k] = clampBothWays (t - (0.05f + 0.12f * constants.U[k]) * carried[ch][k], -1.0f, 1.0f);
+            const float t = arguments[0][ch][k] / constants.nk[k];
+            arguments[0][ch][k] = t;
+            recursion[ch][k] = (1.0f - constants.ls[k]) * t;
+        });
+        // The slew memory holds the shaped value itself.
+        const float (*shapedValues)[kStageLength] = arguments[0];
+        if (tuning.slewOn)
+        {
+            runMemory (recursion, constants.ls, &CurveState::slewMemory);
+            shapedValues = recursion;
+        }
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            stage.shaped[ch][k] = clampBothWays (shapedValues[ch][k] - (0.05f + 0.12f * constants.U[k]) * carried[ch][k], -1.0f, 1.0f);
         });
     }
     else if constexpr (mode == diode || mode == crush)
@@ -951,25 +985,28 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
     else if constexpr (mode == console)
     {
-        eachChannelWithItsMemories ([&] (int ch, int k, Memories& memories)
+        eachChannelInTurn ([&] (int ch, int k)
         {
-            if (bypassed (k))
-                return;
-            const float U = constants.U[k], p2 = constants.p2[k];
+            const float U = constants.U[k];
             const float c = arguments[0][ch][k] / constants.nk[k];
             const float M = tuning.transientOn
                                 ? clampBothWays ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
                                 : 0.0f;
             const float L = clampBothWays (0.42f + 0.28f * U + 0.18f * M, 0.0f, 1.0f);
-            float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
-            if (tuning.memoryOn)
-            {
-                float& w = memories.second;
-                w = (1.0f - p2) * G + p2 * w;
-                G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
-            }
-            stage.shaped[ch][k] = clampBothWays (G, -1.0f, 1.0f);
+            const float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
+            carried[ch][k] = G;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * G;
         });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k)
+            {
+                const float G = carried[ch][k];
+                carried[ch][k] = G + (1.0f - std::abs (G)) * (0.012f + 0.045f * constants.U[k]) * recursion[ch][k];
+            });
+        }
+        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = clampBothWays (carried[ch][k], -1.0f, 1.0f); });
     }
     else if constexpr (mode == exciter)
     {
