@@ -17,6 +17,24 @@
  #define TROVANELLO_PER_SAMPLE inline
 #endif
 
+// The curve passes of each mode are a function of their own: inlined into the run with the other
+// modes, their register use and layout moved with every change elsewhere in the run, and so did
+// their speed.
+#if defined(__GNUC__)
+ #define TROVANELLO_OWN_FUNCTION __attribute__ ((noinline))
+#elif defined(_MSC_VER)
+ #define TROVANELLO_OWN_FUNCTION __declspec (noinline)
+#else
+ #define TROVANELLO_OWN_FUNCTION
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TROVANELLO_KERNEL_SSE2 1
+#else
+ #define TROVANELLO_KERNEL_SSE2 0
+#endif
+
 namespace
 {
 constexpr double kReferenceRate = 44100.0;
@@ -627,7 +645,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
 // shapeCurve stays the one-sample form. Loops without a memory run one channel at a time, which the
 // compiler vectorises; loops with one take both channels per sample, so that the two recursions overlap.
 template <class Math, int mode>
-TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
 {
     constexpr int numArguments = (mode == tube || mode == fet) ? 4 : ((mode == diode || mode == iron || mode == crush) ? 2 : 1);
@@ -760,7 +778,8 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
     }
     else if constexpr (mode == tube || mode == fet)
     {
-        eachChannelInTurn ([&] (int ch, int k)
+        // Stiffness per side and bias of each sample, as asymmetric () takes them.
+        const auto stiffnessAndBias = [&] (int ch, int k)
         {
             const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             float kp, kn, b;
@@ -780,7 +799,6 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
                 b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f) + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
                 kn = (1.0f + 0.25f * U) * kp;
             }
-            // As asymmetric (): stiffness per side, normalised, less the shaped bias.
             kp = atLeast (kp, 0.05f);
             kn = atLeast (kn, 0.05f);
             const float a = Q + b;
@@ -789,7 +807,67 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapeCurveSpan (const RunSetup& run, cons
             arguments[1][ch][k] = kn;
             arguments[2][ch][k] = (a >= 0.0f ? kp : kn) * a;
             arguments[3][ch][k] = kp * b;
-        });
+        };
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            int k = 0;
+#if TROVANELLO_KERNEL_SSE2
+            // Four samples at a time, by hand: the compiler leaves this loop scalar for FET. Every lane
+            // does the operations above in their order; a switch that is off selects an exact 0.
+            const auto all = [] (float v) { return _mm_set1_ps (v); };
+            const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+            const auto clamp = [&] (__m128 v, float low, float high)
+            {
+                const __m128 belowHigh = select (_mm_cmplt_ps (all (high), v), all (high), v);
+                return select (_mm_cmplt_ps (v, all (low)), all (low), belowHigh);
+            };
+            const auto switchMask = [] (bool on) { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); };
+            const __m128 staticOn = switchMask (tuning.staticBiasOn), dynamicOn = switchMask (tuning.dynamicBiasOn);
+            const __m128 transientOn = switchMask (tuning.transientOn);
+            const __m128 mismatchFactor = all (mismatch[ch]), push = all (tuning.saturationPush), transient = all (tuning.transient);
+            const float* x = stage.normalised[ch];
+            const float* envelope = stage.envelope[ch];
+            const float* slew = stage.slew[ch];
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 U = _mm_loadu_ps (constants.U + k);
+                const __m128 Q = clamp (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (x + k), mismatchFactor), _mm_add_ps (all (1.0f), _mm_mul_ps (U, push))),
+                                        -3.0f, 3.0f);
+                const __m128 R = clamp (_mm_loadu_ps (envelope + k), 0.0f, 1.0f);
+                __m128 kp, kn, b;
+                if constexpr (mode == tube)
+                {
+                    const __m128 o = _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.12f), _mm_mul_ps (all (0.25f), U)), R));
+                    b = _mm_add_ps (_mm_and_ps (staticOn, all (0.045f)),
+                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.025f), _mm_mul_ps (all (0.075f), U)), R)));
+                    kp = _mm_add_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (2.4f), U)), o);
+                    kn = _mm_add_ps (_mm_add_ps (all (2.8f), _mm_mul_ps (all (3.6f), U)), _mm_mul_ps (all (1.35f), o));
+                }
+                else
+                {
+                    const __m128 drivePush = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), U)), _mm_loadu_ps (slew + k)),
+                                                         transient);
+                    const __m128 pushed = _mm_and_ps (transientOn, clamp (drivePush, 0.0f, 1.0f));
+                    kp = _mm_add_ps (_mm_add_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), pushed)), _mm_mul_ps (all (4.0f), U)),
+                                     _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.35f), _mm_mul_ps (all (0.35f), U)), R)));
+                    b = _mm_add_ps (_mm_and_ps (staticOn, _mm_add_ps (all (0.025f), _mm_mul_ps (all (0.045f), U))),
+                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.01f), _mm_mul_ps (all (0.035f), U)), R)));
+                    kn = _mm_mul_ps (_mm_add_ps (all (1.0f), _mm_mul_ps (all (0.25f), U)), kp);
+                }
+                kp = select (_mm_cmplt_ps (kp, all (0.05f)), all (0.05f), kp);
+                kn = select (_mm_cmplt_ps (kn, all (0.05f)), all (0.05f), kn);
+                const __m128 a = _mm_add_ps (Q, b);
+                _mm_storeu_ps (carried[ch] + k, a);
+                _mm_storeu_ps (arguments[0][ch] + k, kp);
+                _mm_storeu_ps (arguments[1][ch] + k, kn);
+                _mm_storeu_ps (arguments[2][ch] + k, _mm_mul_ps (select (_mm_cmpge_ps (a, all (0.0f)), kp, kn), a));
+                _mm_storeu_ps (arguments[3][ch] + k, _mm_mul_ps (kp, b));
+            }
+#endif
+            for (; k < n; ++k)
+                stiffnessAndBias (ch, k);
+        }
     }
     else if constexpr (mode == tape)
     {
