@@ -150,29 +150,39 @@ TEST (CurveMath, BatchedFormsGiveTheSameBitsAsTheOneValueForms)
     sweep (std::numeric_limits<float>::min(), 200.0f, 9973, [&] (float x) { values.push_back (x); });
     sweep (200.0f, std::numeric_limits<float>::max(), 655373, [&] (float x) { values.push_back (x); });
 
-    struct Function { const char* name; void (*batch) (const float*, float*, int); float (*single) (float); };
-    const Function functions[] { { "tanh", curve_batch::tanh<curve_math::Fast>, curve_math::tanh },
-                                 { "atan", curve_batch::atan<curve_math::Fast>, curve_math::atan } };
+    struct Function { const char* name; void (*batch) (const float*, float*, int, curve_batch::Width); float (*single) (float); };
+    const Function functions[] { { "tanh", curve_batch::fastTanh, curve_math::tanh }, { "atan", curve_batch::fastAtan, curve_math::atan } };
+    struct Width { const char* name; curve_batch::Width width; };
+    std::vector<Width> widths;
+    for (const Width width : { Width { "single", curve_batch::Width::single }, Width { "SSE2", curve_batch::Width::sse2 },
+                               Width { "AVX2", curve_batch::Width::avx2 } })
+        if (curve_batch::isAvailable (width.width))
+            widths.push_back (width);
+    std::printf ("[ batched ] widths on this processor:");
+    for (const auto& width : widths)
+        std::printf (" %s", width.name);
+    std::printf ("\n");
 
     for (const bool flushDenormals : { false, true })
     {
         std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
         if (flushDenormals)
             noDenormals = std::make_unique<juce::ScopedNoDenormals>();
-        for (const auto& function : functions)
-            // Every start and length modulo the register width, so that the single-value tail is covered too.
-            for (int start = 0; start < 4; ++start)
-                for (const int length : { 1, 2, 3, 5, 7, (int) values.size() - start })
-                {
-                    std::vector<float> batched (values.begin() + start, values.begin() + start + length);
-                    function.batch (batched.data(), batched.data(), length);
-                    for (int i = 0; i < length; ++i)
+        for (const auto& width : widths)
+            for (const auto& function : functions)
+                // Every start and length modulo the register width, so that the single-value tail is covered too.
+                for (int start = 0; start < 8; ++start)
+                    for (const int length : { 1, 2, 3, 5, 7, 9, 15, (int) values.size() - start })
                     {
-                        const float x = values[(size_t) (start + i)];
-                        ASSERT_EQ (toBits (batched[(size_t) i]), toBits (function.single (x)))
-                            << function.name << " (" << x << ", bits " << std::hex << toBits (x) << std::dec << ")"
-                            << (flushDenormals ? " with denormals flushed" : "");
+                        std::vector<float> batched (values.begin() + start, values.begin() + start + length);
+                        function.batch (batched.data(), batched.data(), length, width.width);
+                        for (int i = 0; i < length; ++i)
+                        {
+                            const float x = values[(size_t) (start + i)];
+                            ASSERT_EQ (toBits (batched[(size_t) i]), toBits (function.single (x)))
+                                << function.name << " " << width.name << " (" << x << ", bits " << std::hex << toBits (x) << std::dec << ")"
+                                << (flushDenormals ? " with denormals flushed" : "");
+                        }
                     }
-                }
     }
 }

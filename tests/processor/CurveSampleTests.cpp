@@ -41,6 +41,16 @@ void switchEverythingOn (DspTuning& tuning)
     tuning.setSaturationPush (1.5f);
 }
 
+void switchEverythingOff (DspTuning& tuning)
+{
+    tuning.setMemoryOn (false);
+    tuning.setSlewOn (false);
+    tuning.setStaticBiasOn (false);
+    tuning.setDynamicBiasOn (false);
+    tuning.setTransientOn (false);
+    tuning.setStereoMismatch (0.05f);
+}
+
 // Runs the stereo signal through the kernel's staged passes, and sample by sample through curveSample
 // fed the detector values the engine derives, and demands the same bits from both. At 44.1 kHz the
 // slew looks back one sample; the ceiling is 1, so the curve sees the input as it is. The drive may
@@ -99,6 +109,11 @@ void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, cons
             const auto y = single.curveSample (x[ch], mode, drives[(size_t) j], envelope[ch], slew, autoGain[(size_t) j], ch,
                                                snapshot);
             const auto staged = (ch == 0 ? stagedLeft : stagedRight)[(size_t) j];
+            // Where two different NaNs meet in one operation, the processor keeps the first operand's,
+            // and the compiler orders the operands of a sum or product as it likes: NaN must stay NaN,
+            // but its sign and payload are not the code's to hold.
+            if (std::isnan (y) && std::isnan (staged))
+                continue;
             ASSERT_EQ (toBits (y), toBits (staged)) << "channel " << ch << " at " << j << ": " << y << " and " << staged;
         }
     }
@@ -112,19 +127,21 @@ TEST (CurveSample, EqualsTheKernelsStagedPassesInEveryMode)
     constexpr int n = 3000;
     const auto left = tones (n, 44100.0, 220.0, 3100.0, 1.1f, 0.3f, 0.0);
     const auto right = tones (n, 44100.0, 330.0, 5200.0, 0.6f, 0.25f, 1.0);
-    DspTuning defaults, everythingOn;
+    DspTuning defaults, everythingOn, everythingOff;
     switchEverythingOn (everythingOn);
+    switchEverythingOff (everythingOff);
 
     std::vector<float> rampedDrive ((size_t) n);
     for (int j = 0; j < n; ++j)
         rampedDrive[(size_t) j] = (float) j / (float) (n - 1);
 
-    for (const auto* tuning : { &defaults, &everythingOn })
+    for (const auto* tuning : { &defaults, &everythingOn, &everythingOff })
         for (int mode = 0; mode < ClipKernel::kNumModes; ++mode)
             for (const float drive : { 0.0f, 0.3f, 1.0f, -1.0f })
             {
                 SCOPED_TRACE (::testing::Message() << "mode " << mode << (drive < 0.0f ? " drive ramp" : " drive ") << drive
-                                                   << (tuning == &defaults ? " default tuning" : " every switch on"));
+                                                   << (tuning == &defaults ? " default tuning"
+                                                                           : (tuning == &everythingOn ? " every switch on" : " every switch off")));
                 expectStagedPassesEqualCurveSample (mode, *tuning, drive < 0.0f ? rampedDrive : std::vector<float> ((size_t) n, drive),
                                                     left, right);
             }
