@@ -1,5 +1,6 @@
 #include "processor/ClipKernel.h"
 
+#include "processor/BiquadPair.h"
 #include "processor/CurveMath.h"
 
 #include <algorithm>
@@ -593,6 +594,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
         previousSample[0] = x0;
         previousSample[1] = x1;
 
+        stage.ceiling[k] = K;
         stage.normalised[0][k] = x0 / K;
         stage.envelope[0][k] = envelope[0];
         stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
@@ -705,6 +707,14 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
 TROVANELLO_PER_SAMPLE void ClipKernel::finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left,
                             float* right, float* ratio) noexcept
 {
+    // In the steady state (no bank crossfade, the mix at rest) both channels' DC filters run side by
+    // side and the rest of the pass works on whole arrays.
+    if (run.stereo && ! bankFading && ! dcMixSmoother[0].isSmoothing() && ! dcMixSmoother[1].isSmoothing())
+    {
+        finalPassSteadyStereo (run, span, left, right, ratio);
+        return;
+    }
+
     const int numChannels = run.numChannels, factor = run.factor;
     const bool postOn = run.postOn;
 
@@ -737,6 +747,54 @@ TROVANELLO_PER_SAMPLE void ClipKernel::finalPass (const RunSetup& run, const Sta
             ++i;
         }
     }
+}
+
+TROVANELLO_PER_SAMPLE void ClipKernel::finalPassSteadyStereo (const RunSetup& run, const StageSpan& span, float* left, float* right,
+                                                              float* ratio) noexcept
+{
+    const int length = span.end - span.start;
+    float* const out[kMaxChannels] { left + span.start, right + span.start };
+
+    // The mix at rest is its target, which is what each sample's step would return.
+    {
+        const DoublePair mix = DoublePair::of ((double) dcMixSmoother[0].getTargetValue(), (double) dcMixSmoother[1].getTargetValue());
+        BiquadPair dc (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
+        for (int k = 0; k < length; ++k)
+        {
+            const DoublePair v = DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]);
+            const DoublePair h = dc.process (v);
+            (v + mix * (h - v)).toFloats (out[0][k], out[1][k]);
+        }
+        dc.storeStates (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        float* const y = out[ch];
+        const float* const xn = stage.normalised[ch];
+        const float* const K = stage.ceiling;
+        float r = ratio[ch];
+        for (int k = 0; k < length; ++k)
+        {
+            const float c = clampUnit (y[k]);
+            if (std::abs (xn[k]) > 1.0f)
+                r = std::min (r, (std::abs (c) + 1.0e-9f) / (std::abs (xn[k]) + 1.0e-9f));
+            y[k] = c * K[k];
+        }
+        ratio[ch] = r;
+    }
+
+    if (run.postOn)
+    {
+        BiquadPair post (postCurveHighPass[0], postCurveHighPass[1]);
+        for (int k = 0; k < length; ++k)
+            post.process (DoublePair::fromFloats (out[0][k], out[1][k])).toFloats (out[0][k], out[1][k]);
+        post.storeStates (postCurveHighPass[0], postCurveHighPass[1]);
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        for (int k = 0; k < length; ++k)
+            out[ch][k] = juce::jlimit (-stage.ceiling[k], stage.ceiling[k], out[ch][k]);
 }
 
 template <class Math>

@@ -132,6 +132,7 @@ private:
                         float& previousDrive) noexcept;
     void finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left, float* right,
                     float* ratio) noexcept;
+    void finalPassSteadyStereo (const RunSetup& run, const StageSpan& span, float* left, float* right, float* ratio) noexcept;
 
     template <class Math>
     void runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
@@ -188,6 +189,7 @@ private:
         float envelope[kMaxChannels][kStageLength];
         float slew[kMaxChannels][kStageLength];
         float shaped[kMaxChannels][kStageLength];
+        float ceiling[kStageLength];   // linear ceiling of each internal sample
         float wet[kStageLength]; // negative where there is no drive and the curve is bypassed
     } stage {};
 };
