@@ -2,6 +2,14 @@
 
 #include "processor/Biquad.h"
 
+#if defined(__GNUC__)
+ #define TROVANELLO_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define TROVANELLO_ALWAYS_INLINE __forceinline
+#else
+ #define TROVANELLO_ALWAYS_INLINE inline
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TROVANELLO_BIQUAD_PAIR_SSE2 1
@@ -19,37 +27,37 @@ struct DoublePair
 {
     __m128d v;
 
-    static DoublePair of (double left, double right) noexcept { return { _mm_set_pd (right, left) }; }
-    static DoublePair fromFloats (float left, float right) noexcept { return { _mm_cvtps_pd (_mm_set_ps (0.0f, 0.0f, right, left)) }; }
-    double left() const noexcept { return _mm_cvtsd_f64 (v); }
-    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    TROVANELLO_ALWAYS_INLINE static DoublePair of (double left, double right) noexcept { return { _mm_set_pd (right, left) }; }
+    TROVANELLO_ALWAYS_INLINE static DoublePair fromFloats (float left, float right) noexcept { return { _mm_cvtps_pd (_mm_set_ps (0.0f, 0.0f, right, left)) }; }
+    TROVANELLO_ALWAYS_INLINE double left() const noexcept { return _mm_cvtsd_f64 (v); }
+    TROVANELLO_ALWAYS_INLINE double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
     // Both lanes rounded to float, as a (float) cast of each would.
-    void toFloats (float& l, float& r) const noexcept
+    TROVANELLO_ALWAYS_INLINE void toFloats (float& l, float& r) const noexcept
     {
         const __m128 f = _mm_cvtpd_ps (v);
         l = _mm_cvtss_f32 (f);
         r = _mm_cvtss_f32 (_mm_shuffle_ps (f, f, 1));
     }
 
-    friend DoublePair operator+ (DoublePair a, DoublePair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend DoublePair operator- (DoublePair a, DoublePair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend DoublePair operator* (DoublePair a, DoublePair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator+ (DoublePair a, DoublePair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator- (DoublePair a, DoublePair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator* (DoublePair a, DoublePair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
 };
 #else
 struct DoublePair
 {
     double l, r;
 
-    static DoublePair of (double left, double right) noexcept { return { left, right }; }
-    static DoublePair fromFloats (float left, float right) noexcept { return { (double) left, (double) right }; }
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
-    void toFloats (float& a, float& b) const noexcept { a = (float) l; b = (float) r; }
+    TROVANELLO_ALWAYS_INLINE static DoublePair of (double left, double right) noexcept { return { left, right }; }
+    TROVANELLO_ALWAYS_INLINE static DoublePair fromFloats (float left, float right) noexcept { return { (double) left, (double) right }; }
+    TROVANELLO_ALWAYS_INLINE double left() const noexcept { return l; }
+    TROVANELLO_ALWAYS_INLINE double right() const noexcept { return r; }
+    TROVANELLO_ALWAYS_INLINE void toFloats (float& a, float& b) const noexcept { a = (float) l; b = (float) r; }
 
-    friend DoublePair operator+ (DoublePair a, DoublePair b) noexcept { return { a.l + b.l, a.r + b.r }; }
-    friend DoublePair operator- (DoublePair a, DoublePair b) noexcept { return { a.l - b.l, a.r - b.r }; }
-    friend DoublePair operator* (DoublePair a, DoublePair b) noexcept { return { a.l * b.l, a.r * b.r }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator+ (DoublePair a, DoublePair b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator- (DoublePair a, DoublePair b) noexcept { return { a.l - b.l, a.r - b.r }; }
+    TROVANELLO_ALWAYS_INLINE friend DoublePair operator* (DoublePair a, DoublePair b) noexcept { return { a.l * b.l, a.r * b.r }; }
 };
 #endif
 
@@ -83,7 +91,7 @@ struct BiquadPair
         right.s2 = s2.right();
     }
 
-    DoublePair process (DoublePair x) noexcept
+    TROVANELLO_ALWAYS_INLINE DoublePair process (DoublePair x) noexcept
     {
         const DoublePair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;

@@ -690,17 +690,90 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
 
     if constexpr (mode == hard)
     {
-        forEachSample ([&] (int j, int i, int sub)
+        if (! run.stereo)
         {
-            curveStep (j, i, sub);
-            colourStep (j, i, sub);
-        });
+            forEachSample ([&] (int j, int i, int sub)
+            {
+                curveStep (j, i, sub);
+                colourStep (j, i, sub);
+            });
+            return;
+        }
     }
-    else
-    {
-        forEachSample (curveStep);
+
+    forEachSample (curveStep);
+    if (! (run.stereo && colourPassStereo<mode> (run, span, perSample)))
         forEachSample (colourStep);
+}
+
+// The colour pass for two channels with the curve in use on every sample of the span: both channels'
+// equaliser sections run side by side, and the DC blocker and the mix each run as their own loop.
+// Returns false, having done nothing, when some sample bypasses the curve.
+template <int mode>
+TROVANELLO_PER_SAMPLE bool ClipKernel::colourPassStereo (const RunSetup& run, const StageSpan& span,
+                                                         const PerSampleBuffers& perSample) noexcept
+{
+    constexpr int colourIntervalBase = 32; // as in the per-sample pass
+    const int length = span.end - span.start;
+    for (int k = 0; k < length; ++k)
+        if (stage.wet[k] < 0.0f)
+            return false;
+
+    if constexpr (hasDcBlocker (mode))
+    {
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+        {
+            auto& st = curveStates[ch][mode];
+            float in = st.dcIn, out = st.dcOut;
+            const float c = dcBlockCoefficient;
+            float* const y = stage.shaped[ch];
+            for (int k = 0; k < length; ++k)
+            {
+                const float Y = clampUnit (y[k]);
+                out = Y - in + c * out;
+                in = Y;
+                y[k] = out;
+            }
+            st.dcIn = in;
+            st.dcOut = out;
+        }
     }
+
+    float d = clamp01 (perSample.drive[span.firstBase]);
+    float g = perSample.autoGain[span.firstBase];
+    auto sections = colourEq.loadStereo();
+    for (int k = 0, i = span.firstBase, sub = span.firstSub; k < length; ++k)
+    {
+        if (sub == 0)
+        {
+            d = clamp01 (perSample.drive[i]);
+            g = perSample.autoGain[i];
+            if (i > 0 && i % colourIntervalBase == 0)
+            {
+                colourEq.storeStereo (sections);
+                updateColourEq (mode, knee (d, 0.38f, 1.45f), run.rate, run.snapshot.eqScale);
+                colourEq.takeCoefficients (sections);
+            }
+        }
+        ColourEq::processStereo (sections, DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]), mode, d)
+            .toFloats (stage.shaped[0][k], stage.shaped[1][k]);
+        stage.gain[k] = g;
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+    colourEq.storeStereo (sections);
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        float* const y = stage.shaped[ch];
+        const float* const x = stage.normalised[ch];
+        for (int k = 0; k < length; ++k)
+            y[k] = (x[k] + stage.wet[k] * (y[k] - x[k])) * stage.gain[k];
+    }
+    return true;
 }
 
 // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
