@@ -541,6 +541,12 @@ bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double i
 TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                const float* left, const float* right, bool dualMono) noexcept
 {
+    if (run.stereo)
+    {
+        detectorPassStereo (run, span, perSample, left, right, dualMono);
+        return;
+    }
+
     const bool stereo = run.stereo, preOn = run.preOn;
     const int factor = run.factor, slewDistance = run.slewDistance;
     const float slewScale = run.slewScale;
@@ -611,6 +617,103 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
             ++i;
         }
     }
+}
+
+// The detector for two channels, as one loop per step: only the envelopes and the optional
+// high-pass are recursive, the levels, slews and the normalisation run over whole arrays.
+TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, const StageSpan& span,
+                                                           const PerSampleBuffers& perSample, const float* left,
+                                                           const float* right, bool dualMono) noexcept
+{
+    const int length = span.end - span.start;
+    float* const x[kMaxChannels] { stage.normalised[0], stage.normalised[1] };
+
+    if (run.preOn)
+    {
+        BiquadPair pre (preCurveHighPass[0], preCurveHighPass[1]);
+        for (int k = 0; k < length; ++k)
+            pre.process (DoublePair::fromFloats (left[span.start + k], right[span.start + k])).toFloats (x[0][k], x[1][k]);
+        pre.storeStates (preCurveHighPass[0], preCurveHighPass[1]);
+    }
+    else
+    {
+        std::copy (left + span.start, left + span.end, x[0]);
+        std::copy (right + span.start, right + span.end, x[1]);
+    }
+
+    // Joint level in linked stereo, per channel in dual mono; the envelopes follow them.
+    float* const level[kMaxChannels] { stage.envelope[0], stage.envelope[1] };
+    if (dualMono)
+    {
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+            for (int k = 0; k < length; ++k)
+                level[ch][k] = std::abs (x[ch][k]);
+    }
+    else
+    {
+        for (int k = 0; k < length; ++k)
+            level[0][k] = level[1][k] = std::sqrt ((x[0][k] * x[0][k] + x[1][k] * x[1][k]) * 0.5f);
+    }
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        float e = envelope[ch];
+        const float attack = envelopeAttackCoefficient, release = envelopeReleaseCoefficient;
+        for (int k = 0; k < length; ++k)
+        {
+            const float l = level[ch][k];
+            const float c = l > e ? attack : release;
+            e = (1.0f - c) * l + c * e;
+            level[ch][k] = e;
+        }
+        envelope[ch] = e;
+    }
+
+    // The slew compares each sample with the one slewDistance samples back: the ring holds the
+    // last ones of the previous span, oldest first from slewRingIndex.
+    const int distance = run.slewDistance;
+    float back[kMaxChannels][kStageLength + 4];
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        if (distance == 1)
+            back[ch][0] = previousSample[ch];
+        else
+            for (int m = 0; m < distance; ++m)
+                back[ch][m] = slewRing[ch][(slewRingIndex + m) % distance];
+        std::copy (x[ch], x[ch] + length, back[ch] + distance);
+    }
+    const float slewScale = run.slewScale;
+    for (int k = 0; k < length; ++k)
+    {
+        const float s0 = std::abs (x[0][k] - back[0][k]) * slewScale;
+        const float s1 = std::abs (x[1][k] - back[1][k]) * slewScale;
+        stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
+        stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
+    }
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        previousSample[ch] = back[ch][length + distance - 1];
+        if (distance > 1)
+        {
+            const int next = (slewRingIndex + length) % distance;
+            for (int m = 0; m < distance; ++m)
+                slewRing[ch][(next + m) % distance] = back[ch][length + m];
+        }
+    }
+    if (distance > 1)
+        slewRingIndex = (slewRingIndex + length) % distance;
+
+    for (int k = 0, i = span.firstBase, sub = span.firstSub; k < length; ++k)
+    {
+        stage.ceiling[k] = std::max (perSample.ceiling[i], 1.0e-7f);
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        for (int k = 0; k < length; ++k)
+            x[ch][k] = x[ch][k] / stage.ceiling[k];
 }
 
 // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to

@@ -127,6 +127,8 @@ private:
                      const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept;
     void detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
                        const float* right, bool dualMono) noexcept;
+    void detectorPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
+                             const float* right, bool dualMono) noexcept;
     template <class Math, int mode>
     void shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                         float& previousDrive) noexcept;
