@@ -654,18 +654,24 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
         for (int k = 0; k < length; ++k)
             level[0][k] = level[1][k] = std::sqrt ((x[0][k] * x[0][k] + x[1][k] * x[1][k]) * 0.5f);
     }
-    for (int ch = 0; ch < kMaxChannels; ++ch)
+    // Both sides of each envelope step are computed before the comparison picks one, so the chain
+    // from one sample to the next is a multiply, an add and a select; the two channels interleave.
     {
-        float e = envelope[ch];
         const float attack = envelopeAttackCoefficient, release = envelopeReleaseCoefficient;
+        const float attackIn = 1.0f - attack, releaseIn = 1.0f - release;
+        float e0 = envelope[0], e1 = envelope[1];
         for (int k = 0; k < length; ++k)
         {
-            const float l = level[ch][k];
-            const float c = l > e ? attack : release;
-            e = (1.0f - c) * l + c * e;
-            level[ch][k] = e;
+            const float l0 = level[0][k], l1 = level[1][k];
+            const float rise0 = attackIn * l0 + attack * e0, fall0 = releaseIn * l0 + release * e0;
+            const float rise1 = attackIn * l1 + attack * e1, fall1 = releaseIn * l1 + release * e1;
+            e0 = l0 > e0 ? rise0 : fall0;
+            e1 = l1 > e1 ? rise1 : fall1;
+            level[0][k] = e0;
+            level[1][k] = e1;
         }
-        envelope[ch] = e;
+        envelope[0] = e0;
+        envelope[1] = e1;
     }
 
     // The slew compares each sample with the one slewDistance samples back: the ring holds the
