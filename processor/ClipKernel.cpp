@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 // The per-sample helpers are forced inline so that both channels' work interleaves in one loop body,
@@ -50,6 +51,44 @@ inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p
     const bool positive = a >= 0.0f;
     const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
     return shaped - Math::tanh (p.k * b) / p.nk;
+}
+
+// Clamps y to -1..1, tracks the smallest ratio of clamped to normalised input over the samples
+// driven past the ceiling, and scales y back by the ceiling. The minimum is exact whatever the order
+// it is taken in, so four lanes give the same ratio as one; a NaN candidate is passed over either way.
+inline float clampScaleAndTrackRatio (float* y, const float* xn, const float* ceiling, int length, float ratio) noexcept
+{
+    int k = 0;
+#if TROVANELLO_BIQUAD_PAIR_SSE2
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), tiny = _mm_set1_ps (1.0e-9f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    __m128 lanes = _mm_set1_ps (ratio);
+    for (; k + 4 <= length; k += 4)
+    {
+        const __m128 v = _mm_loadu_ps (y + k);
+        // max (-1, min (1, v)) keeps a NaN, as the scalar clamp does.
+        const __m128 c = _mm_max_ps (minusOne, _mm_min_ps (one, v));
+        const __m128 level = _mm_and_ps (_mm_loadu_ps (xn + k), magnitude);
+        const __m128 q = _mm_div_ps (_mm_add_ps (_mm_and_ps (c, magnitude), tiny), _mm_add_ps (level, tiny));
+        const __m128 over = _mm_cmpgt_ps (level, one);
+        const __m128 candidate = _mm_or_ps (_mm_and_ps (over, q), _mm_andnot_ps (over, infinity));
+        lanes = _mm_min_ps (candidate, lanes);
+        _mm_storeu_ps (y + k, _mm_mul_ps (c, _mm_loadu_ps (ceiling + k)));
+    }
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+    for (const float r : lane)
+        ratio = std::min (ratio, r);
+#endif
+    for (; k < length; ++k)
+    {
+        const float c = clampUnit (y[k]);
+        if (std::abs (xn[k]) > 1.0f)
+            ratio = std::min (ratio, (std::abs (c) + 1.0e-9f) / (std::abs (xn[k]) + 1.0e-9f));
+        y[k] = c * ceiling[k];
+    }
+    return ratio;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -951,20 +990,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::finalPassSteadyStereo (const RunSetup& ru
     }
 
     for (int ch = 0; ch < kMaxChannels; ++ch)
-    {
-        float* const y = out[ch];
-        const float* const xn = stage.normalised[ch];
-        const float* const K = stage.ceiling;
-        float r = ratio[ch];
-        for (int k = 0; k < length; ++k)
-        {
-            const float c = clampUnit (y[k]);
-            if (std::abs (xn[k]) > 1.0f)
-                r = std::min (r, (std::abs (c) + 1.0e-9f) / (std::abs (xn[k]) + 1.0e-9f));
-            y[k] = c * K[k];
-        }
-        ratio[ch] = r;
-    }
+        ratio[ch] = clampScaleAndTrackRatio (out[ch], stage.normalised[ch], stage.ceiling, length, ratio[ch]);
 
     if (run.postOn)
     {
