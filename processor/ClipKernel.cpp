@@ -1,6 +1,7 @@
 #include "processor/ClipKernel.h"
 
 #include "processor/BiquadPair.h"
+#include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
 
 #include <algorithm>
@@ -18,6 +19,24 @@
  #define TROVANELLO_PER_SAMPLE inline
 #endif
 
+// The curve passes of each mode are a function of their own: inlined into the run with the other
+// modes, their register use and layout moved with every change elsewhere in the run, and so did
+// their speed.
+#if defined(__GNUC__)
+ #define TROVANELLO_OWN_FUNCTION __attribute__ ((noinline))
+#elif defined(_MSC_VER)
+ #define TROVANELLO_OWN_FUNCTION __declspec (noinline)
+#else
+ #define TROVANELLO_OWN_FUNCTION
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TROVANELLO_KERNEL_SSE2 1
+#else
+ #define TROVANELLO_KERNEL_SSE2 0
+#endif
+
 namespace
 {
 constexpr double kReferenceRate = 44100.0;
@@ -27,6 +46,14 @@ constexpr double kButterworthQ = 0.707;
 
 inline float clampUnit (float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// The same clamps with both comparisons made every time, so that loops around them vectorise: the
+// compiler keeps a comparison made on one side of another as a branch. Same results, NaN included.
+inline float clampBothWays (float v, float low, float high) noexcept
+{
+    const float belowHigh = high < v ? high : v;
+    return v < low ? low : belowHigh;
+}
 
 // Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
 // bias removed again so that silence stays silent.
@@ -639,7 +666,6 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
         previousSample[0] = x0;
         previousSample[1] = x1;
 
-        stage.ceiling[k] = K;
         stage.normalised[0][k] = x0 / K;
         stage.envelope[0][k] = envelope[0];
         stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
@@ -761,6 +787,467 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
             x[ch][k] = x[ch][k] / stage.ceiling[k];
 }
 
+// The curve of one stage span in three passes: the tanh and atan arguments of every sample, with
+// the memories that come before the curve, in sample order; then all of those tanh and atan at once,
+// several to a register; then the combination, with the memories that come after the curve. Every
+// value goes through the operations of shapeCurve in the same order, so the two give the same bits;
+// shapeCurve stays the one-sample form. Loops without a memory run one channel at a time, which the
+// compiler vectorises; loops with one take both channels per sample, so that the two recursions overlap.
+template <class Math, int mode>
+TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                       float& previousDrive) noexcept
+{
+    constexpr int numArguments = (mode == tube || mode == fet) ? 4 : ((mode == diode || mode == iron || mode == crush) ? 2 : 1);
+    constexpr bool usesK = mode != tube && mode != fet && mode != iron;
+    constexpr bool usesK2 = mode == diode || mode == crush;
+    constexpr bool usesP1 = mode == tape || mode == exciter;
+    constexpr bool usesP2 = mode == tape || mode == iron || mode == console || mode == crush;
+    const int n = span.end - span.start, numChannels = run.numChannels;
+    const double rate = run.rate;
+    const auto& tuning = run.snapshot;
+
+    // The constants of each sample's drive: they move with the drive of its base position.
+    struct
+    {
+        float U[kStageLength], k[kStageLength], nk[kStageLength], k2[kStageLength], nk2[kStageLength];
+        float p1[kStageLength], p2[kStageLength], ls[kStageLength];
+    } constants;
+
+    bool anyBypassed = false;
+    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    {
+        if (sub == 0)
+        {
+            const float d = clamp01 (perSample.drive[i]);
+            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+            if (i == 0 || d != previousDrive)
+                updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
+            previousDrive = d;
+        }
+        const int k = j - span.start;
+        const auto& P = curveParams;
+        const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+        stage.wet[k] = bypass ? -1.0f : P.wet;
+        anyBypassed = anyBypassed || bypass;
+        constants.U[k] = P.U;
+        if constexpr (usesK)
+        {
+            constants.k[k] = P.k;
+            constants.nk[k] = P.nk;
+        }
+        if constexpr (usesK2)
+        {
+            constants.k2[k] = P.k2;
+            constants.nk2[k] = P.nk2;
+        }
+        if constexpr (usesP1)
+            constants.p1[k] = P.p1;
+        if constexpr (usesP2)
+            constants.p2[k] = P.p2;
+        if constexpr (mode == tape)
+            constants.ls[k] = P.ls;
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+
+    // Per channel: the tanh or atan arguments, the clipped input and one value the combination needs.
+    float arguments[numArguments][kMaxChannels][kStageLength];
+    float clipped[kMaxChannels][kStageLength], carried[kMaxChannels][kStageLength];
+
+    float mismatch[kMaxChannels];
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        mismatch[ch] = 1.0f + (ch == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
+    const auto curveInput = [&] (int ch, int k)
+    {
+        return clampBothWays (stage.normalised[ch][k] * mismatch[ch] * (1.0f + constants.U[k] * tuning.saturationPush), -3.0f, 3.0f);
+    };
+    const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
+    // As std::max (v, floor), spelt out so that the loops around it vectorise.
+    const auto atLeast = [] (float v, float floor) { return v < floor ? floor : v; };
+
+    const auto eachChannelInTurn = [&] (auto&& step)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int k = 0; k < n; ++k)
+                step (ch, k);
+    };
+    // The one-pole memories of the curves, y = x + pole * y, where x already holds the (1 - pole)
+    // share of the input: only this recursion runs sample by sample, the rest of each curve runs in
+    // the vectorised loops around it. Both channels' chains go side by side, so the processor overlaps
+    // them; a bypassed sample leaves the memory as it is. In place: x becomes y.
+    const auto runMemory = [&] (float (*values)[kStageLength], const float* pole, float CurveState::*member)
+    {
+        float memory[kMaxChannels] { curveStates[0][mode].*member, curveStates[1][mode].*member };
+        float* left = values[0];
+        float* right = values[1];
+        if (numChannels == 2 && ! anyBypassed)
+        {
+            float y0 = memory[0], y1 = memory[1];
+            for (int k = 0; k < n; ++k)
+            {
+                y0 = left[k] + pole[k] * y0;
+                y1 = right[k] + pole[k] * y1;
+                left[k] = y0;
+                right[k] = y1;
+            }
+            memory[0] = y0;
+            memory[1] = y1;
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float y = memory[ch];
+                for (int k = 0; k < n; ++k)
+                {
+                    if (! bypassed (k))
+                        y = values[ch][k] + pole[k] * y;
+                    values[ch][k] = y;
+                }
+                memory[ch] = y;
+            }
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            curveStates[ch][mode].*member = memory[ch];
+    };
+    float recursion[kMaxChannels][kStageLength];
+
+    // The arguments; the memories advance only where the curve runs.
+    if constexpr (mode == soft || mode == console)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            arguments[0][ch][k] = constants.k[k] * Q;
+        });
+    }
+    else if constexpr (mode == tube || mode == fet)
+    {
+        // Stiffness per side and bias of each sample, as asymmetric () takes them.
+        const auto stiffnessAndBias = [&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
+            float kp, kn, b;
+            if constexpr (mode == tube)
+            {
+                const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
+                b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
+                kp = 2.0f + 2.4f * U + o;
+                kn = 2.8f + 3.6f * U + 1.35f * o;
+            }
+            else
+            {
+                const float push = tuning.transientOn
+                                       ? clampBothWays ((3.0f + 5.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
+                                       : 0.0f;
+                kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
+                b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f) + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
+                kn = (1.0f + 0.25f * U) * kp;
+            }
+            kp = atLeast (kp, 0.05f);
+            kn = atLeast (kn, 0.05f);
+            const float a = Q + b;
+            carried[ch][k] = a;
+            arguments[0][ch][k] = kp;
+            arguments[1][ch][k] = kn;
+            arguments[2][ch][k] = (a >= 0.0f ? kp : kn) * a;
+            arguments[3][ch][k] = kp * b;
+        };
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            int k = 0;
+#if TROVANELLO_KERNEL_SSE2
+            // Four samples at a time, by hand: the compiler leaves this loop scalar for FET. Every lane
+            // does the operations above in their order; a switch that is off selects an exact 0.
+            const auto all = [] (float v) { return _mm_set1_ps (v); };
+            const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+            const auto clamp = [&] (__m128 v, float low, float high)
+            {
+                const __m128 belowHigh = select (_mm_cmplt_ps (all (high), v), all (high), v);
+                return select (_mm_cmplt_ps (v, all (low)), all (low), belowHigh);
+            };
+            const auto switchMask = [] (bool on) { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); };
+            const __m128 staticOn = switchMask (tuning.staticBiasOn), dynamicOn = switchMask (tuning.dynamicBiasOn);
+            const __m128 transientOn = switchMask (tuning.transientOn);
+            const __m128 mismatchFactor = all (mismatch[ch]), push = all (tuning.saturationPush), transient = all (tuning.transient);
+            const float* x = stage.normalised[ch];
+            const float* envelope = stage.envelope[ch];
+            const float* slew = stage.slew[ch];
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 U = _mm_loadu_ps (constants.U + k);
+                const __m128 Q = clamp (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (x + k), mismatchFactor), _mm_add_ps (all (1.0f), _mm_mul_ps (U, push))),
+                                        -3.0f, 3.0f);
+                const __m128 R = clamp (_mm_loadu_ps (envelope + k), 0.0f, 1.0f);
+                __m128 kp, kn, b;
+                if constexpr (mode == tube)
+                {
+                    const __m128 o = _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.12f), _mm_mul_ps (all (0.25f), U)), R));
+                    b = _mm_add_ps (_mm_and_ps (staticOn, all (0.045f)),
+                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.025f), _mm_mul_ps (all (0.075f), U)), R)));
+                    kp = _mm_add_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (2.4f), U)), o);
+                    kn = _mm_add_ps (_mm_add_ps (all (2.8f), _mm_mul_ps (all (3.6f), U)), _mm_mul_ps (all (1.35f), o));
+                }
+                else
+                {
+                    const __m128 drivePush = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), U)), _mm_loadu_ps (slew + k)),
+                                                         transient);
+                    const __m128 pushed = _mm_and_ps (transientOn, clamp (drivePush, 0.0f, 1.0f));
+                    kp = _mm_add_ps (_mm_add_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), pushed)), _mm_mul_ps (all (4.0f), U)),
+                                     _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.35f), _mm_mul_ps (all (0.35f), U)), R)));
+                    b = _mm_add_ps (_mm_and_ps (staticOn, _mm_add_ps (all (0.025f), _mm_mul_ps (all (0.045f), U))),
+                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.01f), _mm_mul_ps (all (0.035f), U)), R)));
+                    kn = _mm_mul_ps (_mm_add_ps (all (1.0f), _mm_mul_ps (all (0.25f), U)), kp);
+                }
+                kp = select (_mm_cmplt_ps (kp, all (0.05f)), all (0.05f), kp);
+                kn = select (_mm_cmplt_ps (kn, all (0.05f)), all (0.05f), kn);
+                const __m128 a = _mm_add_ps (Q, b);
+                _mm_storeu_ps (carried[ch] + k, a);
+                _mm_storeu_ps (arguments[0][ch] + k, kp);
+                _mm_storeu_ps (arguments[1][ch] + k, kn);
+                _mm_storeu_ps (arguments[2][ch] + k, _mm_mul_ps (select (_mm_cmpge_ps (a, all (0.0f)), kp, kn), a));
+                _mm_storeu_ps (arguments[3][ch] + k, _mm_mul_ps (kp, b));
+            }
+#endif
+            for (; k < n; ++k)
+                stiffnessAndBias (ch, k);
+        }
+    }
+    else if constexpr (mode == tape)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
+        });
+        runMemory (recursion, constants.p1, &CurveState::firstMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = clipped[ch][k], v = recursion[ch][k];
+            const float u = Q + (0.12f + 0.35f * constants.U[k]) * (Q - v);
+            carried[ch][k] = Q - v;
+            arguments[0][ch][k] = u;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * u;
+        });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k)
+            {
+                arguments[0][ch][k] = constants.k[k] * (arguments[0][ch][k] + (0.025f + 0.12f * constants.U[k]) * recursion[ch][k]);
+            });
+        }
+        else
+        {
+            eachChannelInTurn ([&] (int ch, int k) { arguments[0][ch][k] = constants.k[k] * arguments[0][ch][k]; });
+        }
+    }
+    else if constexpr (mode == diode)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
+            const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
+            // As sidedDifference (Q + b, b).
+            const float a = Q + b;
+            clipped[ch][k] = Q;
+            carried[ch][k] = a;
+            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+            arguments[1][ch][k] = constants.k[k] * b;
+        });
+    }
+    else if constexpr (mode == iron)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
+            const float N = clampBothWays ((1.4f + 1.8f * U) * R, 0.0f, 1.0f);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * (Q + 0.25f * N);
+            arguments[1][ch][k] = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
+        });
+        if (tuning.memoryOn)
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::fill (recursion[ch], recursion[ch] + n, curveStates[ch][mode].secondMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float D = recursion[ch][k], C = arguments[1][ch][k];
+            carried[ch][k] = D;
+            arguments[0][ch][k] = (clipped[ch][k] + (0.08f + 0.18f * constants.U[k]) * D) * C;
+        });
+    }
+    else if constexpr (mode == exciter)
+    {
+        const float X = tuning.exciter;
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k);
+            clipped[ch][k] = Q;
+            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
+        });
+        runMemory (recursion, constants.p1, &CurveState::firstMemory);
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = clipped[ch][k];
+            const float emphasis = Q - recursion[ch][k];
+            carried[ch][k] = emphasis;
+            arguments[0][ch][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * constants.U[k]) * emphasis);
+        });
+    }
+    else if constexpr (mode == crush)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
+            const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
+                            + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
+            const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
+            const float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
+            clipped[ch][k] = Q;
+            carried[ch][k] = a;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * a;
+            // As sidedDifference (a, b): the bias term is ready now.
+            arguments[1][ch][k] = constants.k[k] * b;
+        });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k) { carried[ch][k] += (0.05f + 0.18f * constants.U[k]) * recursion[ch][k]; });
+        }
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float a = carried[ch][k];
+            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
+        });
+    }
+
+    // The tanh or atan of every argument, in place; one call when the rows are full and follow each other.
+    const auto transcendental = [] (float* values, int count)
+    {
+        if constexpr (mode == tape)
+            curve_batch::atan<Math> (values, values, count);
+        else
+            curve_batch::tanh<Math> (values, values, count);
+    };
+    if (n == kStageLength && numChannels == kMaxChannels)
+        transcendental (&arguments[0][0][0], numArguments * kMaxChannels * kStageLength);
+    else
+        for (auto& argument : arguments)
+            for (int ch = 0; ch < numChannels; ++ch)
+                transcendental (argument[ch], n);
+
+    // The combination.
+    if constexpr (mode == soft)
+    {
+        // The second tanh shapes the first one's result.
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float h = arguments[0][ch][k] / constants.nk[k];
+            carried[ch][k] = h;
+            arguments[0][ch][k] = (1.05f + 0.75f * constants.U[k]) * h;
+        });
+        for (int ch = 0; ch < numChannels; ++ch)
+            curve_batch::tanh<Math> (arguments[0][ch], arguments[0][ch], n);
+        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = 0.25f * arguments[0][ch][k] + 0.75f * carried[ch][k]; });
+    }
+    else if constexpr (mode == tube || mode == fet)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float np = atLeast (arguments[0][ch][k], 0.05f);
+            const float nn = atLeast (arguments[1][ch][k], 0.05f);
+            const float s = arguments[2][ch][k] / (carried[ch][k] >= 0.0f ? np : nn);
+            stage.shaped[ch][k] = s - arguments[3][ch][k] / np;
+        });
+    }
+    else if constexpr (mode == tape)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float t = arguments[0][ch][k] / constants.nk[k];
+            arguments[0][ch][k] = t;
+            recursion[ch][k] = (1.0f - constants.ls[k]) * t;
+        });
+        // The slew memory holds the shaped value itself.
+        const float (*shapedValues)[kStageLength] = arguments[0];
+        if (tuning.slewOn)
+        {
+            runMemory (recursion, constants.ls, &CurveState::slewMemory);
+            shapedValues = recursion;
+        }
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            stage.shaped[ch][k] = clampBothWays (shapedValues[ch][k] - (0.05f + 0.12f * constants.U[k]) * carried[ch][k], -1.0f, 1.0f);
+        });
+    }
+    else if constexpr (mode == diode || mode == crush)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float U = constants.U[k];
+            const float s = arguments[0][ch][k] / (carried[ch][k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
+            const float c = s - arguments[1][ch][k] / constants.nk[k];
+            const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
+            stage.shaped[ch][k] = (1.0f - mix) * c + mix * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
+        });
+    }
+    else if constexpr (mode == iron)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float U = constants.U[k], D = carried[ch][k];
+            float B = arguments[0][ch][k] / atLeast (arguments[1][ch][k], 0.05f);
+            B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
+            stage.shaped[ch][k] = clampBothWays (B, -1.0f, 1.0f);
+        });
+    }
+    else if constexpr (mode == console)
+    {
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float U = constants.U[k];
+            const float c = arguments[0][ch][k] / constants.nk[k];
+            const float M = tuning.transientOn
+                                ? clampBothWays ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
+                                : 0.0f;
+            const float L = clampBothWays (0.42f + 0.28f * U + 0.18f * M, 0.0f, 1.0f);
+            const float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
+            carried[ch][k] = G;
+            recursion[ch][k] = (1.0f - constants.p2[k]) * G;
+        });
+        if (tuning.memoryOn)
+        {
+            runMemory (recursion, constants.p2, &CurveState::secondMemory);
+            eachChannelInTurn ([&] (int ch, int k)
+            {
+                const float G = carried[ch][k];
+                carried[ch][k] = G + (1.0f - std::abs (G)) * (0.012f + 0.045f * constants.U[k]) * recursion[ch][k];
+            });
+        }
+        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = clampBothWays (carried[ch][k], -1.0f, 1.0f); });
+    }
+    else if constexpr (mode == exciter)
+    {
+        const float X = tuning.exciter;
+        eachChannelInTurn ([&] (int ch, int k)
+        {
+            const float emphasis = carried[ch][k];
+            stage.shaped[ch][k] = clampBothWays (arguments[0][ch][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * emphasis,
+                                                 -1.0f, 1.0f);
+        });
+    }
+
+}
+
 // Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to
 // overlap many samples. The mode is a compile-time constant here, so each curve gets its own loops;
 // "Hard" has no curve to speak of and keeps one loop.
@@ -847,9 +1334,13 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
             });
             return;
         }
+        forEachSample (curveStep);
+    }
+    else
+    {
+        shapeCurveSpan<Math, mode> (run, span, perSample, previousDrive);
     }
 
-    forEachSample (curveStep);
     if (! (run.stereo && colourPassStereo<mode> (run, span, perSample)))
         forEachSample (colourStep);
 }

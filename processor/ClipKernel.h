@@ -130,6 +130,9 @@ private:
     void detectorPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
                              const float* right, bool dualMono) noexcept;
     template <class Math, int mode>
+    void shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                         float& previousDrive) noexcept;
+    template <class Math, int mode>
     void shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                         float& previousDrive) noexcept;
     void finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left, float* right,

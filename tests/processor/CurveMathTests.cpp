@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
 
 namespace
 {
@@ -124,4 +130,59 @@ TEST (CurveMath, ZerosInfinitiesAndNanBehaveLikeTheLibrary)
     EXPECT_EQ (curve_math::atan (-inf), std::atan (-inf));
     EXPECT_TRUE (std::isnan (curve_math::tanh (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (curve_math::atan (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The kernel computes the curves' tanh and atan over whole spans; each must be the one-value form to
+// the bit, for the hostile values as for the ordinary ones, and whether or not denormals are flushed.
+TEST (CurveMath, BatchedFormsGiveTheSameBitsAsTheOneValueForms)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values { 0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::quiet_NaN(), fromBits (0x7fa00001u) /* signalling NaN */,
+                                fromBits (0xffc12345u), std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                fromBits (0x007fffffu), -std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                                -std::numeric_limits<float>::max(), 1.0e30f, -1.0e30f };
+    for (const float centre : { 1.0f, 9.1f })
+        for (float x = centre, below = centre; x < centre + 1.0e-5f; x = std::nextafter (x, inf), below = std::nextafter (below, -inf))
+            for (const float v : { x, -x, below, -below })
+                values.push_back (v);
+    sweep (0.0f, std::numeric_limits<float>::min(), 40961, [&] (float x) { values.push_back (x); });
+    sweep (std::numeric_limits<float>::min(), 200.0f, 9973, [&] (float x) { values.push_back (x); });
+    sweep (200.0f, std::numeric_limits<float>::max(), 655373, [&] (float x) { values.push_back (x); });
+
+    struct Function { const char* name; void (*batch) (const float*, float*, int, curve_batch::Width); float (*single) (float); };
+    const Function functions[] { { "tanh", curve_batch::fastTanh, curve_math::tanh }, { "atan", curve_batch::fastAtan, curve_math::atan } };
+    struct Width { const char* name; curve_batch::Width width; };
+    std::vector<Width> widths;
+    for (const Width width : { Width { "single", curve_batch::Width::single }, Width { "SSE2", curve_batch::Width::sse2 },
+                               Width { "AVX2", curve_batch::Width::avx2 } })
+        if (curve_batch::isAvailable (width.width))
+            widths.push_back (width);
+    std::printf ("[ batched ] widths on this processor:");
+    for (const auto& width : widths)
+        std::printf (" %s", width.name);
+    std::printf ("\n");
+
+    for (const bool flushDenormals : { false, true })
+    {
+        std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+        if (flushDenormals)
+            noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+        for (const auto& width : widths)
+            for (const auto& function : functions)
+                // Every start and length modulo the register width, so that the single-value tail is covered too.
+                for (int start = 0; start < 8; ++start)
+                    for (const int length : { 1, 2, 3, 5, 7, 9, 15, (int) values.size() - start })
+                    {
+                        std::vector<float> batched (values.begin() + start, values.begin() + start + length);
+                        function.batch (batched.data(), batched.data(), length, width.width);
+                        for (int i = 0; i < length; ++i)
+                        {
+                            const float x = values[(size_t) (start + i)];
+                            ASSERT_EQ (toBits (batched[(size_t) i]), toBits (function.single (x)))
+                                << function.name << " " << width.name << " (" << x << ", bits " << std::hex << toBits (x) << std::dec << ")"
+                                << (flushDenormals ? " with denormals flushed" : "");
+                        }
+                    }
+    }
 }
