@@ -12,8 +12,12 @@
 #include "bench/BenchSignals.h"
 #include "processor/CeilingLimiter.h"
 #include "processor/ClipKernel.h"
+#include "processor/DcWatchdog.h"
+#include "processor/EngineParameters.h"
 #include "processor/FixedDelayRing.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SafeLimiter.h"
+#include "processor/StereoStage.h"
 #include "processor/StereoOversampler.h"
 
 #include <algorithm>
@@ -244,6 +248,64 @@ static void Stage_CeilingLimiter (benchmark::State& state)
     }, kBlock);
 }
 BENCHMARK (Stage_CeilingLimiter)->Iterations (1);
+
+// The pre-clip stage at its defaults: input gain, the matrix at full weight and the four output
+// filters, which run while switched off so that switching them on finds their state current.
+static void Stage_StereoStage (benchmark::State& state)
+{
+    const auto signal = programme (kBlock);
+    juce::AudioBuffer<float> work (2, kBlock);
+    EngineParameters parameters;
+    parameters.prepare (kRate, EngineParameterValues {}, kBlock);
+    parameters.expandControls (kBlock, true);
+    StereoStage stage;
+    stage.prepare (kRate, kBlock, 0.0f, 20000.0f);
+    juce::ScopedNoDenormals noDenormals;
+
+    measureAgainstReference (state, [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, signal, ch, 0, kBlock);
+        stage.runPreClipStage (work.getWritePointer (0), work.getWritePointer (1), kBlock, parameters.getControls());
+        benchmark::ClobberMemory();
+    }, kBlock);
+}
+BENCHMARK (Stage_StereoStage)->Iterations (1);
+
+// The safe limiter ("Safe") on a programme that keeps it working.
+static void Stage_SafeLimiter (benchmark::State& state)
+{
+    const auto signal = programme (kBlock);
+    juce::AudioBuffer<float> work (2, kBlock);
+    SafeLimiter limiter;
+    limiter.prepare (kRate, 1);
+    juce::ScopedNoDenormals noDenormals;
+
+    measureAgainstReference (state, [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, signal, ch, 0, kBlock);
+        limiter.process (work.getWritePointer (0), work.getWritePointer (1), kBlock);
+        benchmark::ClobberMemory();
+    }, kBlock);
+}
+BENCHMARK (Stage_SafeLimiter)->Iterations (1);
+
+// The DC watchdog on a stereo programme and its dry input (it never fires here).
+static void Stage_DcWatchdog (benchmark::State& state)
+{
+    const auto signal = programme (kBlock + 7);
+    DcWatchdog watchdog;
+    const float* processed[] = { signal.getReadPointer (0), signal.getReadPointer (1) };
+    const float* dry[] = { signal.getReadPointer (0, 7), signal.getReadPointer (1, 7) };
+
+    measureAgainstReference (state, [&]
+    {
+        benchmark::DoNotOptimize (watchdog.process (processed, dry, 2, kBlock, kRate));
+        benchmark::ClobberMemory();
+    }, kBlock);
+}
+BENCHMARK (Stage_DcWatchdog)->Iterations (1);
 
 // The true-peak estimator alone, both channels, in the runs the limiter gives it.
 static void Stage_TruePeakEstimator (benchmark::State& state)

@@ -50,6 +50,11 @@ if(NOT MSVC)
     set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/processor/CurveBatch.cpp" APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 endif()
 
+# Files with a run-time choice of vector width: no contraction into fused multiply-adds, so every
+# path rounds each product and sum the same way and the output does not depend on the processor.
+set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/processor/CeilingLimiter.cpp"
+    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+
 target_include_directories(Trovanello PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
 target_compile_definitions(Trovanello PUBLIC ${TROVANELLO_JUCE_DEFINITIONS})

@@ -4,12 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TROVANELLO_TRUE_PEAK_SSE2 1
 #else
  #define TROVANELLO_TRUE_PEAK_SSE2 0
+#endif
+
+// The interpolation filters have a wider form for processors with AVX2, chosen when the program
+// runs; the build itself stays for any x86-64. This file is compiled without contraction into
+// fused multiply-adds, so both forms round every product and every sum as the scalar form does.
+#if TROVANELLO_TRUE_PEAK_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define TROVANELLO_TRUE_PEAK_AVX2 1
+#else
+ #define TROVANELLO_TRUE_PEAK_AVX2 0
 #endif
 
 namespace
@@ -34,6 +46,48 @@ double besselI0 (double x) noexcept
     return sum;
 }
 
+#if TROVANELLO_TRUE_PEAK_AVX2
+bool cpuHasAvx2() noexcept
+{
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+    return hasAvx2;
+}
+
+// The three phase filters for positions 0, 16, 32 ... below n, sixteen at a time: each position's
+// sum takes its taps in order from zero, so every lane equals the scalar sum. Returns the first
+// position it left.
+__attribute__ ((target ("avx2"))) int interpolateEightWide (const float* x, const TruePeakPhases& phases,
+                                                           float* const out[3], int n) noexcept
+{
+    int j = 0;
+    for (; j + 16 <= n; j += 16)
+    {
+        __m256 u1a = _mm256_setzero_ps(), u2a = _mm256_setzero_ps(), u3a = _mm256_setzero_ps();
+        __m256 u1b = _mm256_setzero_ps(), u2b = _mm256_setzero_ps(), u3b = _mm256_setzero_ps();
+        for (int k = 0; k < TruePeakPhases::kTaps; ++k)
+        {
+            const __m256 pa = _mm256_loadu_ps (x + j + k), pb = _mm256_loadu_ps (x + j + 8 + k);
+            const __m256 c1 = _mm256_broadcast_ss (&phases.coefficients[0][(size_t) k]);
+            const __m256 c2 = _mm256_broadcast_ss (&phases.coefficients[1][(size_t) k]);
+            const __m256 c3 = _mm256_broadcast_ss (&phases.coefficients[2][(size_t) k]);
+            u1a = _mm256_add_ps (u1a, _mm256_mul_ps (pa, c1));
+            u2a = _mm256_add_ps (u2a, _mm256_mul_ps (pa, c2));
+            u3a = _mm256_add_ps (u3a, _mm256_mul_ps (pa, c3));
+            u1b = _mm256_add_ps (u1b, _mm256_mul_ps (pb, c1));
+            u2b = _mm256_add_ps (u2b, _mm256_mul_ps (pb, c2));
+            u3b = _mm256_add_ps (u3b, _mm256_mul_ps (pb, c3));
+        }
+        _mm256_storeu_ps (out[0] + j, u1a);
+        _mm256_storeu_ps (out[1] + j, u2a);
+        _mm256_storeu_ps (out[2] + j, u3a);
+        _mm256_storeu_ps (out[0] + j + 8, u1b);
+        _mm256_storeu_ps (out[1] + j + 8, u2b);
+        _mm256_storeu_ps (out[2] + j + 8, u3b);
+    }
+    return j;
+}
+#endif
+
 // Peak of the parabola through three equally spaced points.
 float vertex (float y0, float y1, float y2) noexcept
 {
@@ -41,12 +95,62 @@ float vertex (float y0, float y1, float y2) noexcept
     return std::abs (y1 - d * d / (8.0f * (y0 - 2.0f * y1 + y2)));
 }
 
+#if TROVANELLO_TRUE_PEAK_SSE2
+// The four-lane forms of the helpers above, each with the scalar's operations in its order.
+// std::max (x, y) is (x < y ? y : x), which is _mm_max_ps (y, x) for every input, NaN included.
+inline __m128 magnitude4 (__m128 v) noexcept
+{
+    return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+}
+
+// y0 - 2 y1 + y2, evaluated left to right as the scalar does.
+inline __m128 curvature4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    return _mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.0f), y1)), y2);
+}
+
+// y1 (y0 - 2 y1 + y2) < 0: the middle point is a local extreme in magnitude.
+inline __m128 bends4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    return _mm_cmplt_ps (_mm_mul_ps (y1, curvature4 (y0, y1, y2)), _mm_setzero_ps());
+}
+
+inline __m128 vertex4 (__m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    const auto d = _mm_sub_ps (y0, y2);
+    const auto q = _mm_div_ps (_mm_mul_ps (d, d), _mm_mul_ps (_mm_set1_ps (8.0f), curvature4 (y0, y1, y2)));
+    return magnitude4 (_mm_sub_ps (y1, q));
+}
+
+// where ? std::max (m, vertex (y0, y1, y2)) : m.
+inline __m128 maxWhere (__m128 where, __m128 m, __m128 y0, __m128 y1, __m128 y2) noexcept
+{
+    const auto raised = _mm_max_ps (vertex4 (y0, y1, y2), m);
+    return _mm_or_ps (_mm_and_ps (where, raised), _mm_andnot_ps (where, m));
+}
+#endif
+
+// std::nextafter (x, 0.0f) without the library call: one step down in magnitude is one less in
+// the bit pattern; zero gives +0 and NaN stays NaN, as nextafter gives.
+inline float nextTowardZero (float x) noexcept
+{
+    if (! (x != 0.0f))
+        return 0.0f;
+    if (x != x)
+        return x;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    --bits;
+    std::memcpy (&x, &bits, sizeof (bits));
+    return x;
+}
+
 float gainForPeak (float estimate, float ceiling) noexcept
 {
     if (estimate <= ceiling)
         return 1.0f;
 
-    return std::nextafter (ceiling / estimate, 0.0f);
+    return nextTowardZero (ceiling / estimate);
 }
 
 float reductionDb (float smallestGain) noexcept
@@ -114,8 +218,39 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
     // The three phase filters for output j read the 24 inputs from history[j] on, oldest first, and
     // add their products in tap order from zero; the vector form keeps that order in every lane.
     const float* const x = history.data();
+    float* const out[3] = { interpolated[0].data(), interpolated[1].data(), interpolated[2].data() };
     int j = 0;
+#if TROVANELLO_TRUE_PEAK_AVX2
+    if (cpuHasAvx2())
+        j = interpolateEightWide (x, phases, out, n);
+#endif
 #if TROVANELLO_TRUE_PEAK_SSE2
+    // Eight positions at a time: six independent sums keep the adders busy while each sum waits on
+    // its previous tap.
+    for (; j + 8 <= n; j += 8)
+    {
+        __m128 u1a = _mm_setzero_ps(), u2a = _mm_setzero_ps(), u3a = _mm_setzero_ps();
+        __m128 u1b = _mm_setzero_ps(), u2b = _mm_setzero_ps(), u3b = _mm_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+        {
+            const __m128 pa = _mm_loadu_ps (x + j + k), pb = _mm_loadu_ps (x + j + 4 + k);
+            const __m128 c1 = _mm_set1_ps (phases.coefficients[0][(size_t) k]);
+            const __m128 c2 = _mm_set1_ps (phases.coefficients[1][(size_t) k]);
+            const __m128 c3 = _mm_set1_ps (phases.coefficients[2][(size_t) k]);
+            u1a = _mm_add_ps (u1a, _mm_mul_ps (pa, c1));
+            u2a = _mm_add_ps (u2a, _mm_mul_ps (pa, c2));
+            u3a = _mm_add_ps (u3a, _mm_mul_ps (pa, c3));
+            u1b = _mm_add_ps (u1b, _mm_mul_ps (pb, c1));
+            u2b = _mm_add_ps (u2b, _mm_mul_ps (pb, c2));
+            u3b = _mm_add_ps (u3b, _mm_mul_ps (pb, c3));
+        }
+        _mm_store_ps (out[0] + j, u1a);
+        _mm_store_ps (out[1] + j, u2a);
+        _mm_store_ps (out[2] + j, u3a);
+        _mm_store_ps (out[0] + j + 4, u1b);
+        _mm_store_ps (out[1] + j + 4, u2b);
+        _mm_store_ps (out[2] + j + 4, u3b);
+    }
     for (; j + 4 <= n; j += 4)
     {
         __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
@@ -146,7 +281,42 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
         interpolated[2][(size_t) j] = u3;
     }
 
-    for (j = 0; j < n; ++j)
+    j = 0;
+#if TROVANELLO_TRUE_PEAK_SSE2
+    // The peak search is free of recursion (each output reads its own and the previous position's
+    // values), so it runs four outputs at a time; every branch of the scalar form becomes a mask
+    // that selects between the same values the branch would have produced.
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto u1 = _mm_load_ps (interpolated[0].data() + j);
+        const auto u2 = _mm_load_ps (interpolated[1].data() + j);
+        const auto u3 = _mm_load_ps (interpolated[2].data() + j);
+        const auto b = _mm_loadu_ps (x + j + 11);
+        const auto c = _mm_loadu_ps (x + j + 12);
+        // The previous output's three-quarter position: u3 one lane later, the last block's in lane 0.
+        const auto a = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u3), 4)),
+                                    _mm_set_ss (j == 0 ? previousThreeQuarter : interpolated[2][(size_t) j - 1]));
+
+        const auto absA = magnitude4 (a), absB = magnitude4 (b), absC = magnitude4 (c);
+        const auto abs1 = magnitude4 (u1), abs2 = magnitude4 (u2), abs3 = magnitude4 (u3);
+
+        auto e = absB;
+        e = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (absB, absA), _mm_cmpge_ps (absB, abs1)), bends4 (a, b, u1)), e, a, b, u1);
+        auto m1 = _mm_max_ps (e, abs1);
+        m1 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (absB, abs1), _mm_cmple_ps (abs2, abs1)), bends4 (b, u1, u2)), m1, b, u1, u2);
+        auto m2 = _mm_max_ps (m1, abs2);
+        m2 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (abs2, abs1), _mm_cmpge_ps (abs2, abs3)), bends4 (u1, u2, u3)), m2, u1, u2, u3);
+        auto m3 = _mm_max_ps (m2, abs3);
+        m3 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (abs2, abs3), _mm_cmpge_ps (abs3, absC)), bends4 (u2, u3, c)), m3, u2, u3, c);
+
+        const auto previous = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (m3), 4)), _mm_set_ss (previousEstimate));
+        _mm_storeu_ps (estimates + j, _mm_max_ps (m3, previous));
+        previousEstimate = _mm_cvtss_f32 (_mm_shuffle_ps (m3, m3, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+    if (j > 0)
+        previousThreeQuarter = interpolated[2][(size_t) j - 1];
+#endif
+    for (; j < n; ++j)
     {
         const auto u1 = interpolated[0][(size_t) j], u2 = interpolated[1][(size_t) j], u3 = interpolated[2][(size_t) j];
         const auto a = previousThreeQuarter;
@@ -268,30 +438,73 @@ CeilingGainReduction CeilingLimiter::process (float* left, float* right, int num
         if (stereo)
             estimator[1].processBlock (matrixed[1].data(), estimates[1].data(), length, phases);
 
+        // The target gains: each estimate lags its input by 12 samples and is held against the
+        // ceiling that lagged with it, which for the first 12 of the run is still in the ring.
         for (int j = 0; j < length; ++j)
         {
-            // The estimate lags the input by 12 samples; use the ceiling that lagged with it.
-            const auto delayedCeiling = delayRing[(size_t) ceilingTapIndex].ceiling;
-
+            const auto delayedCeiling = j < 12 ? delayRing[(size_t) (ceilingTapIndex + j) % (size_t) n].ceiling
+                                               : inputs.ceiling[start + j - 12];
             const auto gainLeft = gainForPeak (estimates[0][(size_t) j], delayedCeiling);
-            auto a = gainWindow[0].process (gainLeft, releaseCoefficient);
+            const auto gainRight = stereo ? gainForPeak (estimates[1][(size_t) j], delayedCeiling) : 1.0f;
+            targetGains[0][(size_t) j] = gainLeft;
+            targetGains[1][(size_t) j] = gainRight;
+            targetGains[2][(size_t) j] = std::min (gainLeft, gainRight);
+        }
+
+        // The recursive part: the three windows, and the look-ahead ring.
+        for (int j = 0; j < length; ++j)
+        {
+            windowSums[0][(size_t) j] = gainWindow[0].advance (targetGains[0][(size_t) j], releaseCoefficient);
+            if (stereo)
+            {
+                windowSums[1][(size_t) j] = gainWindow[1].advance (targetGains[1][(size_t) j], releaseCoefficient);
+                windowSums[2][(size_t) j] = gainWindow[2].advance (targetGains[2][(size_t) j], releaseCoefficient);
+            }
+
+            delayed[(size_t) j] = delayRing[(size_t) writeIndex];
+            delayRing[(size_t) writeIndex] = { matrixed[0][(size_t) j], matrixed[1][(size_t) j], inputs.ceiling[start + j],
+                                               inputs.output[start + j], inputs.dualMono };
+            writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
+        }
+        ceilingTapIndex = (ceilingTapIndex + length) % n;
+
+        // The windows' gains from their sums, a division each, over the run at once (the targets'
+        // buffers are free again).
+        for (int w = 0; w < (stereo ? 3 : 1); ++w)
+        {
+            const auto& window = gainWindow[(size_t) w];
+            const auto* sums = windowSums[w].data();
+            auto* gains = targetGains[w].data();
+            int j = 0;
+#if TROVANELLO_TRUE_PEAK_SSE2
+            // Two at a time: clamp (v, 0, 1) is min (1, max (0, v)) in this operand order, NaN included.
+            const auto divisor = _mm_set1_pd (window.getWindowLength());
+            for (; j + 2 <= length; j += 2)
+            {
+                const auto v = _mm_div_pd (_mm_load_pd (sums + j), divisor);
+                const auto g = _mm_cvtpd_ps (_mm_min_pd (_mm_set1_pd (1.0), _mm_max_pd (_mm_setzero_pd(), v)));
+                _mm_storel_pi (reinterpret_cast<__m64*> (gains + j), g);
+            }
+#endif
+            for (; j < length; ++j)
+                gains[j] = window.gainFromSum (sums[j]);
+        }
+
+        // The gains applied to the delayed samples.
+        for (int j = 0; j < length; ++j)
+        {
+            const auto& d = delayed[(size_t) j];
+            auto a = targetGains[0][(size_t) j];
             auto b = 1.0f;
 
             if (stereo)
             {
-                const auto gainRight = gainForPeak (estimates[1][(size_t) j], delayedCeiling);
-                b = gainWindow[1].process (gainRight, releaseCoefficient);
-                const auto linked = gainWindow[2].process (std::min (gainLeft, gainRight), releaseCoefficient);
+                b = targetGains[1][(size_t) j];
+                const auto linked = targetGains[2][(size_t) j];
 
-                if (! delayRing[(size_t) writeIndex].dualMono)
+                if (! d.dualMono)
                     a = b = linked;
             }
-
-            const auto d = delayRing[(size_t) writeIndex];
-            delayRing[(size_t) writeIndex] = { matrixed[0][(size_t) j], matrixed[1][(size_t) j], inputs.ceiling[start + j],
-                                               inputs.output[start + j], inputs.dualMono };
-            writeIndex = writeIndex + 1 == n ? 0 : writeIndex + 1;
-            ceilingTapIndex = ceilingTapIndex + 1 == n ? 0 : ceilingTapIndex + 1;
 
             auto yl = d.left * a;
             auto yr = d.right * b;

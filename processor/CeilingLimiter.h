@@ -59,6 +59,22 @@ public:
         if (capacity == 0)
             return 1.0f;
 
+        return gainFromSum (advance (targetGain, releaseCoefficient));
+    }
+
+    double getWindowLength() const noexcept { return (double) window; }
+
+    // The window's gain from the running sum advance() returns.
+    float gainFromSum (double sum) const noexcept { return (float) std::clamp (sum / (double) window, 0.0, 1.0); }
+
+    // One step of the recursive part: the minimum, the held gain and the running sum of the average
+    // (the division that turns the sum into the gain can run later, over a whole run, in gainFromSum).
+    // A window that was never prepared keeps a sum of exactly its length, a gain of 1.
+    double advance (float targetGain, float releaseCoefficient) noexcept
+    {
+        if (capacity == 0)
+            return (double) window;
+
         // Oldest entries that left the window go first, then every entry the new gain undercuts.
         while (queueSize > 0 && sampleCounter - queue[(size_t) queueHead].sampleNumber >= window)
         {
@@ -79,7 +95,7 @@ public:
         average[(size_t) averageIndex] = heldGain;
         averageIndex = averageIndex + 1 == window ? 0 : averageIndex + 1;
 
-        return (float) std::clamp (averageSum / (double) window, 0.0, 1.0);
+        return averageSum;
     }
 
 private:
@@ -162,7 +178,12 @@ private:
     std::vector<LookaheadEntry> delayRing;
     int writeIndex = 0;
     int ceilingTapIndex = 0;   // the entry 12 samples behind the newest, whose ceiling the estimate lags with
-    alignas (16) std::array<float, TruePeakEstimator::kMaxBlock> matrixed[2] {}, estimates[2] {};
+    // One run of the estimator's block length, passed between the steps of process().
+    static constexpr int kRun = TruePeakEstimator::kMaxBlock;
+    alignas (16) std::array<float, kRun> matrixed[2] {}, estimates[2] {};
+    alignas (16) std::array<float, kRun> targetGains[3] {};    // left, right, linked
+    alignas (16) std::array<double, kRun> windowSums[3] {};
+    std::array<LookaheadEntry, kRun> delayed {};
     int lookahead = 13;
     float releaseCoefficient = 0.0f;
 };

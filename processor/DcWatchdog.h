@@ -36,6 +36,11 @@ public:
 
 private:
     void updateCoefficients (double sampleRate) noexcept;
+    // One channel at a time, skipping non-finite samples: mono, and blocks holding a non-finite value.
+    int processPerChannel (const float* const* processed, const float* const* dry, int channels, int numSamples) noexcept;
+    // Both channels' twelve detectors in three registers; the same operations in the same order as
+    // processPerChannel, so the result is identical. Every sample must be finite.
+    int processStereoFinite (const float* const* processed, const float* const* dry, int numSamples) noexcept;
 
     std::array<DcWatchdogState, 2> dcWatchdog {};
     double coefficientRate = -1.0;

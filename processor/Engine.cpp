@@ -1,5 +1,6 @@
 #include "processor/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -252,12 +253,27 @@ void Engine::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
 bool Engine::sanitiseInputAndKeepDry (juce::AudioBuffer<float>& chunk) noexcept
 {
-    const bool repaired = sanitise (chunk);
-    if (repaired)
-        dcWatchdog.clear();
+    // One pass: the repaired input goes to the chunk and to the dry copy together.
+    bool repaired = false;
+    const auto n = chunk.getNumSamples();
 
     for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
-        dryBuffer.copyFrom (ch, 0, chunk, ch, 0, chunk.getNumSamples());
+    {
+        auto* data = chunk.getWritePointer (ch);
+        auto* dry = dryBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const bool usable = isUsableSample (data[i]);
+            const auto x = usable ? data[i] : 0.0f;
+            data[i] = x;
+            dry[i] = x;
+            repaired |= ! usable;
+        }
+    }
+
+    if (repaired)
+        dcWatchdog.clear();
 
     return repaired;
 }
@@ -460,8 +476,7 @@ void Engine::applyDelta (juce::AudioBuffer<float>& chunk, bool deltaListen, int 
                 for (int i = 0; i < n; ++i)
                     data[i] -= weight * line.process (dry[i]);
             else
-                for (int i = 0; i < n; ++i)
-                    line.process (dry[i]);
+                line.push (dry, n);
         }
         return;
     }
@@ -511,14 +526,15 @@ bool Engine::mixBypassAndSwitchFade (juce::AudioBuffer<float>& chunk, int delay)
                 const auto* dry = dryBuffer.getReadPointer (ch);
 
                 if (wet <= 1.0e-6f)
-                    for (int i = 0; i < n; ++i)
-                        data[i] = line.process (dry[i]);
+                {
+                    std::copy (dry, dry + n, data);
+                    line.process (data, n);
+                }
                 else if (wet < 0.999999f)
                     for (int i = 0; i < n; ++i)
                         data[i] = (1.0f - wet) * line.process (dry[i]) + wet * data[i];
                 else
-                    for (int i = 0; i < n; ++i)
-                        line.process (dry[i]);
+                    line.push (dry, n);
             }
 
             for (int i = 0; i < n; ++i)

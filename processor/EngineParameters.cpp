@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -72,6 +73,8 @@ void PerSampleControls::resize (int numSamples)
     for (auto* buffer : { &ceiling, &drive, &autoGain, &msPost, &mid, &side, &output,
                           &input, &highPassOn, &lowPassOn, &highPassHz, &lowPassHz })
         buffer->assign (size, 0.0f);
+    for (auto& h : held)
+        h = {};
 }
 
 void PerSampleControls::release()
@@ -82,6 +85,8 @@ void PerSampleControls::release()
         buffer->clear();
         buffer->shrink_to_fit();
     }
+    for (auto& h : held)
+        h = {};
 }
 
 void EngineParameters::prepare (double sampleRate, const EngineParameterValues& values, int maximumBlockSize)
@@ -135,24 +140,42 @@ void EngineParameters::release()
 
 namespace
 {
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// Fills the first n entries with a value, unless they already hold it (the usual chunk, where
+// nothing moves).
+void fillHeld (float* destination, int n, float value, PerSampleControls::HeldFill& held) noexcept
+{
+    if (held.length >= n && sameBits (held.value, value))
+        return;
+
+    std::fill (destination, destination + n, value);
+    held = { value, n };
+}
+
 // Steps a smoother n times into a buffer; one that holds still fills it with its value, which
 // is what each step would return.
 template <typename Map>
-void expand (juce::SmoothedValue<float>& smoother, float* destination, int n, Map&& map) noexcept
+void expand (juce::SmoothedValue<float>& smoother, float* destination, int n, PerSampleControls::HeldFill& held,
+             Map&& map) noexcept
 {
     if (! smoother.isSmoothing())
     {
-        std::fill (destination, destination + n, map (smoother.getTargetValue()));
+        fillHeld (destination, n, map (smoother.getTargetValue()), held);
         return;
     }
 
+    held = {};
     for (int j = 0; j < n; ++j)
         destination[j] = map (smoother.getNextValue());
 }
 
-void expand (juce::SmoothedValue<float>& smoother, float* destination, int n) noexcept
+void expand (juce::SmoothedValue<float>& smoother, float* destination, int n, PerSampleControls::HeldFill& held) noexcept
 {
-    expand (smoother, destination, n, [] (float x) { return x; });
+    expand (smoother, destination, n, held, [] (float x) { return x; });
 }
 } // namespace
 
@@ -165,20 +188,22 @@ void EngineParameters::expandControls (int numSamples, bool stereo) noexcept
     c.highPassMoves = hpfFrequencySmoother.isSmoothing();
     c.lowPassMoves = lpfFrequencySmoother.isSmoothing();
     if (n > 0 && ! c.highPassMoves)
-        c.highPassHz[0] = hpfFrequencySmoother.getCurrentValue();
+        fillHeld (c.highPassHz.data(), 1, hpfFrequencySmoother.getCurrentValue(), c.held[PerSampleControls::heldHighPassHz]);
     if (n > 0 && ! c.lowPassMoves)
-        c.lowPassHz[0] = lpfFrequencySmoother.getCurrentValue();
+        fillHeld (c.lowPassHz.data(), 1, lpfFrequencySmoother.getCurrentValue(), c.held[PerSampleControls::heldLowPassHz]);
     if (n <= 0)
         return;
 
+    using H = PerSampleControls;
+
     // Each smoother is independent of the others, so they run one after another.
-    expand (inputGainSmoother, c.input.data(), n);
+    expand (inputGainSmoother, c.input.data(), n, c.held[H::heldInput]);
 
     if (stereo)
     {
-        expand (msPostSmoother, c.msPost.data(), n);
-        expand (midGainSmoother, c.mid.data(), n);
-        expand (sideGainSmoother, c.side.data(), n);
+        expand (msPostSmoother, c.msPost.data(), n, c.held[H::heldMsPost]);
+        expand (midGainSmoother, c.mid.data(), n, c.held[H::heldMid]);
+        expand (sideGainSmoother, c.side.data(), n, c.held[H::heldSide]);
     }
     else
     {
@@ -187,19 +212,19 @@ void EngineParameters::expandControls (int numSamples, bool stereo) noexcept
         for (auto* unheard : { &midGainSmoother, &sideGainSmoother })
             for (int j = 0; j < n && unheard->isSmoothing(); ++j)
                 unheard->getNextValue();
-        std::fill_n (c.msPost.data(), n, 0.0f);
-        std::fill_n (c.mid.data(), n, 1.0f);
-        std::fill_n (c.side.data(), n, 1.0f);
+        fillHeld (c.msPost.data(), n, 0.0f, c.held[H::heldMsPost]);
+        fillHeld (c.mid.data(), n, 1.0f, c.held[H::heldMid]);
+        fillHeld (c.side.data(), n, 1.0f, c.held[H::heldSide]);
     }
 
-    expand (hpfEnableSmoother, c.highPassOn.data(), n);
-    expand (lpfEnableSmoother, c.lowPassOn.data(), n);
+    expand (hpfEnableSmoother, c.highPassOn.data(), n, c.held[H::heldHighPassOn]);
+    expand (lpfEnableSmoother, c.lowPassOn.data(), n, c.held[H::heldLowPassOn]);
     if (c.highPassMoves)
-        expand (hpfFrequencySmoother, c.highPassHz.data(), n);
+        expand (hpfFrequencySmoother, c.highPassHz.data(), n, c.held[H::heldHighPassHz]);
     if (c.lowPassMoves)
-        expand (lpfFrequencySmoother, c.lowPassHz.data(), n);
+        expand (lpfFrequencySmoother, c.lowPassHz.data(), n, c.held[H::heldLowPassHz]);
 
-    expand (ceilingGainSmoother, c.ceiling.data(), n, [] (float x) { return std::max (x, 1.0e-7f); });
-    expand (driveSmoother, c.drive.data(), n);
-    expand (outputGainSmoother, c.output.data(), n);
+    expand (ceilingGainSmoother, c.ceiling.data(), n, c.held[H::heldCeiling], [] (float x) { return std::max (x, 1.0e-7f); });
+    expand (driveSmoother, c.drive.data(), n, c.held[H::heldDrive]);
+    expand (outputGainSmoother, c.output.data(), n, c.held[H::heldOutput]);
 }

@@ -37,6 +37,17 @@ struct PerSampleControls
     std::vector<float> input, highPassOn, lowPassOn, highPassHz, lowPassHz;
     bool highPassMoves = false, lowPassMoves = false;
 
+    // What a buffer was last filled with whole (a smoother at rest): a refill with the same value
+    // over no more samples changes nothing and is left out. Length 0: nothing known.
+    struct HeldFill
+    {
+        float value = 0.0f;
+        int length = 0;
+    };
+    enum HeldBuffer { heldCeiling, heldDrive, heldMsPost, heldMid, heldSide, heldOutput, heldInput, heldHighPassOn,
+                      heldLowPassOn, heldHighPassHz, heldLowPassHz, numHeldBuffers };
+    HeldFill held[numHeldBuffers] {};
+
     // Message thread, in preparation: every buffer holds numSamples zeros.
     void resize (int numSamples);
     void release();

@@ -42,16 +42,62 @@ public:
         return output;
     }
 
-    // In place over a block.
+    // In place over a block: the same as process() on each sample in turn, moved as whole runs.
     void process (float* data, int numSamples) noexcept
     {
-        if (ring.empty())
+        if (ring.empty() || numSamples <= 0)
             return;
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = process (data[i]);
+
+        if (delay == 0)
+        {
+            push (data, numSamples);
+            return;
+        }
+
+        // A run no longer than the delay reads only what was written before it, and no longer than
+        // the ring's free part writes nowhere it reads: its inputs go in, then its outputs come out.
+        const auto size = mask + 1;
+        const auto longest = std::min (delay, size - delay);
+        for (int done = 0; done < numSamples;)
+        {
+            const auto length = std::min (longest, numSamples - done);
+            copyIn (writePosition, data + done, length);
+            copyOut ((writePosition - delay) & mask, data + done, length);
+            writePosition = (writePosition + length) & mask;
+            done += length;
+        }
+    }
+
+    // What process() does with inputs whose outputs are not wanted.
+    void push (const float* input, int numSamples) noexcept
+    {
+        if (ring.empty() || numSamples <= 0)
+            return;
+
+        // Only the newest ring-length inputs survive.
+        const auto size = mask + 1;
+        const auto skipped = std::max (0, numSamples - size);
+        writePosition = (writePosition + skipped) & mask;
+        copyIn (writePosition, input + skipped, numSamples - skipped);
+        writePosition = (writePosition + numSamples - skipped) & mask;
     }
 
 private:
+    // length is at most the ring's size; the copies wrap at its end.
+    void copyIn (int position, const float* source, int length) noexcept
+    {
+        const auto first = std::min (length, mask + 1 - position);
+        std::copy (source, source + first, ring.begin() + position);
+        std::copy (source + first, source + length, ring.begin());
+    }
+
+    void copyOut (int position, float* destination, int length) const noexcept
+    {
+        const auto first = std::min (length, mask + 1 - position);
+        std::copy (ring.begin() + position, ring.begin() + position + first, destination);
+        std::copy (ring.begin(), ring.begin() + (length - first), destination + first);
+    }
+
     std::vector<float> ring;
     int mask = 0, writePosition = 0, delay = 0, maximum = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -297,4 +299,49 @@ TEST (TruePeakEstimator, ReadsAPeakAtAnyFractionalPositionClosely)
             EXPECT_GT (read, 0.999f) << cyclesPerSample << " peak at " << peakAt;
             EXPECT_LT (read, 1.002f) << cyclesPerSample << " peak at " << peakAt;
         }
+}
+
+// The block form computes four outputs at a time; it must give exactly what one sample at a time
+// gives, on signals that take every branch of the peak search (smooth peaks between samples,
+// alternating signs, steps, silence, a NaN and an infinity), whatever the run lengths.
+TEST (TruePeakEstimator, BlocksGiveExactlyTheSampleBySampleEstimates)
+{
+    const auto phases = TruePeakPhases::design();
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    std::uniform_int_distribution<int> runLength (1, TruePeakEstimator::kMaxBlock);
+
+    std::vector<float> signal;
+    for (int i = 0; i < 3000; ++i)
+        signal.push_back (noise (rng));
+    for (const double cycles : { 0.03, 0.19, 0.25, 0.31, 0.47 })
+        for (int i = 0; i < 700; ++i)
+            signal.push_back ((float) std::sin (2.0 * 3.14159265358979 * cycles * i + 0.3));
+    for (int i = 0; i < 300; ++i)
+        signal.push_back ((i / 7) % 2 == 0 ? 0.8f : -0.8f);
+    signal.insert (signal.end(), 100, 0.0f);
+    signal.push_back (std::numeric_limits<float>::quiet_NaN());
+    signal.insert (signal.end(), 40, 0.5f);
+    signal.push_back (std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 200; ++i)
+        signal.push_back (noise (rng));
+
+    TruePeakEstimator single, blocks;
+    std::vector<float> expected, actual (signal.size());
+    for (const auto x : signal)
+        expected.push_back (single.process (x, phases));
+
+    for (size_t start = 0; start < signal.size();)
+    {
+        const auto n = (int) std::min<size_t> ((size_t) runLength (rng), signal.size() - start);
+        blocks.processBlock (signal.data() + start, actual.data() + start, n, phases);
+        start += (size_t) n;
+    }
+
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const bool same = std::memcmp (&expected[i], &actual[i], sizeof (float)) == 0
+                          || (std::isnan (expected[i]) && std::isnan (actual[i]));
+        ASSERT_TRUE (same) << "sample " << i << ": " << expected[i] << " vs " << actual[i];
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -94,4 +96,75 @@ TEST (DcWatchdog, StaysQuietWhenTheInputExplainsTheOutput)
     auto clippedDc = std::vector<float> (total, 0.25f);
     EXPECT_EQ (runWatchdog (watchdog, clippedDc, dc, rate, 512), -1);       // still input: explained
     EXPECT_EQ (runWatchdog (watchdog, lfo, lfo, rate, 512), -1);            // slow LFO passed unchanged
+}
+
+// Stereo blocks run both channels' detectors side by side; each channel must come out exactly as
+// it does on its own (a mono run), including where it fires and the state it leaves.
+TEST (DcWatchdog, StereoRunsEachChannelExactlyAsMonoDoes)
+{
+    const double rate = 48000.0;
+    const size_t total = 48000;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-0.02f, 0.02f);
+
+    struct Channel { std::vector<float> processed, dry; };
+    auto stuckChannel = [&] (float dc, float clip)
+    {
+        Channel c { std::vector<float> (total), std::vector<float> (total) };
+        for (size_t i = 0; i < total; ++i)
+        {
+            c.dry[i] = dc + noise (rng);
+            c.processed[i] = std::min (c.dry[i], clip);
+        }
+        return c;
+    };
+    auto movingChannel = [&]
+    {
+        Channel c { std::vector<float> (total), std::vector<float> (total) };
+        for (size_t i = 0; i < total; ++i)
+        {
+            c.dry[i] = 0.5f * (float) std::sin (0.003 * (double) i) + noise (rng);
+            c.processed[i] = 0.9f * c.dry[i] + 0.1f;
+        }
+        return c;
+    };
+
+    const auto stuckEarly = stuckChannel (0.5f, 0.25f), stuckLate = stuckChannel (-0.4f, -0.2f), moving = movingChannel();
+    auto stuckAfterMovement = moving;
+    for (size_t i = total / 3; i < total; ++i)
+    {
+        stuckAfterMovement.dry[i] = 0.6f + noise (rng);
+        stuckAfterMovement.processed[i] = std::min (stuckAfterMovement.dry[i], 0.3f);
+    }
+
+    const std::pair<const Channel*, const Channel*> pairs[] = {
+        { &moving, &moving }, { &stuckEarly, &moving }, { &moving, &stuckEarly }, { &stuckAfterMovement, &stuckLate },
+    };
+
+    for (const auto& [left, right] : pairs)
+        for (const int chunk : { 1, 7, 512 })
+        {
+            DcWatchdog stereo, monoLeft, monoRight;
+            for (size_t offset = 0; offset < total; offset += (size_t) chunk)
+            {
+                const auto n = (int) std::min<size_t> ((size_t) chunk, total - offset);
+                const float* p[] = { left->processed.data() + offset, right->processed.data() + offset };
+                const float* d[] = { left->dry.data() + offset, right->dry.data() + offset };
+                const auto firedStereo = stereo.process (p, d, 2, n, rate);
+                const auto firedLeft = monoLeft.process (p, d, 1, n, rate);
+                const auto firedRight = monoRight.process (p + 1, d + 1, 1, n, rate);
+
+                const auto expected = firedLeft < 0 ? firedRight : (firedRight < 0 ? firedLeft : std::min (firedLeft, firedRight));
+                ASSERT_EQ (firedStereo, expected) << offset << " " << chunk;
+                if (firedStereo >= 0)
+                    break;
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto& s = stereo.getState (ch);
+                    const auto& m = (ch == 0 ? monoLeft : monoRight).getState (0);
+                    ASSERT_EQ (std::memcmp (&s, &m, sizeof (s)), 0) << offset << " " << chunk << " channel " << ch;
+                }
+            }
+        }
 }

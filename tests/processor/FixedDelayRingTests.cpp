@@ -63,3 +63,45 @@ TEST (FixedDelayRing, UnpreparedPassesTheBlockUntouched)
     ring.process (block.data(), 2);
     EXPECT_EQ (block, (std::vector<float> { 0.5f, -0.25f }));
 }
+
+// The block forms move whole runs at a time; they must equal process() sample by sample for every
+// delay (0, short, half the ring, the maximum) and for block lengths around the delay and the ring.
+TEST (FixedDelayRing, BlockFormsEqualSampleBySample)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const int maximum : { 1, 100, 255, 389 })
+        for (const int delay : { 0, 1, 37, maximum / 2, maximum })
+            for (const int blockLength : { 1, 5, delay, delay + 1, 300, 1100 })
+            {
+                if (blockLength <= 0)
+                    continue;
+                SCOPED_TRACE (testing::Message() << maximum << " " << delay << " " << blockLength);
+                FixedDelayRing reference, blockwise;
+                for (auto* r : { &reference, &blockwise })
+                {
+                    r->prepare (maximum);
+                    r->setDelay (delay);
+                }
+
+                for (int round = 0; round < 6; ++round)
+                {
+                    std::vector<float> block ((size_t) blockLength);
+                    for (auto& x : block)
+                        x = noise (rng);
+                    auto expected = block;
+                    for (auto& x : expected)
+                        x = reference.process (x);
+
+                    // Every other round only pushes; the next round's outputs read what it left.
+                    if (round % 2 == 1)
+                    {
+                        blockwise.push (block.data(), blockLength);
+                        continue;
+                    }
+                    blockwise.process (block.data(), blockLength);
+                    ASSERT_EQ (block, expected) << "round " << round;
+                }
+            }
+}
