@@ -915,6 +915,24 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     };
     float recursion[kMaxChannels][kStageLength];
 
+#if TROVANELLO_KERNEL_SSE2
+    // Four samples at a time, by hand, for the loops the compiler leaves scalar. Every lane does the
+    // operations of the scalar form in their order; a switch that is off selects an exact 0.
+    const auto all = [] (float v) { return _mm_set1_ps (v); };
+    const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const auto clamp = [&] (__m128 v, float low, float high)
+    {
+        const __m128 belowHigh = select (_mm_cmplt_ps (all (high), v), all (high), v);
+        return select (_mm_cmplt_ps (v, all (low)), all (low), belowHigh);
+    };
+    const auto switchMask = [] (bool on) { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); };
+    const auto curveInput4 = [&] (int ch, int k, __m128 U)
+    {
+        const __m128 scaled = _mm_mul_ps (_mm_loadu_ps (stage.normalised[ch] + k), all (mismatch[ch]));
+        return clamp (_mm_mul_ps (scaled, _mm_add_ps (all (1.0f), _mm_mul_ps (U, all (tuning.saturationPush)))), -3.0f, 3.0f);
+    };
+#endif
+
     // The arguments; the memories advance only where the curve runs.
     if constexpr (mode == soft || mode == console)
     {
@@ -964,25 +982,15 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
 #if TROVANELLO_KERNEL_SSE2
             // Four samples at a time, by hand: the compiler leaves this loop scalar for FET. Every lane
             // does the operations above in their order; a switch that is off selects an exact 0.
-            const auto all = [] (float v) { return _mm_set1_ps (v); };
-            const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
-            const auto clamp = [&] (__m128 v, float low, float high)
-            {
-                const __m128 belowHigh = select (_mm_cmplt_ps (all (high), v), all (high), v);
-                return select (_mm_cmplt_ps (v, all (low)), all (low), belowHigh);
-            };
-            const auto switchMask = [] (bool on) { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); };
             const __m128 staticOn = switchMask (tuning.staticBiasOn), dynamicOn = switchMask (tuning.dynamicBiasOn);
             const __m128 transientOn = switchMask (tuning.transientOn);
-            const __m128 mismatchFactor = all (mismatch[ch]), push = all (tuning.saturationPush), transient = all (tuning.transient);
-            const float* x = stage.normalised[ch];
+            const __m128 transient = all (tuning.transient);
             const float* envelope = stage.envelope[ch];
             const float* slew = stage.slew[ch];
             for (; k + 4 <= n; k += 4)
             {
                 const __m128 U = _mm_loadu_ps (constants.U + k);
-                const __m128 Q = clamp (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (x + k), mismatchFactor), _mm_add_ps (all (1.0f), _mm_mul_ps (U, push))),
-                                        -3.0f, 3.0f);
+                const __m128 Q = curveInput4 (ch, k, U);
                 const __m128 R = clamp (_mm_loadu_ps (envelope + k), 0.0f, 1.0f);
                 __m128 kp, kn, b;
                 if constexpr (mode == tube)
@@ -1026,26 +1034,54 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
             clipped[ch][k] = Q;
             recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
         });
-        runMemory (recursion, constants.p1, &CurveState::firstMemory);
-        eachChannelInTurn ([&] (int ch, int k)
+        if (tuning.memoryOn && numChannels == 2 && ! anyBypassed)
         {
-            const float Q = clipped[ch][k], v = recursion[ch][k];
-            const float u = Q + (0.12f + 0.35f * constants.U[k]) * (Q - v);
-            carried[ch][k] = Q - v;
-            arguments[0][ch][k] = u;
-            recursion[ch][k] = (1.0f - constants.p2[k]) * u;
-        });
-        if (tuning.memoryOn)
-        {
-            runMemory (recursion, constants.p2, &CurveState::secondMemory);
-            eachChannelInTurn ([&] (int ch, int k)
+            // Both memories of both channels in one loop: the second memory's chain then runs
+            // alongside the first's instead of after it.
+            float v0 = curveStates[0][mode].firstMemory, v1 = curveStates[1][mode].firstMemory;
+            float w0 = curveStates[0][mode].secondMemory, w1 = curveStates[1][mode].secondMemory;
+            const auto step = [&] (int ch, int k, float& v, float& w)
             {
-                arguments[0][ch][k] = constants.k[k] * (arguments[0][ch][k] + (0.025f + 0.12f * constants.U[k]) * recursion[ch][k]);
-            });
+                const float U = constants.U[k], p2 = constants.p2[k], Q = clipped[ch][k];
+                v = recursion[ch][k] + constants.p1[k] * v;
+                const float u = Q + (0.12f + 0.35f * U) * (Q - v);
+                carried[ch][k] = Q - v;
+                w = (1.0f - p2) * u + p2 * w;
+                arguments[0][ch][k] = constants.k[k] * (u + (0.025f + 0.12f * U) * w);
+            };
+            for (int k = 0; k < n; ++k)
+            {
+                step (0, k, v0, w0);
+                step (1, k, v1, w1);
+            }
+            curveStates[0][mode].firstMemory = v0;
+            curveStates[1][mode].firstMemory = v1;
+            curveStates[0][mode].secondMemory = w0;
+            curveStates[1][mode].secondMemory = w1;
         }
         else
         {
-            eachChannelInTurn ([&] (int ch, int k) { arguments[0][ch][k] = constants.k[k] * arguments[0][ch][k]; });
+            runMemory (recursion, constants.p1, &CurveState::firstMemory);
+            eachChannelInTurn ([&] (int ch, int k)
+            {
+                const float Q = clipped[ch][k], v = recursion[ch][k];
+                const float u = Q + (0.12f + 0.35f * constants.U[k]) * (Q - v);
+                carried[ch][k] = Q - v;
+                arguments[0][ch][k] = u;
+                recursion[ch][k] = (1.0f - constants.p2[k]) * u;
+            });
+            if (tuning.memoryOn)
+            {
+                runMemory (recursion, constants.p2, &CurveState::secondMemory);
+                eachChannelInTurn ([&] (int ch, int k)
+                {
+                    arguments[0][ch][k] = constants.k[k] * (arguments[0][ch][k] + (0.025f + 0.12f * constants.U[k]) * recursion[ch][k]);
+                });
+            }
+            else
+            {
+                eachChannelInTurn ([&] (int ch, int k) { arguments[0][ch][k] = constants.k[k] * arguments[0][ch][k]; });
+            }
         }
     }
     else if constexpr (mode == diode)
@@ -1065,14 +1101,34 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     }
     else if constexpr (mode == iron)
     {
-        eachChannelInTurn ([&] (int ch, int k)
+        const auto inputsAndStiffness = [&] (int ch, int k)
         {
             const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
             const float N = clampBothWays ((1.4f + 1.8f * U) * R, 0.0f, 1.0f);
             clipped[ch][k] = Q;
             recursion[ch][k] = (1.0f - constants.p2[k]) * (Q + 0.25f * N);
             arguments[1][ch][k] = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-        });
+        };
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            int k = 0;
+#if TROVANELLO_KERNEL_SSE2
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 U = _mm_loadu_ps (constants.U + k);
+                const __m128 Q = curveInput4 (ch, k, U);
+                const __m128 R = clamp (_mm_loadu_ps (stage.envelope[ch] + k), 0.0f, 1.0f);
+                const __m128 N = clamp (_mm_mul_ps (_mm_add_ps (all (1.4f), _mm_mul_ps (all (1.8f), U)), R), 0.0f, 1.0f);
+                _mm_storeu_ps (clipped[ch] + k, Q);
+                _mm_storeu_ps (recursion[ch] + k, _mm_mul_ps (_mm_sub_ps (all (1.0f), _mm_loadu_ps (constants.p2 + k)),
+                                                              _mm_add_ps (Q, _mm_mul_ps (all (0.25f), N))));
+                const __m128 C = _mm_add_ps (_mm_add_ps (all (2.1f), _mm_mul_ps (all (2.5f), U)), _mm_mul_ps (all (0.35f), N));
+                _mm_storeu_ps (arguments[1][ch] + k, select (_mm_cmplt_ps (C, all (0.05f)), all (0.05f), C));
+            }
+#endif
+            for (; k < n; ++k)
+                inputsAndStiffness (ch, k);
+        }
         if (tuning.memoryOn)
             runMemory (recursion, constants.p2, &CurveState::secondMemory);
         else
