@@ -54,12 +54,14 @@ void switchEverythingOff (DspTuning& tuning)
 // Runs the stereo signal through the kernel's staged passes, and sample by sample through curveSample
 // fed the detector values the engine derives, and demands the same bits from both. At 44.1 kHz the
 // slew looks back one sample; the ceiling is 1, so the curve sees the input as it is. The drive may
-// move per sample; the colour then follows it every 32 samples, as in the engine.
+// move per sample; the colour then follows it every 32 samples, as in the engine. An empty right
+// channel runs the kernel in mono.
 void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, const std::vector<float>& drives,
                                          const std::vector<float>& left, const std::vector<float>& right)
 {
     constexpr double rate = 44100.0;
     const int n = (int) left.size();
+    const int numChannels = right.empty() ? 1 : 2;
     const auto attack = (float) std::exp (-1.0 / (0.002 * rate));
     const auto release = (float) std::exp (-1.0 / (0.080 * rate));
     juce::ScopedNoDenormals noDenormals;
@@ -70,7 +72,7 @@ void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, cons
     const auto run = [&] (ClipKernel& kernel, float* l, float* r, int length)
     {
         float* channels[] = { l, r };
-        kernel.runClipKernel (juce::dsp::AudioBlock<float> (channels, 2, (size_t) length), rate, 1, length,
+        kernel.runClipKernel (juce::dsp::AudioBlock<float> (channels, (size_t) numChannels, (size_t) length), rate, 1, length,
                               { ceiling.data(), drives.data(), autoGain.data(), n }, false, tuning, grLeft, grRight);
     };
 
@@ -94,9 +96,10 @@ void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, cons
         if (j > 0 && j % 32 == 0)
             single.updateColourEq (mode, ClipKernel::knee (drives[(size_t) j], 0.38f, 1.45f), rate, snapshot.eqScale);
 
-        const float x[] = { left[(size_t) j], right[(size_t) j] };
-        const auto level = std::sqrt ((x[0] * x[0] + x[1] * x[1]) * 0.5f);
-        const auto slew = std::max (std::abs (x[0] - previous[0]), std::abs (x[1] - previous[1]));
+        const float x[] = { left[(size_t) j], numChannels == 2 ? right[(size_t) j] : 0.0f };
+        const auto level = numChannels == 2 ? std::sqrt ((x[0] * x[0] + x[1] * x[1]) * 0.5f) : std::abs (x[0]);
+        const auto slew = numChannels == 2 ? std::max (std::abs (x[0] - previous[0]), std::abs (x[1] - previous[1]))
+                                           : std::abs (x[0] - previous[0]);
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto c = level > envelope[ch] ? attack : release;
@@ -104,7 +107,7 @@ void expectStagedPassesEqualCurveSample (int mode, const DspTuning& tuning, cons
             previous[ch] = x[ch];
         }
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto y = single.curveSample (x[ch], mode, drives[(size_t) j], envelope[ch], slew, autoGain[(size_t) j], ch,
                                                snapshot);
@@ -138,13 +141,15 @@ TEST (CurveSample, EqualsTheKernelsStagedPassesInEveryMode)
     for (const auto* tuning : { &defaults, &everythingOn, &everythingOff })
         for (int mode = 0; mode < ClipKernel::kNumModes; ++mode)
             for (const float drive : { 0.0f, 0.3f, 1.0f, -1.0f })
-            {
-                SCOPED_TRACE (::testing::Message() << "mode " << mode << (drive < 0.0f ? " drive ramp" : " drive ") << drive
-                                                   << (tuning == &defaults ? " default tuning"
-                                                                           : (tuning == &everythingOn ? " every switch on" : " every switch off")));
-                expectStagedPassesEqualCurveSample (mode, *tuning, drive < 0.0f ? rampedDrive : std::vector<float> ((size_t) n, drive),
-                                                    left, right);
-            }
+                for (const bool mono : { false, true })
+                {
+                    SCOPED_TRACE (::testing::Message() << "mode " << mode << (drive < 0.0f ? " drive ramp" : " drive ") << drive
+                                                       << (tuning == &defaults ? " default tuning"
+                                                                               : (tuning == &everythingOn ? " every switch on" : " every switch off"))
+                                                       << (mono ? " mono" : " stereo"));
+                    expectStagedPassesEqualCurveSample (mode, *tuning, drive < 0.0f ? rampedDrive : std::vector<float> ((size_t) n, drive),
+                                                        left, mono ? std::vector<float> {} : right);
+                }
 }
 
 // Values no music makes: each sequence on fresh kernels, as a NaN or an infinity stays in the memories.
