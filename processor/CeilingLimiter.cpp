@@ -47,9 +47,17 @@ double besselI0 (double x) noexcept
 }
 
 #if TROVANELLO_TRUE_PEAK_AVX2
+// Asked once when the library loads, so the audio thread never meets a guarded first use.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+const bool hasAvx2 = detectAvx2();
+
 bool cpuHasAvx2() noexcept
 {
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
     return hasAvx2;
 }
 
