@@ -1119,7 +1119,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     }
     else if constexpr (mode == console)
     {
-        eachChannelInTurn ([&] (int ch, int k)
+        const auto blend = [&] (int ch, int k)
         {
             const float U = constants.U[k];
             const float c = arguments[0][ch][k] / constants.nk[k];
@@ -1130,7 +1130,28 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
             const float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
             carried[ch][k] = G;
             recursion[ch][k] = (1.0f - constants.p2[k]) * G;
-        });
+        };
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            int k = 0;
+#if TROVANELLO_KERNEL_SSE2
+            const __m128 transientOn = switchMask (tuning.transientOn);
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 U = _mm_loadu_ps (constants.U + k);
+                const __m128 c = _mm_div_ps (_mm_loadu_ps (arguments[0][ch] + k), _mm_loadu_ps (constants.nk + k));
+                const __m128 drivenSlew = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (4.0f), U)), _mm_loadu_ps (stage.slew[ch] + k)),
+                                                      all (tuning.transient));
+                const __m128 M = _mm_and_ps (transientOn, clamp (drivenSlew, 0.0f, 1.0f));
+                const __m128 L = clamp (_mm_add_ps (_mm_add_ps (all (0.42f), _mm_mul_ps (all (0.28f), U)), _mm_mul_ps (all (0.18f), M)), 0.0f, 1.0f);
+                const __m128 G = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (all (1.0f), L), c), _mm_mul_ps (L, clamp (_mm_loadu_ps (clipped[ch] + k), -1.0f, 1.0f)));
+                _mm_storeu_ps (carried[ch] + k, G);
+                _mm_storeu_ps (recursion[ch] + k, _mm_mul_ps (_mm_sub_ps (all (1.0f), _mm_loadu_ps (constants.p2 + k)), G));
+            }
+#endif
+            for (; k < n; ++k)
+                blend (ch, k);
+        }
         if (tuning.memoryOn)
         {
             runMemory (recursion, constants.p2, &CurveState::secondMemory);
