@@ -665,42 +665,77 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     } constants;
 
     bool anyBypassed = false;
-    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    // Usually the drive holds still over the span: then every sample has the same constants, filled
+    // at once. The first base position of a run always takes the sample-by-sample path, which asks
+    // for the constants afresh.
+    const int firstNewBase = span.firstSub == 0 ? span.firstBase : span.firstBase + 1;
+    const int lastBase = span.firstBase + (span.firstSub + n - 1) / run.factor;
+    bool steady = true;
+    for (int i = firstNewBase; i <= lastBase && steady; ++i)
+        steady = i != 0 && clamp01 (perSample.drive[i]) == previousDrive;
+
+    if (steady)
     {
-        if (sub == 0)
-        {
-            const float d = clamp01 (perSample.drive[i]);
-            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
-            if (i == 0 || d != previousDrive)
-                updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
-            previousDrive = d;
-        }
-        const int k = j - span.start;
         const auto& P = curveParams;
-        const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
-        stage.wet[k] = bypass ? -1.0f : P.wet;
-        anyBypassed = anyBypassed || bypass;
-        constants.U[k] = P.U;
+        anyBypassed = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+        std::fill_n (stage.wet, n, anyBypassed ? -1.0f : P.wet);
+        std::fill_n (constants.U, n, P.U);
         if constexpr (usesK)
         {
-            constants.k[k] = P.k;
-            constants.nk[k] = P.nk;
+            std::fill_n (constants.k, n, P.k);
+            std::fill_n (constants.nk, n, P.nk);
         }
         if constexpr (usesK2)
         {
-            constants.k2[k] = P.k2;
-            constants.nk2[k] = P.nk2;
+            std::fill_n (constants.k2, n, P.k2);
+            std::fill_n (constants.nk2, n, P.nk2);
         }
         if constexpr (usesP1)
-            constants.p1[k] = P.p1;
+            std::fill_n (constants.p1, n, P.p1);
         if constexpr (usesP2)
-            constants.p2[k] = P.p2;
+            std::fill_n (constants.p2, n, P.p2);
         if constexpr (mode == tape)
-            constants.ls[k] = P.ls;
-        if (++sub == run.factor)
+            std::fill_n (constants.ls, n, P.ls);
+    }
+    else
+    {
+        for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
         {
-            sub = 0;
-            ++i;
+            if (sub == 0)
+            {
+                const float d = clamp01 (perSample.drive[i]);
+                // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+                if (i == 0 || d != previousDrive)
+                    updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
+                previousDrive = d;
+            }
+            const int k = j - span.start;
+            const auto& P = curveParams;
+            const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+            stage.wet[k] = bypass ? -1.0f : P.wet;
+            anyBypassed = anyBypassed || bypass;
+            constants.U[k] = P.U;
+            if constexpr (usesK)
+            {
+                constants.k[k] = P.k;
+                constants.nk[k] = P.nk;
+            }
+            if constexpr (usesK2)
+            {
+                constants.k2[k] = P.k2;
+                constants.nk2[k] = P.nk2;
+            }
+            if constexpr (usesP1)
+                constants.p1[k] = P.p1;
+            if constexpr (usesP2)
+                constants.p2[k] = P.p2;
+            if constexpr (mode == tape)
+                constants.ls[k] = P.ls;
+            if (++sub == run.factor)
+            {
+                sub = 0;
+                ++i;
+            }
         }
     }
 
