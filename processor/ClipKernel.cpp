@@ -1,10 +1,12 @@
 #include "processor/ClipKernel.h"
 
+#include "processor/BiquadPair.h"
 #include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 // The per-sample helpers are forced inline so that both channels' work interleaves in one loop body,
@@ -76,6 +78,44 @@ inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p
     const bool positive = a >= 0.0f;
     const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
     return shaped - Math::tanh (p.k * b) / p.nk;
+}
+
+// Clamps y to -1..1, tracks the smallest ratio of clamped to normalised input over the samples
+// driven past the ceiling, and scales y back by the ceiling. The minimum is exact whatever the order
+// it is taken in, so four lanes give the same ratio as one; a NaN candidate is passed over either way.
+inline float clampScaleAndTrackRatio (float* y, const float* xn, const float* ceiling, int length, float ratio) noexcept
+{
+    int k = 0;
+#if TROVANELLO_BIQUAD_PAIR_SSE2
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), tiny = _mm_set1_ps (1.0e-9f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    __m128 lanes = _mm_set1_ps (ratio);
+    for (; k + 4 <= length; k += 4)
+    {
+        const __m128 v = _mm_loadu_ps (y + k);
+        // max (-1, min (1, v)) keeps a NaN, as the scalar clamp does.
+        const __m128 c = _mm_max_ps (minusOne, _mm_min_ps (one, v));
+        const __m128 level = _mm_and_ps (_mm_loadu_ps (xn + k), magnitude);
+        const __m128 q = _mm_div_ps (_mm_add_ps (_mm_and_ps (c, magnitude), tiny), _mm_add_ps (level, tiny));
+        const __m128 over = _mm_cmpgt_ps (level, one);
+        const __m128 candidate = _mm_or_ps (_mm_and_ps (over, q), _mm_andnot_ps (over, infinity));
+        lanes = _mm_min_ps (candidate, lanes);
+        _mm_storeu_ps (y + k, _mm_mul_ps (c, _mm_loadu_ps (ceiling + k)));
+    }
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+    for (const float r : lane)
+        ratio = std::min (ratio, r);
+#endif
+    for (; k < length; ++k)
+    {
+        const float c = clampUnit (y[k]);
+        if (std::abs (xn[k]) > 1.0f)
+            ratio = std::min (ratio, (std::abs (c) + 1.0e-9f) / (std::abs (xn[k]) + 1.0e-9f));
+        y[k] = c * ceiling[k];
+    }
+    return ratio;
 }
 
 inline float scalePole (float pole, double rate) noexcept
@@ -567,6 +607,12 @@ bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double i
 TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                const float* left, const float* right, bool dualMono) noexcept
 {
+    if (run.stereo)
+    {
+        detectorPassStereo (run, span, perSample, left, right, dualMono);
+        return;
+    }
+
     const bool stereo = run.stereo, preOn = run.preOn;
     const int factor = run.factor, slewDistance = run.slewDistance;
     const float slewScale = run.slewScale;
@@ -636,6 +682,109 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
             ++i;
         }
     }
+}
+
+// The detector for two channels, as one loop per step: only the envelopes and the optional
+// high-pass are recursive, the levels, slews and the normalisation run over whole arrays.
+TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, const StageSpan& span,
+                                                           const PerSampleBuffers& perSample, const float* left,
+                                                           const float* right, bool dualMono) noexcept
+{
+    const int length = span.end - span.start;
+    float* const x[kMaxChannels] { stage.normalised[0], stage.normalised[1] };
+
+    if (run.preOn)
+    {
+        BiquadPair pre (preCurveHighPass[0], preCurveHighPass[1]);
+        for (int k = 0; k < length; ++k)
+            pre.process (DoublePair::fromFloats (left[span.start + k], right[span.start + k])).toFloats (x[0][k], x[1][k]);
+        pre.storeStates (preCurveHighPass[0], preCurveHighPass[1]);
+    }
+    else
+    {
+        std::copy (left + span.start, left + span.end, x[0]);
+        std::copy (right + span.start, right + span.end, x[1]);
+    }
+
+    // Joint level in linked stereo, per channel in dual mono; the envelopes follow them.
+    float* const level[kMaxChannels] { stage.envelope[0], stage.envelope[1] };
+    if (dualMono)
+    {
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+            for (int k = 0; k < length; ++k)
+                level[ch][k] = std::abs (x[ch][k]);
+    }
+    else
+    {
+        for (int k = 0; k < length; ++k)
+            level[0][k] = level[1][k] = std::sqrt ((x[0][k] * x[0][k] + x[1][k] * x[1][k]) * 0.5f);
+    }
+    // Both sides of each envelope step are computed before the comparison picks one, so the chain
+    // from one sample to the next is a multiply, an add and a select; the two channels interleave.
+    {
+        const float attack = envelopeAttackCoefficient, release = envelopeReleaseCoefficient;
+        const float attackIn = 1.0f - attack, releaseIn = 1.0f - release;
+        float e0 = envelope[0], e1 = envelope[1];
+        for (int k = 0; k < length; ++k)
+        {
+            const float l0 = level[0][k], l1 = level[1][k];
+            const float rise0 = attackIn * l0 + attack * e0, fall0 = releaseIn * l0 + release * e0;
+            const float rise1 = attackIn * l1 + attack * e1, fall1 = releaseIn * l1 + release * e1;
+            e0 = l0 > e0 ? rise0 : fall0;
+            e1 = l1 > e1 ? rise1 : fall1;
+            level[0][k] = e0;
+            level[1][k] = e1;
+        }
+        envelope[0] = e0;
+        envelope[1] = e1;
+    }
+
+    // The slew compares each sample with the one slewDistance samples back: the ring holds the
+    // last ones of the previous span, oldest first from slewRingIndex.
+    const int distance = run.slewDistance;
+    float back[kMaxChannels][kStageLength + 4];
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        if (distance == 1)
+            back[ch][0] = previousSample[ch];
+        else
+            for (int m = 0; m < distance; ++m)
+                back[ch][m] = slewRing[ch][(slewRingIndex + m) % distance];
+        std::copy (x[ch], x[ch] + length, back[ch] + distance);
+    }
+    const float slewScale = run.slewScale;
+    for (int k = 0; k < length; ++k)
+    {
+        const float s0 = std::abs (x[0][k] - back[0][k]) * slewScale;
+        const float s1 = std::abs (x[1][k] - back[1][k]) * slewScale;
+        stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
+        stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
+    }
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        previousSample[ch] = back[ch][length + distance - 1];
+        if (distance > 1)
+        {
+            const int next = (slewRingIndex + length) % distance;
+            for (int m = 0; m < distance; ++m)
+                slewRing[ch][(next + m) % distance] = back[ch][length + m];
+        }
+    }
+    if (distance > 1)
+        slewRingIndex = (slewRingIndex + length) % distance;
+
+    for (int k = 0, i = span.firstBase, sub = span.firstSub; k < length; ++k)
+    {
+        stage.ceiling[k] = std::max (perSample.ceiling[i], 1.0e-7f);
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        for (int k = 0; k < length; ++k)
+            x[ch][k] = x[ch][k] / stage.ceiling[k];
 }
 
 // The curve of one stage span in three passes: the tanh and atan arguments of every sample, with
@@ -1288,23 +1437,108 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
 
     if constexpr (mode == hard)
     {
-        forEachSample ([&] (int j, int i, int sub)
+        if (! run.stereo)
         {
-            curveStep (j, i, sub);
-            colourStep (j, i, sub);
-        });
+            forEachSample ([&] (int j, int i, int sub)
+            {
+                curveStep (j, i, sub);
+                colourStep (j, i, sub);
+            });
+            return;
+        }
+        forEachSample (curveStep);
     }
     else
     {
         shapeCurveSpan<Math, mode> (run, span, perSample, previousDrive);
-        forEachSample (colourStep);
     }
+
+    if (! (run.stereo && colourPassStereo<mode> (run, span, perSample)))
+        forEachSample (colourStep);
+}
+
+// The colour pass for two channels with the curve in use on every sample of the span: both channels'
+// equaliser sections run side by side, and the DC blocker and the mix each run as their own loop.
+// Returns false, having done nothing, when some sample bypasses the curve.
+template <int mode>
+TROVANELLO_PER_SAMPLE bool ClipKernel::colourPassStereo (const RunSetup& run, const StageSpan& span,
+                                                         const PerSampleBuffers& perSample) noexcept
+{
+    constexpr int colourIntervalBase = 32; // as in the per-sample pass
+    const int length = span.end - span.start;
+    for (int k = 0; k < length; ++k)
+        if (stage.wet[k] < 0.0f)
+            return false;
+
+    if constexpr (hasDcBlocker (mode))
+    {
+        for (int ch = 0; ch < kMaxChannels; ++ch)
+        {
+            auto& st = curveStates[ch][mode];
+            float in = st.dcIn, out = st.dcOut;
+            const float c = dcBlockCoefficient;
+            float* const y = stage.shaped[ch];
+            for (int k = 0; k < length; ++k)
+            {
+                const float Y = clampUnit (y[k]);
+                out = Y - in + c * out;
+                in = Y;
+                y[k] = out;
+            }
+            st.dcIn = in;
+            st.dcOut = out;
+        }
+    }
+
+    float d = clamp01 (perSample.drive[span.firstBase]);
+    float g = perSample.autoGain[span.firstBase];
+    auto sections = colourEq.loadStereo();
+    for (int k = 0, i = span.firstBase, sub = span.firstSub; k < length; ++k)
+    {
+        if (sub == 0)
+        {
+            d = clamp01 (perSample.drive[i]);
+            g = perSample.autoGain[i];
+            if (i > 0 && i % colourIntervalBase == 0)
+            {
+                colourEq.storeStereo (sections);
+                updateColourEq (mode, knee (d, 0.38f, 1.45f), run.rate, run.snapshot.eqScale);
+                colourEq.takeCoefficients (sections);
+            }
+        }
+        ColourEq::processStereo (sections, DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]), mode, d)
+            .toFloats (stage.shaped[0][k], stage.shaped[1][k]);
+        stage.gain[k] = g;
+        if (++sub == run.factor)
+        {
+            sub = 0;
+            ++i;
+        }
+    }
+    colourEq.storeStereo (sections);
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+    {
+        float* const y = stage.shaped[ch];
+        const float* const x = stage.normalised[ch];
+        for (int k = 0; k < length; ++k)
+            y[k] = (x[k] + stage.wet[k] * (y[k] - x[k])) * stage.gain[k];
+    }
+    return true;
 }
 
 // DC filter, gain reduction, back to the ceiling, optional high-pass and the final clamp.
 TROVANELLO_PER_SAMPLE void ClipKernel::finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left,
                             float* right, float* ratio) noexcept
 {
+    // In the steady state (no bank crossfade, the mix at rest) both channels' DC filters run side by
+    // side and the rest of the pass works on whole arrays.
+    if (run.stereo && ! bankFading && ! dcMixSmoother[0].isSmoothing() && ! dcMixSmoother[1].isSmoothing())
+    {
+        finalPassSteadyStereo (run, span, left, right, ratio);
+        return;
+    }
+
     const int numChannels = run.numChannels, factor = run.factor;
     const bool postOn = run.postOn;
 
@@ -1337,6 +1571,41 @@ TROVANELLO_PER_SAMPLE void ClipKernel::finalPass (const RunSetup& run, const Sta
             ++i;
         }
     }
+}
+
+TROVANELLO_PER_SAMPLE void ClipKernel::finalPassSteadyStereo (const RunSetup& run, const StageSpan& span, float* left, float* right,
+                                                              float* ratio) noexcept
+{
+    const int length = span.end - span.start;
+    float* const out[kMaxChannels] { left + span.start, right + span.start };
+
+    // The mix at rest is its target, which is what each sample's step would return.
+    {
+        const DoublePair mix = DoublePair::of ((double) dcMixSmoother[0].getTargetValue(), (double) dcMixSmoother[1].getTargetValue());
+        BiquadPair dc (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
+        for (int k = 0; k < length; ++k)
+        {
+            const DoublePair v = DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]);
+            const DoublePair h = dc.process (v);
+            (v + mix * (h - v)).toFloats (out[0][k], out[1][k]);
+        }
+        dc.storeStates (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        ratio[ch] = clampScaleAndTrackRatio (out[ch], stage.normalised[ch], stage.ceiling, length, ratio[ch]);
+
+    if (run.postOn)
+    {
+        BiquadPair post (postCurveHighPass[0], postCurveHighPass[1]);
+        for (int k = 0; k < length; ++k)
+            post.process (DoublePair::fromFloats (out[0][k], out[1][k])).toFloats (out[0][k], out[1][k]);
+        post.storeStates (postCurveHighPass[0], postCurveHighPass[1]);
+    }
+
+    for (int ch = 0; ch < kMaxChannels; ++ch)
+        for (int k = 0; k < length; ++k)
+            out[ch][k] = juce::jlimit (-stage.ceiling[k], stage.ceiling[k], out[ch][k]);
 }
 
 template <class Math>

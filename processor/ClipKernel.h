@@ -84,8 +84,8 @@ public:
     void initDcBanks (double rate) noexcept;
 
     static float knee (float x, float t, float p) noexcept;
-    static bool isDcGroupMode (int mode) noexcept { return mode == diode || mode == fet || mode == iron || mode == crush; }
-    static bool hasDcBlocker (int mode) noexcept { return mode == tube || mode == diode || mode == fet || mode == crush; }
+    static constexpr bool isDcGroupMode (int mode) noexcept { return mode == diode || mode == fet || mode == iron || mode == crush; }
+    static constexpr bool hasDcBlocker (int mode) noexcept { return mode == tube || mode == diode || mode == fet || mode == crush; }
 
     // Read-only views for inspection (tests, meters of the tuning panel).
     const Biquad& getColourSection (int channel, int section) const noexcept; // 0, 1: peaks, 2: low-pass
@@ -127,6 +127,8 @@ private:
                      const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept;
     void detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
                        const float* right, bool dualMono) noexcept;
+    void detectorPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
+                             const float* right, bool dualMono) noexcept;
     template <class Math, int mode>
     void shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                          float& previousDrive) noexcept;
@@ -135,6 +137,9 @@ private:
                         float& previousDrive) noexcept;
     void finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left, float* right,
                     float* ratio) noexcept;
+    template <int mode>
+    bool colourPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample) noexcept;
+    void finalPassSteadyStereo (const RunSetup& run, const StageSpan& span, float* left, float* right, float* ratio) noexcept;
 
     template <class Math>
     void runWithMath (juce::dsp::AudioBlock<float> block, double internalRate, int factor, int baseSamples,
@@ -191,6 +196,8 @@ private:
         float envelope[kMaxChannels][kStageLength];
         float slew[kMaxChannels][kStageLength];
         float shaped[kMaxChannels][kStageLength];
+        float ceiling[kStageLength];   // linear ceiling of each internal sample
+        float gain[kStageLength];      // auto-gain of each internal sample
         float wet[kStageLength]; // negative where there is no drive and the curve is bypassed
     } stage {};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/Biquad.h"
+#include "processor/BiquadPair.h"
 
 // The colour equaliser of each clip mode, after its curve: two peaking sections whose gains follow
 // the drive, and for Tape a low-pass that closes with the drive. One set of sections per channel.
@@ -50,6 +51,49 @@ public:
     }
 
     const Biquad& getSection (int channel, int section) const noexcept;   // 0, 1: peaks, 2: low-pass
+
+    // Both channels' sections side by side, for a run of stereo samples: taken from the equaliser,
+    // stepped with processStereo, and their states handed back with storeStereo. After an update in
+    // the middle of a run, takeCoefficients brings the new design in without touching the states.
+    struct StereoSections
+    {
+        BiquadPair peak1, peak2, lowPass;
+    };
+
+    StereoSections loadStereo() const noexcept
+    {
+        return { BiquadPair (peak1[0], peak1[1]), BiquadPair (peak2[0], peak2[1]), BiquadPair (lowPass[0], lowPass[1]) };
+    }
+
+    void takeCoefficients (StereoSections& sections) const noexcept
+    {
+        sections.peak1.loadCoefficients (peak1[0], peak1[1]);
+        sections.peak2.loadCoefficients (peak2[0], peak2[1]);
+        sections.lowPass.loadCoefficients (lowPass[0], lowPass[1]);
+    }
+
+    void storeStereo (const StereoSections& sections) noexcept
+    {
+        sections.peak1.storeStates (peak1[0], peak1[1]);
+        sections.peak2.storeStates (peak2[0], peak2[1]);
+        sections.lowPass.storeStates (lowPass[0], lowPass[1]);
+    }
+
+    // What process does, for both channels at once.
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
+    static DoublePair processStereo (StereoSections& sections, DoublePair x, int mode, float drive) noexcept
+    {
+        const auto& design = designFor (mode);
+        if (design.gain1 != 0.0f)
+            x = sections.peak1.process (x);
+        if (design.gain2 != 0.0f)
+            x = sections.peak2.process (x);
+        if (design.driveClosesLowPass && drive > 1.0e-6f)
+            x = sections.lowPass.process (x);
+        return x;
+    }
 
 private:
     static constexpr Design kDesigns[kNumModes] {
