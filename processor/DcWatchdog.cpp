@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -36,11 +38,16 @@ namespace
 {
 bool allFinite (const float* data, int n) noexcept
 {
-    // x - x is 0 for every finite x and NaN otherwise; summed branch-free so the scan vectorises.
-    float sum = 0.0f;
+    // Infinities and NaNs have every exponent bit set; an integer scan without branches vectorises.
+    constexpr std::uint32_t exponent = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
     for (int i = 0; i < n; ++i)
-        sum += data[i] - data[i];
-    return sum == 0.0f;
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        nonFinite |= (bits & exponent) == exponent ? 1u : 0u;
+    }
+    return nonFinite == 0;
 }
 } // namespace
 

@@ -31,6 +31,13 @@ public:
 
     float getCutoffFrequency() const noexcept { return cutoffFrequency; }
 
+    // The coefficients and the state, for a caller that runs several filters side by side in one
+    // vector register with processSample's arithmetic.
+    struct Coefficients { float g, h, R2; };
+    Coefficients getCoefficients() const noexcept { return { g, h, R2 }; }
+    void getState (float& state1, float& state2) const noexcept { state1 = s1; state2 = s2; }
+    void setState (float state1, float state2) noexcept { s1 = state1; s2 = state2; }
+
     float processSample (float x) noexcept
     {
         const auto yHP = h * (x - s1 * (g + R2) - s2);

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TROVANELLO_SAFE_LIMITER_SSE2 1
+#else
+ #define TROVANELLO_SAFE_LIMITER_SSE2 0
+#endif
+
 float SafeLimiter::releaseCoefficientFor (int mode, double sampleRate) noexcept
 {
     const auto seconds = mode == 2 ? 0.01 : 0.15;
@@ -48,10 +55,15 @@ inline float blend (float dry, float limited, float weight) noexcept
     return (1.0f - weight) * dry + weight * limited;
 }
 
-inline float limitStep (float peak, float& gain, float release) noexcept
+// The gain that brings the peak to the threshold (1 below it): no recursion, so a run at once.
+inline float targetFor (float peak) noexcept
 {
-    auto target = peak > SafeLimiter::kThreshold ? SafeLimiter::kThreshold / std::max (peak, 1.0e-20f) : 1.0f;
+    return peak > SafeLimiter::kThreshold ? SafeLimiter::kThreshold / std::max (peak, 1.0e-20f) : 1.0f;
+}
 
+// Instant attack, exponential release towards the target.
+inline float releaseStep (float target, float& gain, float release) noexcept
+{
     if (target >= gain)
         target = (1.0f - release) * target + release * gain;
 
@@ -75,23 +87,51 @@ void SafeLimiter::process (float* left, float* right, int numSamples) noexcept
 
     const bool enableRamps = safeLimiterEnableSmoother.isSmoothing();
     const bool releaseRamps = safeLimiterReleaseSmoother.isSmoothing();
+    const auto heldEnable = safeLimiterEnableSmoother.getCurrentValue();
+    const auto heldRelease = safeLimiterReleaseSmoother.getCurrentValue();
+    auto& gain = right != nullptr ? safeLimiterLinkedGain : safeLimiterGains[0];
 
-    for (int j = 0; j < numSamples; ++j)
+    // In runs: the targets (free of recursion), the gains' recursion, then the gains applied.
+    alignas (16) float targets[kRun], enables[kRun];
+
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        const auto e = enableRamps ? safeLimiterEnableSmoother.getNextValue() : safeLimiterEnableSmoother.getCurrentValue();
-        const auto r = releaseRamps ? safeLimiterReleaseSmoother.getNextValue() : safeLimiterReleaseSmoother.getCurrentValue();
+        const auto n = std::min (kRun, numSamples - start);
+        auto* l = left + start;
+        auto* r = right != nullptr ? right + start : nullptr;
 
-        if (right != nullptr)
+        int j = 0;
+#if TROVANELLO_SAFE_LIMITER_SSE2
+        // std::max (a, b) is _mm_max_ps (b, a), NaN included.
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        for (; j + 4 <= n; j += 4)
         {
-            const auto g = limitStep (std::max (std::abs (left[j]), std::abs (right[j])), safeLimiterLinkedGain, r);
-            left[j] = blend (left[j], std::clamp (g * left[j], -kClip, kClip), e);
-            right[j] = blend (right[j], std::clamp (g * right[j], -kClip, kClip), e);
+            auto peak = _mm_and_ps (_mm_loadu_ps (l + j), magnitude);
+            if (r != nullptr)
+                peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (r + j), magnitude), peak);
+            const auto quotient = _mm_div_ps (_mm_set1_ps (kThreshold), _mm_max_ps (_mm_set1_ps (1.0e-20f), peak));
+            const auto over = _mm_cmpgt_ps (peak, _mm_set1_ps (kThreshold));
+            _mm_store_ps (targets + j, _mm_or_ps (_mm_and_ps (over, quotient), _mm_andnot_ps (over, _mm_set1_ps (1.0f))));
         }
+#endif
+        for (; j < n; ++j)
+            targets[j] = targetFor (r != nullptr ? std::max (std::abs (l[j]), std::abs (r[j])) : std::abs (l[j]));
+
+        if (releaseRamps)
+            for (int j = 0; j < n; ++j)
+                targets[j] = releaseStep (targets[j], gain, safeLimiterReleaseSmoother.getNextValue());
         else
-        {
-            const auto g = limitStep (std::abs (left[j]), safeLimiterGains[0], r);
-            left[j] = blend (left[j], std::clamp (g * left[j], -kClip, kClip), e);
-        }
+            for (int j = 0; j < n; ++j)
+                targets[j] = releaseStep (targets[j], gain, heldRelease);
+
+        for (int j = 0; j < n; ++j)
+            enables[j] = enableRamps ? safeLimiterEnableSmoother.getNextValue() : heldEnable;
+
+        for (int j = 0; j < n; ++j)
+            l[j] = blend (l[j], std::clamp (targets[j] * l[j], -kClip, kClip), enables[j]);
+        if (r != nullptr)
+            for (int j = 0; j < n; ++j)
+                r[j] = blend (r[j], std::clamp (targets[j] * r[j], -kClip, kClip), enables[j]);
     }
 
     if (! enableRamps)

@@ -24,6 +24,8 @@ public:
     int getMode() const noexcept { return safeLimiterMode; }
 
 private:
+    static constexpr int kRun = 64;
+
     static float releaseCoefficientFor (int mode, double sampleRate) noexcept;
 
     int safeLimiterMode = 1;

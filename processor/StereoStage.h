@@ -24,6 +24,11 @@ private:
     using Filter = OutputFilter;
 
     static void setCutoff (Filter& filter, float cutoff) noexcept;
+    // The general form, one sample and channel at a time: mono, or a cut-off that moves.
+    void runPerSample (float* left, float* right, int numSamples, const PerSampleControls& controls) noexcept;
+    // Stereo with cut-offs that hold still: the matrix over the chunk, then the filters with both
+    // channels in one register. The same operations as runPerSample, so the same output.
+    void runStereoHeldCutoffs (float* left, float* right, int numSamples, const PerSampleControls& controls) noexcept;
 
     std::array<Filter, 2> outputHighPass, outputLowPass;
     double rate = 44100.0;

@@ -166,6 +166,12 @@ std::vector<RenderCase> renderCases()
         cases.push_back ({ std::string ("Tape ") + factors[os] + " 96k", 96000.0, 2,
                            { { "ClipMode", 3.0f }, { "Oversampling", (float) os }, { "Drive", 40.0f } }, {} });
 
+    for (int mode = 0; mode < 10; ++mode)
+        for (int os = 0; os < 3; ++os)
+            cases.push_back ({ std::string (modes[mode]) + " " + factors[os] + " 96k hot", 96000.0, 2,
+                               { { "ClipMode", (float) mode }, { "Oversampling", (float) os }, { "Drive", 90.0f },
+                                 { "Input", 4.0f } }, {} });
+
     const std::vector<std::pair<const char*, float>> hot { { "Drive", 80.0f }, { "Input", 6.0f }, { "ClipMode", 1.0f } };
     auto with = [&hot] (std::vector<std::pair<const char*, float>> extra)
     {

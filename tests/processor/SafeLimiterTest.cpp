@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -112,4 +113,87 @@ TEST (SafeLimiter, ThresholdAndReleaseTimes)
             EXPECT_NEAR (x[(size_t) k] / 0.5f, 1.0f - (1.0f - startGain) * std::exp (-(double) k / (c.releaseSeconds * c.rate)),
                          1.0e-4f) << k;
     }
+}
+
+namespace
+{
+// The limiter sample by sample as described: target gain from the peak, instant attack, release
+// towards it, the clip, and the enable crossfade; smoothers set up as the limiter sets up its own.
+struct SampleBySampleModel
+{
+    SampleBySampleModel (double rate, int mode)
+    {
+        enable.reset (rate, 0.03);
+        release.reset (rate, 0.03);
+        enable.setCurrentAndTargetValue (mode != 0 ? 1.0f : 0.0f);
+        release.setCurrentAndTargetValue (coefficient (mode, rate));
+    }
+
+    static float coefficient (int mode, double rate) { return (float) std::exp (-1.0 / ((mode == 2 ? 0.01 : 0.15) * rate)); }
+
+    void setMode (int mode, double rate)
+    {
+        release.setTargetValue (coefficient (mode, rate));
+        enable.setTargetValue (mode != 0 ? 1.0f : 0.0f);
+    }
+
+    void process (float* l, float* r, int n)
+    {
+        if (enable.getCurrentValue() <= 1.0e-6f && enable.getTargetValue() <= 1.0e-6f)
+        {
+            enable.skip (n);
+            release.skip (n);
+            gain = 1.0f;
+            return;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const auto e = enable.getNextValue(), k = release.getNextValue();
+            const auto peak = r != nullptr ? std::max (std::abs (l[j]), std::abs (r[j])) : std::abs (l[j]);
+            auto target = peak > SafeLimiter::kThreshold ? SafeLimiter::kThreshold / std::max (peak, 1.0e-20f) : 1.0f;
+            if (target >= gain)
+                target = (1.0f - k) * target + k * gain;
+            gain = target;
+            for (auto* x : { l + j, r != nullptr ? r + j : nullptr })
+            {
+                if (x != nullptr)
+                    *x = (1.0f - e) * *x + e * std::clamp (gain * *x, -SafeLimiter::kClip, SafeLimiter::kClip);
+            }
+        }
+    }
+
+    juce::SmoothedValue<float> enable, release;
+    float gain = 1.0f;
+};
+} // namespace
+
+// Runs of the limiter against the model to the bit, through mode changes that ramp the release and
+// the crossfade, in mono and stereo and in chunks that do not divide its internal runs.
+TEST (SafeLimiter, EqualsTheSampleBySampleModelThroughModeChanges)
+{
+    const double rate = 48000.0;
+    for (const bool stereo : { false, true })
+        for (const int chunk : { 1, 63, 500 })
+        {
+            SCOPED_TRACE (testing::Message() << (stereo ? "stereo " : "mono ") << chunk);
+            SafeLimiter limiter;
+            limiter.prepare (rate, 1);
+            SampleBySampleModel model (rate, 1);
+            auto left = hotNoise (24000, 3, 2.5f), right = hotNoise (24000, 4, 1.5f);
+            auto expectedLeft = left, expectedRight = right;
+            const int modeAt[] = { 1, 2, 2, 0, 0, 1, 2, 1 };
+
+            for (size_t offset = 0; offset < left.size(); offset += (size_t) chunk)
+            {
+                const auto mode = modeAt[(offset / 3000) % 8];
+                limiter.setMode (mode, rate);
+                model.setMode (mode, rate);
+                const auto n = (int) std::min<size_t> ((size_t) chunk, left.size() - offset);
+                limiter.process (left.data() + offset, stereo ? right.data() + offset : nullptr, n);
+                model.process (expectedLeft.data() + offset, stereo ? expectedRight.data() + offset : nullptr, n);
+            }
+
+            ASSERT_EQ (left, expectedLeft);
+            ASSERT_EQ (right, expectedRight);   // untouched in mono
+        }
 }
