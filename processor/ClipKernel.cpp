@@ -791,8 +791,9 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
 // the memories that come before the curve, in sample order; then all of those tanh and atan at once,
 // several to a register; then the combination, with the memories that come after the curve. Every
 // value goes through the operations of shapeCurve in the same order, so the two give the same bits;
-// shapeCurve stays the one-sample form. Loops without a memory run one channel at a time, which the
-// compiler vectorises; loops with one take both channels per sample, so that the two recursions overlap.
+// shapeCurve stays the one-sample form. Everything but the one-pole memories runs one channel at a
+// time in loops over the span, vectorised by the compiler or by hand; the memories alone run sample
+// by sample, both channels side by side.
 template <class Math, int mode>
 TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
