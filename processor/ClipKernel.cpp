@@ -791,8 +791,9 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
 // the memories that come before the curve, in sample order; then all of those tanh and atan at once,
 // several to a register; then the combination, with the memories that come after the curve. Every
 // value goes through the operations of shapeCurve in the same order, so the two give the same bits;
-// shapeCurve stays the one-sample form. Loops without a memory run one channel at a time, which the
-// compiler vectorises; loops with one take both channels per sample, so that the two recursions overlap.
+// shapeCurve stays the one-sample form. Everything but the one-pole memories runs one channel at a
+// time in loops over the span, vectorised by the compiler or by hand; the memories alone run sample
+// by sample, both channels side by side.
 template <class Math, int mode>
 TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
@@ -814,42 +815,77 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     } constants;
 
     bool anyBypassed = false;
-    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+    // Usually the drive holds still over the span: then every sample has the same constants, filled
+    // at once. The first base position of a run always takes the sample-by-sample path, which asks
+    // for the constants afresh.
+    const int firstNewBase = span.firstSub == 0 ? span.firstBase : span.firstBase + 1;
+    const int lastBase = span.firstBase + (span.firstSub + n - 1) / run.factor;
+    bool steady = true;
+    for (int i = firstNewBase; i <= lastBase && steady; ++i)
+        steady = i != 0 && clamp01 (perSample.drive[i]) == previousDrive;
+
+    if (steady)
     {
-        if (sub == 0)
-        {
-            const float d = clamp01 (perSample.drive[i]);
-            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
-            if (i == 0 || d != previousDrive)
-                updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
-            previousDrive = d;
-        }
-        const int k = j - span.start;
         const auto& P = curveParams;
-        const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
-        stage.wet[k] = bypass ? -1.0f : P.wet;
-        anyBypassed = anyBypassed || bypass;
-        constants.U[k] = P.U;
+        anyBypassed = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+        std::fill_n (stage.wet, n, anyBypassed ? -1.0f : P.wet);
+        std::fill_n (constants.U, n, P.U);
         if constexpr (usesK)
         {
-            constants.k[k] = P.k;
-            constants.nk[k] = P.nk;
+            std::fill_n (constants.k, n, P.k);
+            std::fill_n (constants.nk, n, P.nk);
         }
         if constexpr (usesK2)
         {
-            constants.k2[k] = P.k2;
-            constants.nk2[k] = P.nk2;
+            std::fill_n (constants.k2, n, P.k2);
+            std::fill_n (constants.nk2, n, P.nk2);
         }
         if constexpr (usesP1)
-            constants.p1[k] = P.p1;
+            std::fill_n (constants.p1, n, P.p1);
         if constexpr (usesP2)
-            constants.p2[k] = P.p2;
+            std::fill_n (constants.p2, n, P.p2);
         if constexpr (mode == tape)
-            constants.ls[k] = P.ls;
-        if (++sub == run.factor)
+            std::fill_n (constants.ls, n, P.ls);
+    }
+    else
+    {
+        for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
         {
-            sub = 0;
-            ++i;
+            if (sub == 0)
+            {
+                const float d = clamp01 (perSample.drive[i]);
+                // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
+                if (i == 0 || d != previousDrive)
+                    updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
+                previousDrive = d;
+            }
+            const int k = j - span.start;
+            const auto& P = curveParams;
+            const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
+            stage.wet[k] = bypass ? -1.0f : P.wet;
+            anyBypassed = anyBypassed || bypass;
+            constants.U[k] = P.U;
+            if constexpr (usesK)
+            {
+                constants.k[k] = P.k;
+                constants.nk[k] = P.nk;
+            }
+            if constexpr (usesK2)
+            {
+                constants.k2[k] = P.k2;
+                constants.nk2[k] = P.nk2;
+            }
+            if constexpr (usesP1)
+                constants.p1[k] = P.p1;
+            if constexpr (usesP2)
+                constants.p2[k] = P.p2;
+            if constexpr (mode == tape)
+                constants.ls[k] = P.ls;
+            if (++sub == run.factor)
+            {
+                sub = 0;
+                ++i;
+            }
         }
     }
 
@@ -1268,7 +1304,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     }
     else if constexpr (mode == console)
     {
-        eachChannelInTurn ([&] (int ch, int k)
+        const auto blend = [&] (int ch, int k)
         {
             const float U = constants.U[k];
             const float c = arguments[0][ch][k] / constants.nk[k];
@@ -1279,7 +1315,28 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
             const float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
             carried[ch][k] = G;
             recursion[ch][k] = (1.0f - constants.p2[k]) * G;
-        });
+        };
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            int k = 0;
+#if TROVANELLO_KERNEL_SSE2
+            const __m128 transientOn = switchMask (tuning.transientOn);
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 U = _mm_loadu_ps (constants.U + k);
+                const __m128 c = _mm_div_ps (_mm_loadu_ps (arguments[0][ch] + k), _mm_loadu_ps (constants.nk + k));
+                const __m128 drivenSlew = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (4.0f), U)), _mm_loadu_ps (stage.slew[ch] + k)),
+                                                      all (tuning.transient));
+                const __m128 M = _mm_and_ps (transientOn, clamp (drivenSlew, 0.0f, 1.0f));
+                const __m128 L = clamp (_mm_add_ps (_mm_add_ps (all (0.42f), _mm_mul_ps (all (0.28f), U)), _mm_mul_ps (all (0.18f), M)), 0.0f, 1.0f);
+                const __m128 G = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (all (1.0f), L), c), _mm_mul_ps (L, clamp (_mm_loadu_ps (clipped[ch] + k), -1.0f, 1.0f)));
+                _mm_storeu_ps (carried[ch] + k, G);
+                _mm_storeu_ps (recursion[ch] + k, _mm_mul_ps (_mm_sub_ps (all (1.0f), _mm_loadu_ps (constants.p2 + k)), G));
+            }
+#endif
+            for (; k < n; ++k)
+                blend (ch, k);
+        }
         if (tuning.memoryOn)
         {
             runMemory (recursion, constants.p2, &CurveState::secondMemory);
