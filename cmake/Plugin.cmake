@@ -44,16 +44,15 @@ file(GLOB_RECURSE TROVANELLO_SOURCES CONFIGURE_DEPENDS
 list(SORT TROVANELLO_SOURCES)
 target_sources(Trovanello PRIVATE ${TROVANELLO_SOURCES})
 trovanello_strict_sources(${TROVANELLO_SOURCES})
-# The batched curve functions pick their vector width at run time; with contraction off, every
-# width rounds each multiply and add on its own and gives the same bits on every processor.
+# Files with a run-time choice of vector width (the batched curve functions, the true-peak
+# filters): no contraction into fused multiply-adds, so every width rounds each product and sum on
+# its own and the output does not depend on the processor.
 if(NOT MSVC)
-    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/processor/CurveBatch.cpp" APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+    set_property(SOURCE
+        "${CMAKE_CURRENT_SOURCE_DIR}/processor/CurveBatch.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/processor/CeilingLimiter.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 endif()
-
-# Files with a run-time choice of vector width: no contraction into fused multiply-adds, so every
-# path rounds each product and sum the same way and the output does not depend on the processor.
-set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/processor/CeilingLimiter.cpp"
-    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 
 target_include_directories(Trovanello PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 

@@ -290,6 +290,17 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, b
     return p;
 }
 
+// The curve constants at the drive of base position i. Mode, rate and switch are fixed for the run,
+// so only a new drive changes them.
+template <class Math>
+TROVANELLO_PER_SAMPLE void ClipKernel::followDrive (float drive, int i, int mode, const RunSetup& run, float& previousDrive) noexcept
+{
+    const float d = clamp01 (drive);
+    if (i == 0 || d != previousDrive)
+        updateCurveParamsWith<Math> (d, run.snapshot.driveOn, mode, run.rate);
+    previousDrive = d;
+}
+
 void ClipKernel::updateColourEq (int mode, float eqDrive, double rate, float eqScale) noexcept
 {
     colourEq.update (mode, eqDrive, rate, eqScale);
@@ -804,7 +815,6 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     constexpr bool usesP1 = mode == tape || mode == exciter;
     constexpr bool usesP2 = mode == tape || mode == iron || mode == console || mode == crush;
     const int n = span.end - span.start, numChannels = run.numChannels;
-    const double rate = run.rate;
     const auto& tuning = run.snapshot;
 
     // The constants of each sample's drive: they move with the drive of its base position.
@@ -852,13 +862,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
         for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
         {
             if (sub == 0)
-            {
-                const float d = clamp01 (perSample.drive[i]);
-                // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
-                if (i == 0 || d != previousDrive)
-                    updateCurveParamsWith<Math> (d, tuning.driveOn, mode, rate);
-                previousDrive = d;
-            }
+                followDrive<Math> (perSample.drive[i], i, mode, run, previousDrive);
             const int k = j - span.start;
             const auto& P = curveParams;
             const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
@@ -1378,13 +1382,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const
     const auto curveStep = [&] (int j, int i, int sub)
     {
         if (sub == 0)
-        {
-            const float d = clamp01 (perSample.drive[i]);
-            // Mode, rate and switch are fixed for the run, so only a new drive changes the constants.
-            if (i == 0 || d != previousDrive)
-                updateCurveParamsWith<Math> (d, snapshot.driveOn, mode, R);
-            previousDrive = d;
-        }
+            followDrive<Math> (perSample.drive[i], i, mode, run, previousDrive);
         const int k = j - span.start;
         const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
         stage.wet[k] = bypass ? -1.0f : curveParams.wet;

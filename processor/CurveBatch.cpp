@@ -21,16 +21,11 @@ namespace curve_batch
 {
 namespace
 {
-void singleTanh (const float* in, float* out, int n) noexcept
+template <class Shape>
+void applySingle (const float* in, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = curve_math::tanh (in[i]);
-}
-
-void singleAtan (const float* in, float* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = curve_math::atan (in[i]);
+        out[i] = Shape::single (in[i]);
 }
 
 #if TROVANELLO_CURVE_BATCH_X86
@@ -177,11 +172,12 @@ bool processorHasAvx2() noexcept
 const bool avx2Available = processorHasAvx2();
 #endif
 
-#if TROVANELLO_CURVE_BATCH_X86
 // What each function does at each width.
 struct TanhShape
 {
+#if TROVANELLO_CURVE_BATCH_X86
     static __m128d sse2 (__m128d v) noexcept { return tanhSse2 (v); }
+#endif
 #if TROVANELLO_CURVE_BATCH_AVX2
     TROVANELLO_TARGET_AVX2 static __m256d avx2 (__m256d v) noexcept { return tanhAvx2 (v); }
 #endif
@@ -190,13 +186,14 @@ struct TanhShape
 
 struct AtanShape
 {
+#if TROVANELLO_CURVE_BATCH_X86
     static __m128d sse2 (__m128d v) noexcept { return atanSse2 (v); }
+#endif
 #if TROVANELLO_CURVE_BATCH_AVX2
     TROVANELLO_TARGET_AVX2 static __m256d avx2 (__m256d v) noexcept { return atanAvx2 (v); }
 #endif
     static float single (float x) noexcept { return curve_math::atan (x); }
 };
-#endif
 
 Width resolve (Width width) noexcept
 {
@@ -214,6 +211,21 @@ Width resolve (Width width) noexcept
     return Width::single;
 #endif
 }
+
+template <class Shape>
+void applyAtWidth (const float* in, float* out, int n, Width width) noexcept
+{
+    switch (resolve (width))
+    {
+#if TROVANELLO_CURVE_BATCH_AVX2
+        case Width::avx2: applyAvx2<Shape> (in, out, n); return;
+#endif
+#if TROVANELLO_CURVE_BATCH_X86
+        case Width::sse2: applySse2<Shape> (in, out, n); return;
+#endif
+        default: applySingle<Shape> (in, out, n); return;
+    }
+}
 } // namespace
 
 bool isAvailable (Width width) noexcept
@@ -223,29 +235,11 @@ bool isAvailable (Width width) noexcept
 
 void fastTanh (const float* in, float* out, int n, Width width) noexcept
 {
-    switch (resolve (width))
-    {
-#if TROVANELLO_CURVE_BATCH_AVX2
-        case Width::avx2: applyAvx2<TanhShape> (in, out, n); return;
-#endif
-#if TROVANELLO_CURVE_BATCH_X86
-        case Width::sse2: applySse2<TanhShape> (in, out, n); return;
-#endif
-        default: singleTanh (in, out, n); return;
-    }
+    applyAtWidth<TanhShape> (in, out, n, width);
 }
 
 void fastAtan (const float* in, float* out, int n, Width width) noexcept
 {
-    switch (resolve (width))
-    {
-#if TROVANELLO_CURVE_BATCH_AVX2
-        case Width::avx2: applyAvx2<AtanShape> (in, out, n); return;
-#endif
-#if TROVANELLO_CURVE_BATCH_X86
-        case Width::sse2: applySse2<AtanShape> (in, out, n); return;
-#endif
-        default: singleAtan (in, out, n); return;
-    }
+    applyAtWidth<AtanShape> (in, out, n, width);
 }
 } // namespace curve_batch
