@@ -5,6 +5,9 @@ set -euo pipefail
 source "$(dirname "$0")/prepare-build.sh"
 jobs="$(nproc)"
 build="${TROVANELLO_TEST_BUILD_DIR:-$root/build/test-debug}"
+# The virtual display never resets: by default it resets whenever its last client leaves, and a test
+# that connects during that reset dies of SIGPIPE (tests start and end in parallel here).
+xvfb_screen="-screen 0 1280x1024x24 -noreset"
 
 # Includes go down the layers (README, Layout); fails at once, before anything is built.
 bash "$root/tools/check-layers.sh" "$root"
@@ -12,7 +15,7 @@ bash "$root/tools/check-layers.sh" "$root"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_BUILD_BENCH=ON
 cmake --build "$build" -j "$jobs"
 
-(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure)
+(cd "$build" && xvfb-run -a -s "$xvfb_screen" ctest -j "$jobs" --output-on-failure)
 
 # The latency record shared by the audio and message threads, and the A/B slots and host state
 # under automation, under ThreadSanitizer: only their own small test binaries are built with it.
@@ -20,7 +23,7 @@ tsan="${TROVANELLO_TSAN_BUILD_DIR:-$root/build/test-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=thread
 cmake --build "$tsan" --target trovanello-concurrency-tests trovanello-state-stress-tests -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-concurrency-tests"
-TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan/trovanello-state-stress-tests"
+TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "$xvfb_screen" "$tsan/trovanello-state-stress-tests"
 
 # Benchmarks must at least run; their figures are read from a Release build (see README).
 "$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
@@ -31,7 +34,7 @@ TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1280x1024x24" "$tsan/tr
 asan="${TROVANELLO_ASAN_BUILD_DIR:-$root/build/test-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=address
 cmake --build "$asan" --target trovanello-tests -j "$jobs"
-ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" xvfb-run -a -s "$xvfb_screen" \
     "$asan/trovanello-tests" \
     --gtest_filter='EditorTeardown.*:EditorStateMenu.ClosingTheWindowWithTheMenuOpenLeavesNoBox:InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
     | tee "$asan/asan-run.txt"
