@@ -2,27 +2,14 @@
 
 #include "processor/Biquad.h"
 
-#if defined(__GNUC__)
- #define TROVANELLO_ALWAYS_INLINE inline __attribute__ ((always_inline))
-#elif defined(_MSC_VER)
- #define TROVANELLO_ALWAYS_INLINE __forceinline
-#else
- #define TROVANELLO_ALWAYS_INLINE inline
-#endif
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_BIQUAD_PAIR_SSE2 1
-#else
- #define TROVANELLO_BIQUAD_PAIR_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 // Two second-order sections, one per channel, run side by side in one register. Each lane does the
 // scalar section's operations in the same order (there is no fused multiply-add on the baseline
 // target), so the results are those of Biquad::process to the bit. The sections' coefficients and
 // states are loaded for a run of samples and the states written back afterwards, so the Biquad
 // objects stay the one place that holds them.
-#if TROVANELLO_BIQUAD_PAIR_SSE2
+#if TROVANELLO_SSE2
 struct DoublePair
 {
     __m128d v;

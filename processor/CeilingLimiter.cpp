@@ -7,22 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_TRUE_PEAK_SSE2 1
-#else
- #define TROVANELLO_TRUE_PEAK_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 // The interpolation filters have a wider form for processors with AVX2, chosen when the program
 // runs; the build itself stays for any x86-64. This file is compiled without contraction into
 // fused multiply-adds, so both forms round every product and every sum as the scalar form does.
-#if TROVANELLO_TRUE_PEAK_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #include <immintrin.h>
- #define TROVANELLO_TRUE_PEAK_AVX2 1
-#else
- #define TROVANELLO_TRUE_PEAK_AVX2 0
-#endif
 
 namespace
 {
@@ -46,25 +35,11 @@ double besselI0 (double x) noexcept
     return sum;
 }
 
-#if TROVANELLO_TRUE_PEAK_AVX2
-// Asked once when the library loads, so the audio thread never meets a guarded first use.
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
-
-const bool hasAvx2 = detectAvx2();
-
-bool cpuHasAvx2() noexcept
-{
-    return hasAvx2;
-}
-
+#if TROVANELLO_AVX2
 // The three phase filters for positions 0, 16, 32 ... below n, sixteen at a time: each position's
 // sum takes its taps in order from zero, so every lane equals the scalar sum. Returns the first
 // position it left.
-__attribute__ ((target ("avx2"))) int interpolateEightWide (const float* x, const TruePeakPhases& phases,
+TROVANELLO_TARGET_AVX2 int interpolateEightWide (const float* x, const TruePeakPhases& phases,
                                                            float* const out[3], int n) noexcept
 {
     int j = 0;
@@ -103,7 +78,7 @@ float vertex (float y0, float y1, float y2) noexcept
     return std::abs (y1 - d * d / (8.0f * (y0 - 2.0f * y1 + y2)));
 }
 
-#if TROVANELLO_TRUE_PEAK_SSE2
+#if TROVANELLO_SSE2
 // The four-lane forms of the helpers above, each with the scalar's operations in its order.
 // std::max (x, y) is (x < y ? y : x), which is _mm_max_ps (y, x) for every input, NaN included.
 inline __m128 magnitude4 (__m128 v) noexcept
@@ -228,11 +203,11 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
     const float* const x = history.data();
     float* const out[3] = { interpolated[0].data(), interpolated[1].data(), interpolated[2].data() };
     int j = 0;
-#if TROVANELLO_TRUE_PEAK_AVX2
-    if (cpuHasAvx2())
+#if TROVANELLO_AVX2
+    if (vector_support::hasAvx2())
         j = interpolateEightWide (x, phases, out, n);
 #endif
-#if TROVANELLO_TRUE_PEAK_SSE2
+#if TROVANELLO_SSE2
     // Eight positions at a time: six independent sums keep the adders busy while each sum waits on
     // its previous tap.
     for (; j + 8 <= n; j += 8)
@@ -290,7 +265,7 @@ void TruePeakEstimator::processBlock (const float* input, float* estimates, int 
     }
 
     j = 0;
-#if TROVANELLO_TRUE_PEAK_SSE2
+#if TROVANELLO_SSE2
     // The peak search is free of recursion (each output reads its own and the previous position's
     // values), so it runs four outputs at a time; every branch of the scalar form becomes a mask
     // that selects between the same values the branch would have produced.
@@ -484,7 +459,7 @@ CeilingGainReduction CeilingLimiter::process (float* left, float* right, int num
             const auto* sums = windowSums[w].data();
             auto* gains = targetGains[w].data();
             int j = 0;
-#if TROVANELLO_TRUE_PEAK_SSE2
+#if TROVANELLO_SSE2
             // Two at a time: clamp (v, 0, 1) is min (1, max (0, v)) in this operand order, NaN included.
             const auto divisor = _mm_set1_pd (window.getWindowLength());
             for (; j + 2 <= length; j += 2)

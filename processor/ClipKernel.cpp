@@ -3,6 +3,7 @@
 #include "processor/BiquadPair.h"
 #include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
+#include "processor/VectorSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,7 @@
 
 // The per-sample helpers are forced inline so that both channels' work interleaves in one loop body,
 // and the passes inline into the run as one function, as they were written.
-#if defined(__GNUC__)
- #define TROVANELLO_PER_SAMPLE inline __attribute__ ((always_inline))
-#elif defined(_MSC_VER)
- #define TROVANELLO_PER_SAMPLE __forceinline
-#else
- #define TROVANELLO_PER_SAMPLE inline
-#endif
+#define TROVANELLO_PER_SAMPLE TROVANELLO_ALWAYS_INLINE
 
 // The curve passes of each mode are a function of their own: inlined into the run with the other
 // modes, their register use and layout moved with every change elsewhere in the run, and so did
@@ -28,13 +23,6 @@
  #define TROVANELLO_OWN_FUNCTION __declspec (noinline)
 #else
  #define TROVANELLO_OWN_FUNCTION
-#endif
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_KERNEL_SSE2 1
-#else
- #define TROVANELLO_KERNEL_SSE2 0
 #endif
 
 namespace
@@ -86,7 +74,7 @@ inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p
 inline float clampScaleAndTrackRatio (float* y, const float* xn, const float* ceiling, int length, float ratio) noexcept
 {
     int k = 0;
-#if TROVANELLO_BIQUAD_PAIR_SSE2
+#if TROVANELLO_SSE2
     const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), tiny = _mm_set1_ps (1.0e-9f);
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
@@ -955,7 +943,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     };
     float recursion[kMaxChannels][kStageLength];
 
-#if TROVANELLO_KERNEL_SSE2
+#if TROVANELLO_SSE2
     // Four samples at a time, by hand, for the loops the compiler leaves scalar. Every lane does the
     // operations of the scalar form in their order; a switch that is off selects an exact 0.
     const auto all = [] (float v) { return _mm_set1_ps (v); };
@@ -1019,7 +1007,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
         for (int ch = 0; ch < numChannels; ++ch)
         {
             int k = 0;
-#if TROVANELLO_KERNEL_SSE2
+#if TROVANELLO_SSE2
             // Four samples at a time, by hand: the compiler leaves this loop scalar for FET. Every lane
             // does the operations above in their order; a switch that is off selects an exact 0.
             const __m128 staticOn = switchMask (tuning.staticBiasOn), dynamicOn = switchMask (tuning.dynamicBiasOn);
@@ -1152,7 +1140,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
         for (int ch = 0; ch < numChannels; ++ch)
         {
             int k = 0;
-#if TROVANELLO_KERNEL_SSE2
+#if TROVANELLO_SSE2
             for (; k + 4 <= n; k += 4)
             {
                 const __m128 U = _mm_loadu_ps (constants.U + k);
@@ -1323,7 +1311,7 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
         for (int ch = 0; ch < numChannels; ++ch)
         {
             int k = 0;
-#if TROVANELLO_KERNEL_SSE2
+#if TROVANELLO_SSE2
             const __m128 transientOn = switchMask (tuning.transientOn);
             for (; k + 4 <= n; k += 4)
             {

@@ -35,10 +35,7 @@ public:
     // One sample of one channel. A section whose table gain is 0 dB stays an exact identity from
     // rest, so it is skipped; the low-pass runs only while there is drive. Forced inline: with the
     // mode a constant at the call, the skipped sections fold away.
-#if defined(__GNUC__)
-    __attribute__ ((always_inline))
-#endif
-    double process (double x, int channel, int mode, float drive) noexcept
+    TROVANELLO_ALWAYS_INLINE double process (double x, int channel, int mode, float drive) noexcept
     {
         const auto& design = designFor (mode);
         if (design.gain1 != 0.0f)
@@ -80,10 +77,7 @@ public:
     }
 
     // What process does, for both channels at once.
-#if defined(__GNUC__)
-    __attribute__ ((always_inline))
-#endif
-    static DoublePair processStereo (StereoSections& sections, DoublePair x, int mode, float drive) noexcept
+    TROVANELLO_ALWAYS_INLINE static DoublePair processStereo (StereoSections& sections, DoublePair x, int mode, float drive) noexcept
     {
         const auto& design = designFor (mode);
         if (design.gain1 != 0.0f)

@@ -3,19 +3,7 @@
 // Compiled with floating-point contraction off (see the build files): a multiply and an add must
 // stay two roundings in every width, as in the one-value forms.
 
-#if defined(__x86_64__) || defined(_M_X64)
- #include <immintrin.h>
- #define TROVANELLO_CURVE_BATCH_X86 1
-#else
- #define TROVANELLO_CURVE_BATCH_X86 0
-#endif
-
-#if TROVANELLO_CURVE_BATCH_X86 && (defined(__GNUC__) || defined(__clang__))
- #define TROVANELLO_CURVE_BATCH_AVX2 1
- #define TROVANELLO_TARGET_AVX2 __attribute__ ((target ("avx2")))
-#else
- #define TROVANELLO_CURVE_BATCH_AVX2 0
-#endif
+#include "processor/VectorSupport.h"
 
 namespace curve_batch
 {
@@ -28,7 +16,7 @@ void applySingle (const float* in, float* out, int n) noexcept
         out[i] = Shape::single (in[i]);
 }
 
-#if TROVANELLO_CURVE_BATCH_X86
+#if TROVANELLO_SSE2
 // The coefficients of curve_math, shared by both widths.
 namespace tanhFit
 {
@@ -102,7 +90,7 @@ void applySse2 (const float* in, float* out, int n) noexcept
 }
 #endif
 
-#if TROVANELLO_CURVE_BATCH_AVX2
+#if TROVANELLO_AVX2
 TROVANELLO_TARGET_AVX2 inline __m256d broadcast4 (double value) noexcept
 {
     return _mm256_set1_pd (value);
@@ -162,23 +150,15 @@ TROVANELLO_TARGET_AVX2 void applyAvx2 (const float* in, float* out, int n) noexc
         out[i] = Shape::single (in[i]);
 }
 
-bool processorHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
-
-// Decided while the library loads, so the audio thread only reads it.
-const bool avx2Available = processorHasAvx2();
 #endif
 
 // What each function does at each width.
 struct TanhShape
 {
-#if TROVANELLO_CURVE_BATCH_X86
+#if TROVANELLO_SSE2
     static __m128d sse2 (__m128d v) noexcept { return tanhSse2 (v); }
 #endif
-#if TROVANELLO_CURVE_BATCH_AVX2
+#if TROVANELLO_AVX2
     TROVANELLO_TARGET_AVX2 static __m256d avx2 (__m256d v) noexcept { return tanhAvx2 (v); }
 #endif
     static float single (float x) noexcept { return curve_math::tanh (x); }
@@ -186,10 +166,10 @@ struct TanhShape
 
 struct AtanShape
 {
-#if TROVANELLO_CURVE_BATCH_X86
+#if TROVANELLO_SSE2
     static __m128d sse2 (__m128d v) noexcept { return atanSse2 (v); }
 #endif
-#if TROVANELLO_CURVE_BATCH_AVX2
+#if TROVANELLO_AVX2
     TROVANELLO_TARGET_AVX2 static __m256d avx2 (__m256d v) noexcept { return atanAvx2 (v); }
 #endif
     static float single (float x) noexcept { return curve_math::atan (x); }
@@ -199,13 +179,13 @@ Width resolve (Width width) noexcept
 {
     if (width == Width::widest || width == Width::avx2)
     {
-#if TROVANELLO_CURVE_BATCH_AVX2
-        if (avx2Available)
+#if TROVANELLO_AVX2
+        if (vector_support::hasAvx2())
             return Width::avx2;
 #endif
         width = Width::sse2;
     }
-#if TROVANELLO_CURVE_BATCH_X86
+#if TROVANELLO_SSE2
     return width;
 #else
     return Width::single;
@@ -217,10 +197,10 @@ void applyAtWidth (const float* in, float* out, int n, Width width) noexcept
 {
     switch (resolve (width))
     {
-#if TROVANELLO_CURVE_BATCH_AVX2
+#if TROVANELLO_AVX2
         case Width::avx2: applyAvx2<Shape> (in, out, n); return;
 #endif
-#if TROVANELLO_CURVE_BATCH_X86
+#if TROVANELLO_SSE2
         case Width::sse2: applySse2<Shape> (in, out, n); return;
 #endif
         default: applySingle<Shape> (in, out, n); return;

@@ -5,12 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_WATCHDOG_SSE2 1
-#else
- #define TROVANELLO_WATCHDOG_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 void DcWatchdog::clear() noexcept
 {
@@ -57,7 +52,7 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
     updateCoefficients (sampleRate);
     const auto channels = std::min (numChannels, 2);
 
-#if TROVANELLO_WATCHDOG_SSE2
+#if TROVANELLO_SSE2
     if (channels == 2 && allFinite (processed[0], numSamples) && allFinite (processed[1], numSamples)
         && allFinite (dry[0], numSamples) && allFinite (dry[1], numSamples))
         return processStereoFinite (processed, dry, numSamples);
@@ -119,7 +114,7 @@ int DcWatchdog::processPerChannel (const float* const* processed, const float* c
     return -1;
 }
 
-#if TROVANELLO_WATCHDOG_SSE2
+#if TROVANELLO_SSE2
 int DcWatchdog::processStereoFinite (const float* const* processed, const float* const* dry, int numSamples) noexcept
 {
     // Lanes, low to high: left processed, left dry, right processed, right dry.

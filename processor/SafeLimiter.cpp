@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_SAFE_LIMITER_SSE2 1
-#else
- #define TROVANELLO_SAFE_LIMITER_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 float SafeLimiter::releaseCoefficientFor (int mode, double sampleRate) noexcept
 {
@@ -101,7 +96,7 @@ void SafeLimiter::process (float* left, float* right, int numSamples) noexcept
         auto* r = right != nullptr ? right + start : nullptr;
 
         int j = 0;
-#if TROVANELLO_SAFE_LIMITER_SSE2
+#if TROVANELLO_SSE2
         // std::max (a, b) is _mm_max_ps (b, a), NaN included.
         const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         for (; j + 4 <= n; j += 4)

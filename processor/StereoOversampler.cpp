@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_OVERSAMPLER_SSE2 1
-#else
- #define TROVANELLO_OVERSAMPLER_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 namespace
 {
@@ -62,7 +57,7 @@ void snapStatesToZero (std::vector<std::array<float, 4>>& states) noexcept
 // Lanes: 0 left direct, 1 right direct, 2 left delayed, 3 right delayed. Each allpass section
 // computes out = a x + s, s = x - a out, exactly as the framework does per channel and path; a
 // last section of the direct path alone leaves the delayed lanes as they come.
-#if TROVANELLO_OVERSAMPLER_SSE2
+#if TROVANELLO_SSE2
 class AllpassLanes
 {
 public:
@@ -79,7 +74,7 @@ public:
         }
     }
 
-    inline __attribute__ ((always_inline)) __m128 step (__m128 x) noexcept
+    TROVANELLO_ALWAYS_INLINE __m128 step (__m128 x) noexcept
     {
         for (int s = 0; s < shared; ++s)
         {
@@ -273,7 +268,7 @@ void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const 
     auto* outLeft = stage.buffer.getWritePointer (0);
     auto* outRight = stage.buffer.getWritePointer (1);
 
-#if TROVANELLO_OVERSAMPLER_SSE2
+#if TROVANELLO_SSE2
     AllpassLanes chain (up);
 
     for (int i = 0; i < numSamples; ++i)
@@ -311,7 +306,7 @@ void StereoOversampler::downsampleStage (Stage& stage, float* outLeft, float* ou
     const auto* inRight = stage.buffer.getReadPointer (1);
     float delayedLeft = stage.delayedLeft, delayedRight = stage.delayedRight;
 
-#if TROVANELLO_OVERSAMPLER_SSE2
+#if TROVANELLO_SSE2
     AllpassLanes chain (down);
 
     for (int i = 0; i < numSamples; ++i)

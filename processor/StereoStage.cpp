@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVANELLO_STEREO_STAGE_SSE2 1
-#else
- #define TROVANELLO_STEREO_STAGE_SSE2 0
-#endif
+#include "processor/VectorSupport.h"
 
 namespace
 {
@@ -71,7 +66,7 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, co
         for (int ch = 0; ch < channels; ++ch)
             setCutoff (outputLowPass[(size_t) ch], lowPassCutoff (c.lowPassHz[0], rate));
 
-#if TROVANELLO_STEREO_STAGE_SSE2
+#if TROVANELLO_SSE2
     if (stereo && ! c.highPassMoves && ! c.lowPassMoves)
     {
         runStereoHeldCutoffs (left, right, numSamples, c);
@@ -126,7 +121,7 @@ void StereoStage::runPerSample (float* left, float* right, int numSamples, const
     }
 }
 
-#if TROVANELLO_STEREO_STAGE_SSE2
+#if TROVANELLO_SSE2
 namespace
 {
 // One filter step for the lanes of a register, in OutputFilter::processSample's order; returns
