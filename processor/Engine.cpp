@@ -13,14 +13,16 @@ inline bool isUsableSample (float x) noexcept
     return std::abs (x) <= kMaxSampleMagnitude;
 }
 
-// Replaces non-finite and out-of-range samples by 0; true when anything was replaced.
-bool sanitise (juce::AudioBuffer<float>& buffer) noexcept
+// Replaces non-finite and out-of-range samples by 0, and writes the result to `copy` as well when
+// one is given (the dry copy, in the same pass); true when anything was replaced.
+bool sanitise (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* copy = nullptr) noexcept
 {
     bool replaced = false;
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
+        auto* out = copy != nullptr ? copy->getWritePointer (ch) : data;
 
         const auto n = buffer.getNumSamples();
 
@@ -28,7 +30,9 @@ bool sanitise (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < n; ++i)
         {
             const bool usable = isUsableSample (data[i]);
-            data[i] = usable ? data[i] : 0.0f;
+            const auto x = usable ? data[i] : 0.0f;
+            data[i] = x;
+            out[i] = x;
             replaced |= ! usable;
         }
     }
@@ -253,25 +257,7 @@ void Engine::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
 bool Engine::sanitiseInputAndKeepDry (juce::AudioBuffer<float>& chunk) noexcept
 {
-    // One pass: the repaired input goes to the chunk and to the dry copy together.
-    bool repaired = false;
-    const auto n = chunk.getNumSamples();
-
-    for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
-    {
-        auto* data = chunk.getWritePointer (ch);
-        auto* dry = dryBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const bool usable = isUsableSample (data[i]);
-            const auto x = usable ? data[i] : 0.0f;
-            data[i] = x;
-            dry[i] = x;
-            repaired |= ! usable;
-        }
-    }
-
+    const bool repaired = sanitise (chunk, &dryBuffer);
     if (repaired)
         dcWatchdog.clear();
 
