@@ -20,7 +20,8 @@ namespace
 {
 constexpr int sineFrames = 22050; // half a second at 44.1 kHz
 
-juce::File writeSine (const juce::File& file, int channels, int bitsPerSample = 32)
+// 32-bit, so four bytes per mono frame.
+juce::File writeSine (const juce::File& file, int channels)
 {
     juce::AudioBuffer<float> audio (channels, sineFrames);
     for (int ch = 0; ch < channels; ++ch)
@@ -30,7 +31,7 @@ juce::File writeSine (const juce::File& file, int channels, int bitsPerSample = 
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), 44100.0, (unsigned) channels, bitsPerSample, {}, 0));
+        wav.createWriterFor (stream.get(), 44100.0, (unsigned) channels, 32, {}, 0));
     stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return file;
