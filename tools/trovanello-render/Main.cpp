@@ -3,11 +3,13 @@
 //   trovanello-render [--plugin <bundle.vst3>] [--set <ParameterId>=<plain value>]... [--block N]
 //                     <input.wav> <output.wav>
 //
-// Prints the sample peak in and out and the latency the plug-in reports.
+// Prints the sample peak in and out and the latency the plug-in reports. Exit codes: 1 usage,
+// 2 input file, 3 plug-in, 4 parameter, 5 output file.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -93,6 +95,110 @@ juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& p
     return nullptr;
 }
 
+// A switch's or a choice's value names, in order; empty for a continuous parameter.
+juce::StringArray valueNamesOf (const juce::AudioProcessorParameter& parameter)
+{
+    juce::StringArray names;
+    const auto steps = parameter.getNumSteps();
+    if (parameter.isDiscrete() && steps >= 2)
+        for (int i = 0; i < steps; ++i)
+            names.add (parameter.getText (static_cast<float> (i) / static_cast<float> (steps - 1), 128));
+    return names;
+}
+
+// The frames the file really holds: the readers fill what a cut-short file lacks with silence
+// and say nothing, while a memory-mapped reader maps only what is there.
+juce::int64 framesHeld (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    for (auto* format : formats)
+    {
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        if (mapped == nullptr)
+            break;
+        // Nothing to map means no frame is there.
+        return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+    }
+    return reader.lengthInSamples;
+}
+
+// What is wrong with an input the tool cannot render faithfully, or nothing.
+juce::String problemWithInput (juce::AudioFormatManager& formats, const juce::File& file,
+                               const juce::AudioFormatReader& reader)
+{
+    constexpr juce::int64 maximumFrames = 1 << 28;
+    const auto promised = reader.lengthInSamples;
+
+    if (reader.numChannels < 1 || reader.numChannels > 2)
+        return "has " + juce::String (reader.numChannels) + " channels; only mono or stereo files can be rendered";
+    if (const auto held = framesHeld (formats, file, reader); held < promised)
+        return "is cut short: its header promises " + juce::String (promised) + " frames, the file holds "
+               + juce::String (held);
+    if (promised > maximumFrames)
+        return "has " + juce::String (promised) + " frames; at most " + juce::String (maximumFrames) + " can be rendered";
+    return {};
+}
+
+// The WAV writer owns and deletes the stream it is given and ignores the results of its header
+// writes; it gets this view of our file, which remembers any write that did not complete.
+class CheckedOutput final : public juce::OutputStream
+{
+public:
+    CheckedOutput (juce::FileOutputStream& fileToWrite, bool& failedFlag) : file (fileToWrite), failed (failedFlag) {}
+
+    bool write (const void* data, size_t size) override { return noted (file.write (data, size)); }
+    bool setPosition (juce::int64 position) override { return noted (file.setPosition (position)); }
+    juce::int64 getPosition() override { return file.getPosition(); }
+    void flush() override { file.flush(); }
+
+private:
+    bool noted (bool ok)
+    {
+        failed = failed || ! ok;
+        return ok;
+    }
+
+    juce::FileOutputStream& file;
+    bool& failed;
+};
+
+// Writes a temporary file beside the output and puts it in place only once every write and the
+// final flush went through, so a full disk leaves neither a short file nor a changed one.
+// Returns what went wrong, or nothing.
+juce::String writeOutput (const juce::File& output, const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    bool failed = false;
+    {
+        // Unbuffered, because a buffered stream drops the result of the writes its flush makes.
+        juce::FileOutputStream file (temporary.getFile(), 0);
+        if (file.failedToOpen())
+            return file.getStatus().getErrorMessage();
+
+        auto stream = std::make_unique<CheckedOutput> (file, failed);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
+        if (writer == nullptr)
+            return "no WAV writer for this format";
+        stream.release();
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            failed = true;
+        writer.reset(); // writes the final header
+        file.flush();
+        if (file.getStatus().failed())
+            return file.getStatus().getErrorMessage();
+    }
+
+    if (failed)
+        return "a write stopped part-way (is the disk full?)";
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "cannot put the new file in place";
+    return {};
+}
+
 float peakOf (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     float peak = 0.0f;
@@ -116,9 +222,14 @@ int run (const Options& options)
         std::cerr << "cannot read " << options.input.getFullPathName() << "\n";
         return 2;
     }
+    if (const auto problem = problemWithInput (formats, options.input, *reader); problem.isNotEmpty())
+    {
+        std::cerr << options.input.getFullPathName() << " " << problem << "\n";
+        return 2;
+    }
 
-    const auto channels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
-    const auto length = static_cast<int> (juce::jmin<juce::int64> (reader->lengthInSamples, 1 << 28));
+    const auto channels = static_cast<int> (reader->numChannels);
+    const auto length = static_cast<int> (reader->lengthInSamples);
     const auto rate = reader->sampleRate;
 
     juce::AudioPluginFormatManager pluginFormats;
@@ -170,8 +281,23 @@ int run (const Options& options)
                 std::cerr << "unknown parameter " << id << "\n";
                 return 4;
             }
+            const auto& text = options.parameters[id];
+            const auto names = valueNamesOf (*parameter);
+            float normalised = 0.0f;
             // Plain values go through the parameter's own text parser, which knows its range.
-            const auto normalised = parameter->getValueForText (options.parameters[id]);
+            if (names.isEmpty())
+                normalised = parameter->getValueForText (text);
+            else
+            {
+                // Matched here: the parser would take a name it does not know for the first choice.
+                const auto index = names.indexOf (text, true);
+                if (index < 0)
+                {
+                    std::cerr << id << " has no choice \"" << text << "\"; valid: " << names.joinIntoString (", ") << "\n";
+                    return 4;
+                }
+                normalised = static_cast<float> (index) / static_cast<float> (names.size() - 1);
+            }
             parameter->setValueNotifyingHost (normalised);
             std::cout << "set:       " << id << " = " << parameter->getText (normalised, 128) << " (" << normalised << ")\n";
         }
@@ -185,7 +311,11 @@ int run (const Options& options)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // latency news reach the host here
 
     juce::AudioBuffer<float> audio (channels, length);
-    reader->read (&audio, 0, length, 0, true, channels > 1);
+    if (! reader->read (&audio, 0, length, 0, true, channels > 1))
+    {
+        std::cerr << "cannot read " << options.input.getFullPathName() << "\n";
+        return 2;
+    }
     const auto peakIn = peakOf (audio, length);
 
     juce::AudioBuffer<float> block (channels, options.blockSize);
@@ -204,19 +334,11 @@ int run (const Options& options)
     plugin->releaseResources();
     const auto peakOut = peakOf (audio, length);
 
-    options.output.deleteFile();
-    std::unique_ptr<juce::FileOutputStream> stream (options.output.createOutputStream());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        stream != nullptr ? wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 24, {}, 0) : nullptr);
-    if (writer == nullptr)
+    if (const auto problem = writeOutput (options.output, audio, rate); problem.isNotEmpty())
     {
-        std::cerr << "cannot write " << options.output.getFullPathName() << "\n";
+        std::cerr << "cannot write " << options.output.getFullPathName() << ": " << problem << "; nothing was written\n";
         return 5;
     }
-    stream.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, length);
-    writer.reset();
 
     std::cout << "plug-in:   " << plugin->getName() << " " << found.getFirst()->version << "\n"
               << "rendered:  " << length << " samples, " << channels << " channel(s) at " << rate << " Hz\n"
@@ -239,6 +361,10 @@ int main (int argc, char* argv[])
         printUsage();
         return 1;
     }
+
+    // A file-size limit would otherwise end the process mid-write; ignored, the write fails and
+    // is reported like a full disk.
+    std::signal (SIGXFSZ, SIG_IGN);
 
     juce::ScopedJuceInitialiser_GUI juce;
     return run (options);
