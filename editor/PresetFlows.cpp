@@ -138,57 +138,69 @@ void PresetFlows::handlePresetNameResult (int result, const juce::String& text)
         return;
     }
 
-    juce::String message;
-    const auto name = text.isEmpty() ? juce::String() : sanitisePresetName (text, message);
+    // Worked out once: the question, the read-only check and the write all concern this one file.
+    const auto target = findSaveTarget (text);
 
-    if (name.isEmpty())
+    if (target.refusal.code == presetNameOrPathRefused)
     {
         showMessage (invalidPresetNameDialog());
         editor.repaint();
         return;
     }
 
-    auto* presets = editor.presets.presetManager;
-    const auto file = presets != nullptr ? presets->resolvePresetFile (PresetMenuTexts::userGroup + "/" + name) : juce::File();
-
-    if (file != juce::File() && file.existsAsFile())
+    if (target.isUsable() && target.file.existsAsFile())
     {
-        const auto question = overwritePresetDialog (name);
+        const auto question = overwritePresetDialog (target.name);
         juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
         kovRIX::ui::showConfirmDialog (editor, question.title, question.message, question.confirmText, question.cancelText,
-                                       [safeEditor, name] (DialogResult answer)
+                                       [safeEditor, target] (DialogResult answer)
                                        {
                                            if (auto* e = safeEditor.getComponent(); e != nullptr && ! e->destroying.load()
                                                                                     && answer == dialogConfirmed)
-                                               e->presets.flows.saveUserPresetAndReload (name);
+                                               e->presets.flows.saveUserPresetAndReload (target);
                                        });
         return;
     }
 
-    saveUserPresetAndReload (name);
+    saveUserPresetAndReload (target);
+}
+
+UserPresetTarget PresetFlows::findSaveTarget (const juce::String& typedName) const
+{
+    if (auto* manager = editor.presets.presetManager)
+        return findUserPresetTarget (*manager, typedName);
+
+    UserPresetTarget nowhere;   // no preset folders to save into
+    nowhere.refusal = { presetParentFolderNotCreated, {} };
+    return nowhere;
 }
 
 void PresetFlows::saveUserPresetAndReload (const juce::String& name)
+{
+    saveUserPresetAndReload (findSaveTarget (name));
+}
+
+void PresetFlows::saveUserPresetAndReload (const UserPresetTarget& target)
 {
     if (editor.destroying.load())
         return;
 
     auto& presets = editor.presets;
-    juce::String savedKey;
     PresetSaveResult result;
 
-    if (presets.presetManager == nullptr)
+    if (! target.isUsable())
+        result = target.refusal;
+    else if (presets.presetManager == nullptr)
         result.code = presetParentFolderNotCreated;
-    else if (const auto target = presets.presetManager->resolvePresetFile (PresetMenuTexts::userGroup + "/" + name);
-             isWriteProtectedPresetFile (target))
+    else if (isWriteProtectedPresetFile (target.file))
         result.code = presetWriteAccessDenied;   // the user's way of keeping it
     else
-        result = saveUserPreset (*presets.presetManager, name, savedKey);
+        result = saveUserPreset (*presets.presetManager, target);
 
     if (result.wasSaved())
     {
         presets.refreshPresetList();
-        presets.loadPreset (savedKey);
+        presets.loadPreset (target.key);
     }
     else if (const auto failure = presetSaveFailureDialog (result.code))
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/UserPresetSave.h"
 #include "ui/EmbeddedDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,6 +33,7 @@ public:
     static void refocusPresetNameField (juce::TextEditor& field);
     void handlePresetNameResult (int result, const juce::String& text);
     void saveUserPresetAndReload (const juce::String& name);
+    void saveUserPresetAndReload (const UserPresetTarget& target);
 
     // Deleting
     void requestDeletePreset();
@@ -47,6 +49,7 @@ public:
     std::function<bool (const juce::File&)> removePresetFile;
 
 private:
+    UserPresetTarget findSaveTarget (const juce::String& typedName) const;
     // Closes the state menu and loads the list if needed; false once the window is closing.
     bool beginRequest();
     void showMessage (const PresetDialogText& text);

@@ -37,10 +37,12 @@ namespace
         return false;
     }
 
+    // A short name of its own: one made from a target name near the file system's 255-byte limit
+    // would pass it, and the write would fail although the target itself fits.
     juce::File makeTemporarySibling (const juce::File& target, TemporaryFileVisibility visibility)
     {
-        const auto prefix = (visibility == TemporaryFileVisibility::hidden ? "." : "")
-                          + target.getFileName() + "-" + makeTemporaryTag();
+        const auto prefix = juce::String (visibility == TemporaryFileVisibility::hidden ? "." : "")
+                          + "writing-" + makeTemporaryTag();
         return target.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false);
     }
 }

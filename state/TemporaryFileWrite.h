@@ -14,8 +14,9 @@ enum class TemporaryWriteOutcome
 
 enum class TemporaryFileVisibility { visible, hidden };
 
-// The target's parent folder must exist. The temporary file never ends in the target's
-// extension (a stray one left by a crash must not look like a preset) and never remains.
+// The target's parent folder must exist. The temporary file has a short name that is not the
+// target's, never ends in the target's extension (a stray one left by a crash must not look like
+// a preset) and never remains.
 TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
                                              const void* bytes,
                                              size_t numBytes,

@@ -5,12 +5,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+
 namespace
 {
     constexpr int kMaxPresetNameLength = 64;
     constexpr size_t kPresetStreamBufferSize = 32768;
 
     const char* const kInvalidNameMessage = "Preset name is invalid.";
+    const char* const kPresetExtension = ".kov";
 
     PresetSaveResult makeResult (int code, const char* message)
     {
@@ -56,53 +59,140 @@ namespace
     {
         return c < 32 || juce::String ("\"*/:<>?\\|").containsChar (c);
     }
+
+    // One round of the name rules; empty when the name is refused.
+    juce::String cleanPresetNameOnce (const juce::String& typedName)
+    {
+        auto name = typedName.trim();
+
+        if (name.endsWithIgnoreCase (kPresetExtension))
+            name = name.dropLastCharacters ((int) std::strlen (kPresetExtension)).trim();
+
+        juce::String cleaned;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            cleaned += isForbiddenInFileName (c) ? (juce::juce_wchar) ' ' : c;
+        }
+
+        name = cleaned.trim();
+
+        while (name.contains ("  "))
+            name = name.replace ("  ", " ");
+
+        name = withoutTrailingSpacesAndDots (name.trim());
+
+        if (isRefusedDotName (name))
+            return {};
+
+        if (name.length() > kMaxPresetNameLength)
+        {
+            name = withoutTrailingWhitespaceAndDots (name.substring (0, kMaxPresetNameLength));
+
+            if (isRefusedDotName (name))
+                return {};
+        }
+
+        if (isReservedDeviceName (name))
+            return {};
+
+        return name;
+    }
+
+    // The file system's limit for one file name, in bytes.
+    bool fitsFileNameLimit (const juce::String& name)
+    {
+        constexpr size_t kMaxFileNameBytes = 255;
+        return name.getNumBytesAsUTF8() + std::strlen (kPresetExtension) <= kMaxFileNameBytes;
+    }
+
+    UserPresetTarget refusedTarget (int code, const juce::String& message)
+    {
+        UserPresetTarget target;
+        target.refusal = { code, message };
+        return target;
+    }
+
+    // The file a relative path saves to, or why it may not.
+    UserPresetTarget findTargetOfRelativePath (const PresetManager& presets, const juce::String& relativePath)
+    {
+        auto key = normalisePresetKey (relativePath);
+
+        if (! key.containsChar ('/'))
+            key = "User/" + key;
+
+        if (! key.startsWithIgnoreCase ("User/"))
+            return refusedTarget (presetNameOrPathRefused, "Preset must live under User/.");
+
+        if (key.startsWithChar ('/') || key.contains ("..") || key.containsChar (':'))
+            return refusedTarget (presetNameOrPathRefused, "Preset path contains invalid characters.");
+
+        // A key naming a folder ("User/") would write a nameless, hidden ".kov" file.
+        const auto file = key.endsWithChar ('/') ? juce::File()
+                                                 : presets.getPresetsRoot().getChildFile (key + kPresetExtension);
+
+        if (file == juce::File() || ! file.isAChildOf (presets.getUserFolder()))
+            return refusedTarget (presetNameOrPathRefused, "Resolved user preset path is invalid.");
+
+        UserPresetTarget target;
+        target.refusal = {};
+        target.key = key;
+        target.name = key.fromLastOccurrenceOf ("/", false, false);
+        target.file = file;
+        return target;
+    }
 }
 
 juce::String sanitisePresetName (const juce::String& typedName, juce::String& message)
 {
     message.clear();
 
-    auto refuse = [&message]
+    // One round can leave a name that another would change ("Lead..kov." loses its dots and then
+    // ends in ".kov"), so clean until nothing changes: cleaning a clean name must give it back, or
+    // the name checked is not the name saved. After the first round every change shortens the name.
+    auto name = cleanPresetNameOnce (typedName);
+
+    for (juce::String previous; name.isNotEmpty() && name != previous;)
+    {
+        previous = name;
+        name = cleanPresetNameOnce (previous);
+    }
+
+    if (name.isEmpty() || ! fitsFileNameLimit (name))
     {
         message = kInvalidNameMessage;
-        return juce::String();
-    };
-
-    auto name = typedName.trim();
-
-    if (name.endsWithIgnoreCase (".kov"))
-        name = name.dropLastCharacters (4).trim();
-
-    juce::String cleaned;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        cleaned += isForbiddenInFileName (c) ? (juce::juce_wchar) ' ' : c;
+        return {};
     }
-
-    name = cleaned.trim();
-
-    while (name.contains ("  "))
-        name = name.replace ("  ", " ");
-
-    name = withoutTrailingSpacesAndDots (name.trim());
-
-    if (isRefusedDotName (name))
-        return refuse();
-
-    if (name.length() > kMaxPresetNameLength)
-    {
-        name = withoutTrailingWhitespaceAndDots (name.substring (0, kMaxPresetNameLength));
-
-        if (isRefusedDotName (name))
-            return refuse();
-    }
-
-    if (isReservedDeviceName (name))
-        return refuse();
 
     return name;
+}
+
+UserPresetTarget findUserPresetTarget (const PresetManager& presets, const juce::String& typedName)
+{
+    juce::String message;
+    const auto clean = sanitisePresetName (typedName, message);
+
+    if (clean.isEmpty())
+        return refusedTarget (presetNameOrPathRefused, message.isNotEmpty() ? message : juce::String (kInvalidNameMessage));
+
+    return findTargetOfRelativePath (presets, "User/" + clean);
+}
+
+PresetSaveResult saveUserPreset (PresetManager& presets, const UserPresetTarget& target)
+{
+    if (! target.refusal.wasSaved())
+        return target.refusal;
+
+    auto result = writePresetFile (presets, target.file);
+
+    if (! result.wasSaved())
+        return result;
+
+    if (! target.file.existsAsFile())
+        return makeResult (presetTargetNotReplaced, "We couldn't save your preset. Please try again.");
+
+    return {};
 }
 
 PresetSaveResult saveUserPreset (PresetManager& presets, const juce::String& typedName,
@@ -110,50 +200,18 @@ PresetSaveResult saveUserPreset (PresetManager& presets, const juce::String& typ
 {
     savedKey.clear();
 
-    juce::String message;
-    const auto clean = sanitisePresetName (typedName, message);
-
-    if (clean.isEmpty())
-        return { presetNameOrPathRefused, message.isNotEmpty() ? message : juce::String (kInvalidNameMessage) };
-
-    const auto key = "User/" + clean;
-    auto result = savePresetToRelativePath (presets, key);
+    const auto target = findUserPresetTarget (presets, typedName);
+    auto result = saveUserPreset (presets, target);
 
     if (result.wasSaved())
-        savedKey = key;
+        savedKey = target.key;
 
     return result;
 }
 
 PresetSaveResult savePresetToRelativePath (PresetManager& presets, const juce::String& relativePath)
 {
-    auto key = normalisePresetKey (relativePath);
-
-    if (! key.containsChar ('/'))
-        key = "User/" + key;
-
-    if (! key.startsWithIgnoreCase ("User/"))
-        return makeResult (presetNameOrPathRefused, "Preset must live under User/.");
-
-    if (key.startsWithChar ('/') || key.contains ("..") || key.containsChar (':'))
-        return makeResult (presetNameOrPathRefused, "Preset path contains invalid characters.");
-
-    // A key naming a folder ("User/") would write a nameless, hidden ".kov" file.
-    const auto file = key.endsWithChar ('/') ? juce::File()
-                                             : presets.getPresetsRoot().getChildFile (key + ".kov");
-
-    if (file == juce::File() || ! file.isAChildOf (presets.getUserFolder()))
-        return makeResult (presetNameOrPathRefused, "Resolved user preset path is invalid.");
-
-    auto result = writePresetFile (presets, file);
-
-    if (! result.wasSaved())
-        return result;
-
-    if (! file.existsAsFile())
-        return makeResult (presetTargetNotReplaced, "We couldn't save your preset. Please try again.");
-
-    return {};
+    return saveUserPreset (presets, findTargetOfRelativePath (presets, relativePath));
 }
 
 PresetSaveResult preparePresetTarget (const juce::File& target)

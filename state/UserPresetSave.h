@@ -26,8 +26,25 @@ struct PresetSaveResult
 };
 
 // Cleans a typed preset name into one that is a safe file name everywhere; returns an empty
-// name and fills the message when nothing usable is left.
+// name and fills the message when nothing usable is left. Cleaning a clean name gives it back.
 juce::String sanitisePresetName (const juce::String& typedName, juce::String& message);
+
+// The one file a save writes, worked out once, so that whatever asks about the file first (does
+// it exist, may it be replaced) asks about the file the save then writes.
+struct UserPresetTarget
+{
+    PresetSaveResult refusal { presetNameOrPathRefused, "Preset name is invalid." };   // code 0 once found
+    juce::String name;          // the clean name
+    juce::String key;           // "User/" + name
+    juce::File file;
+
+    bool isUsable() const noexcept { return refusal.wasSaved(); }
+};
+
+UserPresetTarget findUserPresetTarget (const PresetManager& presets, const juce::String& typedName);
+
+// Writes the live parameters to the target's file; a refused target gives its refusal.
+PresetSaveResult saveUserPreset (PresetManager& presets, const UserPresetTarget& target);
 
 // Saves the live parameters as "User/<clean name>"; on success savedKey holds that key.
 PresetSaveResult saveUserPreset (PresetManager& presets, const juce::String& typedName,

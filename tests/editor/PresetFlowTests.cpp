@@ -57,6 +57,13 @@ TEST (PresetFlowDialogs, EveryDialogAsShown)
         { "name cleaned to nothing",
           [] (PresetEditorFixture& f) { f->presets.flows.handlePresetNameResult (1, " ... "); },
           { "Invalid Name", invalidName, { "OK" } } },
+        { "name too long for a file name",
+          [] (PresetEditorFixture& f)
+          {
+              const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
+              f->presets.flows.handlePresetNameResult (1, juce::String::repeatedString (emoji, 64));
+          },
+          { "Invalid Name", invalidName, { "OK" } } },
         { "name refused by the save",
           [] (PresetEditorFixture& f) { f->presets.flows.saveUserPresetAndReload ("..."); },
           { "Invalid Name", invalidName, { "OK" } } },
@@ -154,6 +161,94 @@ TEST (PresetSaving, SavesThenOverwritesOnlyWhenConfirmed)
     EXPECT_FALSE (f.harness->comparison().isSlotDirty (0));
     f.poll();
     EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
+}
+
+// However a typed name has to be cleaned, the preset the overwrite question names is the one file
+// written, and a read-only one is kept.
+TEST (PresetSaving, TheFileAskedAboutIsTheFileWritten)
+{
+    const auto emojiName = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 62)
+                         + juce::String::fromUTF8 ("\xe6\xbc\xa2");   // 255 bytes with ".kov"
+
+    struct Row { juce::String typed; juce::String savedAs; };   // savedAs empty: refused as a name
+    const Row rows[] {
+        { "Lead", "Lead" },
+        { "Lead..kov.", "Lead" },
+        { "Lead..kov.kov", "Lead" },
+        { "Lead. .kov.kov", "Lead" },
+        { " Lead.KOV ", "Lead" },
+        { "Lead...", "Lead" },
+        { "Lead .kov.", "Lead" },
+        { "Lead.v2", "Lead.v2" },
+        { "Lead  Two", "Lead Two" },
+        { "Lead.kov.x", "Lead.kov.x" },
+        { "Le:ad?", "Le ad" },
+        { emojiName, emojiName },
+        { "Lead..x", "" },
+    };
+
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.harness.setParameter ("Drive", 12.0f);
+
+    for (const auto& row : rows)
+        for (const bool readOnly : { false, true })
+        {
+            const bool replacesLead = row.savedAs == "Lead";
+            if (readOnly && ! replacesLead)
+                continue;   // a read-only Lead matters only to the names that reach it
+
+            const auto what = row.typed + (readOnly ? " (Lead read-only)" : "");
+            dismissAllDialogs (e);
+            clearUserPresetFolders (f.presets());
+            const auto lead = f.writeUserPreset ("Lead");
+            if (readOnly)
+                makeReadOnly (lead);
+            f.setActiveKey ("Factory/Default");
+
+            const auto user = f.presets().getUserFolder();
+            const auto before = presetfiles::snapshotTree (user);
+
+            e.presets.flows.handlePresetNameResult (1, row.typed);
+            trovanello::test::pumpMessages (20);
+
+            if (row.savedAs.isEmpty())
+            {
+                expectDialog (e, { "Invalid Name", "This preset name can't be used. Please choose another name.", { "OK" } }, what);
+                EXPECT_EQ (presetfiles::snapshotTree (user), before) << what;
+                continue;
+            }
+
+            if (replacesLead)
+            {
+                expectDialog (e, { "Overwrite Preset", "\"Lead\" already exists. Overwrite it?", { "OVERWRITE", "CANCEL" } }, what);
+                answerTopDialog (e, true);
+            }
+
+            settle (e);
+
+            auto after = presetfiles::snapshotTree (user);
+
+            if (replacesLead && readOnly)
+            {
+                expectDialog (e, { "Preset not saved", "We couldn't save your preset. Please try again.", { "OK" } }, what);
+                EXPECT_EQ (after, before) << what;
+                EXPECT_EQ (f.activeKey(), "Factory/Default") << what;
+                continue;
+            }
+
+            EXPECT_FALSE (topDialog (e).has_value()) << what;
+            EXPECT_EQ (f.activeKey(), "User/" + row.savedAs) << what;
+
+            // Exactly one file changed or appeared: the one named.
+            const auto written = row.savedAs + ".kov";
+            ASSERT_EQ (after.count (written), 1u) << what;
+            EXPECT_TRUE (before.count (written) == 0 || before.at (written) != after.at (written)) << what;
+            after.erase (written);
+            auto untouched = before;
+            untouched.erase (written);
+            EXPECT_EQ (after, untouched) << what;
+        }
 }
 
 // Each failure shows its dialog and leaves the files, the list and the slot as they were.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,50 @@ namespace
 {
     // Just the parameters, without the processor's timers: the fork fixture below must not
     // copy a process with running framework threads.
+    // A name made of one character repeated, then a tail: for names long in bytes, not in characters.
+    juce::String repeated (const char* utf8, int times, const char* tail = "")
+    {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times) + juce::String::fromUTF8 (tail);
+    }
+
+    const char* const guitar = "\xf0\x9f\x8e\xb8";   // four bytes in UTF-8
+    const char* const han = "\xe6\xbc\xa2";           // three bytes in UTF-8
+
+    // The names of the files created or renamed into one folder while it watches.
+    class FilesCreatedIn
+    {
+    public:
+        explicit FilesCreatedIn (const juce::File& folder)
+            : watch (inotify_init1 (IN_NONBLOCK))
+        {
+            inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO);
+        }
+
+        ~FilesCreatedIn() { ::close (watch); }
+
+        bool isWatching() const { return watch >= 0; }
+
+        juce::StringArray names()
+        {
+            alignas (inotify_event) char buffer[16384];
+            juce::StringArray found;
+
+            for (ssize_t n; (n = ::read (watch, buffer, sizeof (buffer))) > 0;)
+                for (auto* p = buffer; p < buffer + n;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (p);
+                    if (event->len > 0)
+                        found.add (juce::String::fromUTF8 (event->name));
+                    p += sizeof (inotify_event) + event->len;
+                }
+
+            return found;
+        }
+
+    private:
+        int watch;
+    };
+
     struct UserPresetSave : public ::testing::Test
     {
         ParameterStateHolder processor;
@@ -64,7 +109,18 @@ TEST (PresetNames, SanitisingCleansOrRefuses)
     const Case cases[] = {
         { "  My:Mix?  Two.KOV ", "My Mix Two" },
         { "Lead", "Lead" },
-        { "Name.kov.kov", "Name.kov" },
+        // Cleaning stops only when another round would change nothing: the name the window asks
+        // about is then the name the save uses.
+        { "Name.kov.kov", "Name" },
+        { "Lead..kov.", "Lead" },
+        { "Lead..kov.kov", "Lead" },
+        { "Lead. .kov.kov", "Lead" },
+        { "Lead .KOV. ", "Lead" },
+        { "Lead.kov.x", "Lead.kov.x" },
+        { juce::String::repeatedString ("y", 60) + ".kov" + "zz", juce::String::repeatedString ("y", 60) },
+        // A file name (with ".kov") may take 255 bytes.
+        { repeated (han, 64), repeated (han, 64) },
+        { repeated (guitar, 62, han), repeated (guitar, 62, han) },
         { "Trailing dots...", "Trailing dots" },
         { "a/b\\c|d*e<f>g\"h", "a b c d e f g h" },
         { "Tab\there", "Tab here" },
@@ -92,6 +148,11 @@ TEST (PresetNames, SanitisingCleansOrRefuses)
         { "nul.txt", "" },
         { "Aux", "" },
         { "PRN", "" },
+        { "..kov.", "" },
+        { repeated (guitar, 64), "" },
+        { repeated (guitar, 63), "" },
+        { repeated (guitar, 62, han) + "a", "" },
+        { repeated (guitar, 70), "" },
     };
 
     for (const auto& c : cases)
@@ -99,6 +160,7 @@ TEST (PresetNames, SanitisingCleansOrRefuses)
         juce::String message ("stale");
         EXPECT_EQ (sanitisePresetName (c.typed, message), c.clean) << c.typed;
         EXPECT_EQ (message, c.clean.isEmpty() ? "Preset name is invalid." : "") << c.typed;
+        EXPECT_EQ (sanitisePresetName (c.clean, message), c.clean) << "cleaning again changed " << c.typed;
     }
 }
 
@@ -153,6 +215,47 @@ TEST_F (UserPresetSave, NamesAndPathsDecideWhereAPresetGoes)
     EXPECT_EQ (snapshotTree (presets.getFactoryFolder()), factoryBefore);
     EXPECT_FALSE (root.getChildFile ("user").exists());
     EXPECT_FALSE (root.getChildFile ("Elsewhere").exists());
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+}
+
+// The 64-character rule lets through names whose file name is too long in bytes: those are refused
+// as names, and a name that fits saves although a temporary file named after it would not fit.
+TEST_F (UserPresetSave, LongNamesFitTheFileSystemOrAreRefusedAsNames)
+{
+    for (const auto& tooLong : { repeated (guitar, 64), repeated (guitar, 62, "\xe6\xbc\xa2" "a") })
+    {
+        juce::String key ("stale");
+        const auto result = saveUserPreset (presets, tooLong, key);
+        EXPECT_EQ (result.code, 1);
+        EXPECT_EQ (result.message, "Preset name is invalid.");
+        EXPECT_TRUE (key.isEmpty());
+    }
+
+    EXPECT_TRUE (user.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+
+    for (const auto& name : { repeated (guitar, 62, han), repeated (guitar, 57), juce::String ("Round Trip") })
+    {
+        FilesCreatedIn created (user);
+        ASSERT_TRUE (created.isWatching());
+
+        juce::String key;
+        const auto result = saveUserPreset (presets, name, key);
+        EXPECT_EQ (result.code, 0) << result.message;
+        EXPECT_EQ (key, "User/" + name);
+        EXPECT_TRUE (user.getChildFile (name + ".kov").existsAsFile());
+
+        // The temporary file has a short name of its own, whatever the preset is called.
+        const auto names = created.names();
+        EXPECT_TRUE (names.contains (name + ".kov"));
+
+        for (const auto& each : names)
+            if (each != name + ".kov")
+            {
+                EXPECT_FALSE (each.contains (name.substring (0, 4))) << each;
+                EXPECT_LT (each.getNumBytesAsUTF8(), 64u) << each;
+            }
+    }
+
     EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
 }
 
