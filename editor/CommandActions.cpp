@@ -176,6 +176,9 @@ void CommandActions::toggleExpander()
         panel.toFront (false);
         panel.setVisible (true);
         juce::Desktop::getInstance().getAnimator().fadeIn (&panel, panelFadeMs);
+
+        // I works behind a dialog too; the panel opens under it.
+        editor.overlays.raiseCurrentOverlay();
     }
     else if (panel.isShowing())
     {

@@ -89,8 +89,9 @@ void OverlayStack::removeModalOverlay (juce::Component* c)
         {
             editor.refresh.restoreDimmerAfterDialogs();
 
-            // Shortcuts work again at once, without a click into the window first.
-            if (editor.isShowing())
+            // Shortcuts work again at once, without a click into the window first; a focus the
+            // user has moved to another window stays there.
+            if (editor.isShowing() && (c->hasKeyboardFocus (true) || isFocusInWindowOutside (editor)))
                 editor.grabKeyboardFocus();
         }
     }
@@ -102,6 +103,33 @@ void OverlayStack::removeModalOverlay (juce::Component* c)
                                      [c] (const auto& owned) { return owned.get() == c; });
     if (found != modalOverlays.end())
         modalOverlays.erase (found);
+}
+
+void OverlayStack::raiseCurrentOverlay()
+{
+    auto* top = currentOverlay.getComponent();
+    if (top == nullptr)
+        return;
+
+    // A child's toFront (true) always grabs the focus: from the dialog's own text field, the next
+    // letters would then act as shortcuts behind the dialog.
+    top->toFront (false);
+
+    if (top->isShowing() && isFocusInWindowOutside (*top))
+        top->grabKeyboardFocus();
+}
+
+// True when the keyboard focus is on a component of the editor's window (the host's wrapper
+// included) that is not inside area. No focus here, or focus in another window, is false: a
+// refresh never pulls the user's typing into the plug-in.
+bool OverlayStack::isFocusInWindowOutside (const juce::Component& area) const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused == &area || area.isParentOf (focused))
+        return false;
+
+    auto* window = editor.getTopLevelComponent();
+    return focused == window || window->isParentOf (focused);
 }
 
 void OverlayStack::deleteAllOverlays()

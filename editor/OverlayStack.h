@@ -22,6 +22,10 @@ public:
     void closePresetMenu();
     void flashClickedButton (BarButton& button, float level);
 
+    // Puts the current dialog above everything else in the window without touching the focus,
+    // then takes the focus only from a component of this window outside the dialog.
+    void raiseCurrentOverlay();
+
     // Destructor: hands every overlay back without delivering any dialog result, then deletes it.
     void deleteAllOverlays();
 
@@ -37,6 +41,7 @@ public:
 
 private:
     bool isOnMessageThreadElsePost (void (OverlayStack::*close)());
+    bool isFocusInWindowOutside (const juce::Component& area) const;
     void releaseFromClosingWindow (juce::CallOutBox& box);
 
     TrovanelloAudioProcessorEditor& editor;

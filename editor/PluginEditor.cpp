@@ -266,7 +266,7 @@ void TrovanelloAudioProcessorEditor::resized()
         if (auto* top = overlays.currentOverlay.getComponent())
         {
             top->setBounds (getLocalBounds());
-            top->toFront (true);
+            overlays.raiseCurrentOverlay();
             return;
         }
 
@@ -328,8 +328,7 @@ void TrovanelloAudioProcessorEditor::updateLayoutAndVisibility()
             box->toFront (false);
 
     if (dialogOpen)
-        if (auto* top = overlays.currentOverlay.getComponent())
-            top->toFront (true);
+        overlays.raiseCurrentOverlay();
 }
 
 void TrovanelloAudioProcessorEditor::parentHierarchyChanged()

@@ -286,6 +286,169 @@ TEST (EditorDialogs, NameFieldKeysStayInTheField)
     }
 }
 
+// The window refreshes itself under an open dialog (host automation, the modified mark, a new
+// layout); none of that may move the keyboard focus: out of the name field the next letters would
+// be shortcuts acting behind the dialog.
+TEST (EditorDialogs, RefreshesUnderTheNameDialogLeaveTheFocusInTheField)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* name; std::function<void (EditorFixture&)> refresh; float bypass; };
+    const Case cases[] = {
+        { "a Bypass change and one poll", [] (EditorFixture& f) { f.setFromThread ("Bypass", 1.0f); f.poll(); }, 1.0f },
+        { "a Drive change and one tick",
+          [] (EditorFixture& f)
+          {
+              const auto counter = f.harness->getStateChangeCounter();
+              f.setFromThread ("Drive", 40.0f);
+              f.tick();
+              EXPECT_NE (f.harness->getStateChangeCounter(), counter) << "the modified mark flipped";
+              EXPECT_EQ (f->refresh.lastStateChangeCounter, f.harness->getStateChangeCounter()) << "and the tick saw it";
+          },
+          0.0f },
+        { "the window laid out again", [] (EditorFixture& f) { f->resized(); }, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogtest::SteppedFadeClock clock;
+        ShownEditor window;
+        auto& f = window.fixture;
+        auto& e = window.editor();
+        auto& comparison = f.harness->comparison();
+
+        e.presets.flows.requestSavePreset();
+        pumpMessages (20);
+        dialogtest::advance (clock, e, 300.0);
+        auto* host = window.hostAt (0);
+        ASSERT_NE (host, nullptr);
+        auto* content = dynamic_cast<KovDialog::PresetNameContent*> (host->getDialogContent());
+        ASSERT_NE (content, nullptr);
+        auto& field = content->textEditor;
+        ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+        window.key (juce::KeyPress ('x', {}, 'x'));
+        ASSERT_EQ (field.getText(), "x");
+        const auto slotB = comparison.getStoredSlotState (1);
+
+        c.refresh (f);
+        EXPECT_EQ (e.getIndexOfChildComponent (host), e.getNumChildComponents() - 1) << "the dialog stays on top";
+
+        window.key (juce::KeyPress ('c', {}, 'c'));
+        window.key (juce::KeyPress ('b', {}, 'b'));
+        EXPECT_EQ (field.getText(), "xcb");
+        EXPECT_TRUE (field.hasKeyboardFocus (false));
+        EXPECT_EQ (comparison.activeSlot(), 0);
+        EXPECT_EQ (comparison.getStoredSlotState (1), slotB) << "slot B not copied over";
+        EXPECT_EQ (f.harness.plainValue ("Bypass"), c.bypass) << "Bypass not toggled";
+    }
+}
+
+// Closing the top dialog hands the focus to the one below it, closing the last one to the window;
+// but focus the user has given another window stays there through refreshes and closings alike.
+TEST (EditorDialogs, FocusInAnotherWindowStaysThereUnderDialogs)
+{
+    REQUIRE_DISPLAY();
+
+    for (const bool elsewhere : { false, true })
+    {
+        SCOPED_TRACE (elsewhere ? "focus in another window" : "focus in the dialogs");
+        ShownEditor window;
+        auto& e = window.editor();
+
+        auto lowerOwned = std::make_unique<PlainOverlay>();
+        auto upperOwned = std::make_unique<PlainOverlay>();
+        auto* lower = lowerOwned.get();
+        auto* upper = upperOwned.get();
+        e.showModalOverlay (std::move (lowerOwned));
+        e.showModalOverlay (std::move (upperOwned));
+        ASSERT_TRUE (upper->hasKeyboardFocus (false));
+
+        // Another window of the same process, as a host's own window would be.
+        juce::Component other;
+        other.setWantsKeyboardFocus (true);
+        other.setBounds (900, 40, 200, 200);
+        other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        other.setVisible (true);
+
+        if (elsewhere)
+        {
+            other.toFront (true);
+            ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false); }, 3000));
+        }
+
+        window.fixture.setFromThread ("Bypass", 1.0f);
+        window.fixture.poll();
+        window.fixture.setFromThread ("Drive", 40.0f);
+        window.fixture.tick();
+        pumpMessages (30);
+        EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the refreshes";
+        EXPECT_EQ (upper->hasKeyboardFocus (false), ! elsewhere) << "after the refreshes";
+
+        e.removeModalOverlay (upper);
+        pumpMessages (30);
+        EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the top one closed";
+        EXPECT_EQ (lower->hasKeyboardFocus (false), ! elsewhere) << "after the top one closed";
+
+        e.removeModalOverlay (lower);
+        pumpMessages (30);
+        EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the last one closed";
+        EXPECT_EQ (e.hasKeyboardFocus (false), ! elsewhere) << "after the last one closed";
+    }
+}
+
+// I works behind a dialog, but the panel it opens stays under the dialog: it covers none of the
+// card, and a click on the card reaches none of the panel's controls.
+TEST (EditorDialogs, IBehindADialogKeepsTheDialogOnTop)
+{
+    REQUIRE_DISPLAY();
+    dialogtest::SteppedFadeClock clock;
+    ShownEditor window;
+    auto& e = window.editor();
+    auto& f = window.fixture;
+    ASSERT_FALSE (e.advanced.advancedPanel.isVisible());
+
+    std::vector<int> results;
+    showConfirmDialog (e, "Delete Preset", "Delete it?", "DELETE", "CANCEL", [&results] (int r) { results.push_back (r); });
+    dialogtest::advance (clock, e, 300.0);
+    auto* host = window.hostAt (0);
+    ASSERT_NE (host, nullptr);
+
+    window.key (juce::KeyPress ('i', {}, 'i'));
+    ASSERT_TRUE (e.advanced.advancedPanel.isVisible()) << "I still opens the panel";
+    EXPECT_EQ (e.getIndexOfChildComponent (host), e.getNumChildComponents() - 1) << "the dialog stays on top";
+    EXPECT_TRUE (host->hasKeyboardFocus (true));
+
+    // A click on each of the panel's buttons where it lies under the card.
+    const auto panelState = [&f]
+    {
+        std::vector<float> values;
+        for (const auto* id : { "SafeLimiterMode", "DualMono", "MSPostClip", "Oversampling" })
+            values.push_back (f.harness.plainValue (id));
+        values.push_back (f.harness->isDeltaListen() ? 1.0f : 0.0f);
+        return values;
+    };
+    const auto before = panelState();
+    const auto card = e.getLocalArea (host, host->getDialogContent()->getBounds());
+    int underCard = 0;
+
+    for (auto* button : { &e.advanced.oversamplingButton, &e.advanced.dualMonoButton, &e.advanced.midSideButton,
+                          &e.advanced.safeModeButton, &e.advanced.deltaButton })
+    {
+        const auto overlap = e.getLocalArea (button, button->getLocalBounds()).getIntersection (card);
+        if (overlap.isEmpty())
+            continue;
+
+        ++underCard;
+        window.click (overlap.getCentre());
+        EXPECT_EQ (panelState(), before) << button->getName();
+    }
+
+    EXPECT_GT (underCard, 0) << "the panel reaches into the card";
+    EXPECT_TRUE (results.empty()) << "no click answered the dialog either";
+}
+
 //==============================================================================
 TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
 {
