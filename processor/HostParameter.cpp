@@ -19,8 +19,36 @@ HostParameter::HostParameter (std::unique_ptr<juce::RangedAudioParameter> held, 
     : juce::RangedAudioParameter (juce::ParameterID { held->paramID, held->getVersionHint() }, held->name,
                                   attributesOf (*held)),
       value (std::move (held)),
-      textToValue (std::move (reader))
+      textToValue (std::move (reader)),
+      range (makeRange())
 {
+}
+
+// The framework hands listeners the value a host sent even when setValue refused it, and its
+// slider attachments show convertFrom0to1 of that value; a slider given NaN never settles. So a
+// NaN, plain or normalised, means the value this parameter kept.
+juce::NormalisableRange<float> HostParameter::makeRange() const
+{
+    const auto& held = value->getNormalisableRange();
+    juce::NormalisableRange<float> r {
+        held.start, held.end,
+        [this] (float, float, float proportion) {
+            return std::isnan (proportion) ? currentPlainValue() : value->getNormalisableRange().convertFrom0to1 (proportion);
+        },
+        [this] (float, float, float plain) { return value->getNormalisableRange().convertTo0to1 (plain); },
+        [this] (float, float, float plain) {
+            return std::isnan (plain) ? currentPlainValue() : value->getNormalisableRange().snapToLegalValue (plain);
+        }
+    };
+    r.interval = held.interval;
+    r.skew = held.skew;
+    r.symmetricSkew = held.symmetricSkew;
+    return r;
+}
+
+float HostParameter::currentPlainValue() const
+{
+    return value->convertFrom0to1 (value->getValue());
 }
 
 float HostParameter::getValue() const                   { return value->getValue(); }
@@ -31,7 +59,7 @@ bool HostParameter::isBoolean() const                   { return value->isBoolea
 
 const juce::NormalisableRange<float>& HostParameter::getNormalisableRange() const
 {
-    return value->getNormalisableRange();
+    return range;
 }
 
 juce::String HostParameter::getText (float normalisedValue, int maximumLength) const

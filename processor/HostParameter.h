@@ -32,11 +32,16 @@ public:
     juce::String getText (float normalisedValue, int maximumLength) const override;
     // A text that names no value gives the current value.
     float getValueForText (const juce::String& text) const override;
+    // The held parameter's range, except that a NaN stands for the current value.
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 
 private:
+    juce::NormalisableRange<float> makeRange() const;
+    float currentPlainValue() const;
+
     std::unique_ptr<juce::RangedAudioParameter> value;
     TextToValue textToValue;
+    juce::NormalisableRange<float> range;
 
     JUCE_DECLARE_NON_COPYABLE (HostParameter)
 };

@@ -256,3 +256,27 @@ TEST (ParameterLayout, TextsNamingNoFiniteNumberKeepTheCurrentValue)
     for (const auto& [text, normalised] : driveTexts)
         EXPECT_FLOAT_EQ (drive.getValueForText (text), normalised) << '"' << text << '"';
 }
+
+// The framework hands a parameter's listeners the value a host sent, refused or not. Its slider
+// attachment shows convertFrom0to1 of that value, and a framework slider given NaN posts change
+// messages for ever; so a NaN plain value stands for the value kept. (The whole path from a host
+// also trips the framework's debug check on a NaN proportion, so it is taken here in its parts.)
+TEST (ParameterLayout, ANaNHandedToListenersShowsTheValueKept)
+{
+    ProcessorHarness harness;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& [id, start] : awayFromDefaults)
+    {
+        auto& p = harness.parameter (id);
+        p.setValueNotifyingHost (start);
+        EXPECT_EQ (p.getNormalisableRange().snapToLegalValue (nan), p.convertFrom0to1 (p.getValue())) << id;
+    }
+
+    // A knob bound as the window binds it, read before any message is pumped.
+    juce::Slider knob;
+    const juce::AudioProcessorValueTreeState::SliderAttachment attachment (harness->valueTreeState, "Drive", knob);
+    const auto shown = knob.getValue();
+    knob.setValue (nan);
+    EXPECT_EQ (knob.getValue(), shown);
+}
