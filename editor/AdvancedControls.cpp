@@ -3,6 +3,7 @@
 #include "editor/ChoiceStepping.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
+#include "processor/HostParameter.h"
 #include "ui/EmbeddedFonts.h"
 
 namespace
@@ -107,7 +108,7 @@ void AdvancedControls::showSafeLimiterMode()
 
 void AdvancedControls::showOversamplingChoice()
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (editor.processor.valueTreeState.getParameter ("Oversampling")))
+    if (const auto* choice = heldChoice (editor.processor.valueTreeState.getParameter ("Oversampling")))
     {
         const int index = choice->getIndex();
         oversamplingButton.getProperties().set ("modeIndex", index);

@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 #include "editor/WebPages.h"
+#include "processor/HostParameter.h"
 
 namespace
 {
@@ -19,13 +20,14 @@ namespace
     // Moves a choice parameter to its next choice (wrapping); returns the new index.
     int stepChoice (juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id));
+        auto* parameter = state.getParameter (id);
+        const auto* choice = heldChoice (parameter);
         if (choice == nullptr)
             return 0;
 
         const int n = choice->choices.size();
         const int next = nextChoiceIndex (choice->getIndex(), n);
-        setInOneGesture (*choice, choiceIndexToNormalised (next, n));
+        setInOneGesture (*parameter, choiceIndexToNormalised (next, n));
         return next;
     }
 }
@@ -86,7 +88,7 @@ void CommandActions::oversamplingClicked()
 
     const int next = stepChoice (editor.processor.valueTreeState, "Oversampling");
     button.getProperties().set ("modeIndex", next);
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (editor.processor.valueTreeState.getParameter ("Oversampling")))
+    if (const auto* choice = heldChoice (editor.processor.valueTreeState.getParameter ("Oversampling")))
         button.setButtonText (ValueTexts::choiceText (choice->choices[next]));
     button.repaint();
 }

@@ -1,7 +1,10 @@
 #include "processor/ParameterLayout.h"
 
+#include "processor/HostParameter.h"
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -103,6 +106,98 @@ bool isOffText (const juce::String& text)
     return text.trim().equalsIgnoreCase ("off");
 }
 
+// Beyond the float range the conversion would be undefined; the parameters clamp anyway.
+float toFloat (double value)
+{
+    constexpr auto floatMax = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (juce::jlimit (-floatMax, floatMax, value));
+}
+
+// The plug-in's own reading of a number with an optional unit; nothing for a text it cannot
+// read or one that names no finite value.
+std::optional<float> readValueText (const juce::String& input)
+{
+    auto text = input.trim();
+    double factor = 1.0;
+
+    const auto dropSuffix = [&text] (int length) { text = text.dropLastCharacters (length).trim(); };
+
+    if (text.endsWithIgnoreCase ("khz"))      { dropSuffix (3); factor = 1000.0; }
+    else if (text.endsWithIgnoreCase ("k"))   { dropSuffix (1); factor = 1000.0; }
+    else if (text.endsWithIgnoreCase ("hz"))  { dropSuffix (2); }
+    else if (text.endsWithIgnoreCase ("db"))  { dropSuffix (2); }
+
+    if (text.endsWithChar ('%'))
+        dropSuffix (1);
+
+    if (text.isEmpty())
+        return std::nullopt;
+
+    bool sawDigit = false, sawDot = false;
+    int position = 0;
+    for (auto c : text)
+    {
+        if (c >= '0' && c <= '9')
+            sawDigit = true;
+        else if ((c == '+' || c == '-') && position == 0)
+            ;
+        else if (c == '.' && ! sawDot)
+            sawDot = true;
+        else
+            return std::nullopt;
+        ++position;
+    }
+
+    if (! sawDigit)
+        return std::nullopt;
+
+    const auto value = text.getDoubleValue();
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return toFloat (value * factor);
+}
+
+// The framework's reading of a plain number ("1e2" and "40abc" read as it reads them), for a
+// text that starts with a number and names a finite value.
+std::optional<float> readPlainNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    if (! p.isDigit())
+        return std::nullopt;
+
+    const auto value = text.getDoubleValue();
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return toFloat (value);
+}
+
+// The text of a number that is not finite: "nan", "inf" or "infinity" in any case and with
+// either sign, or digits too large for a double, such as "1e999".
+bool namesNonFiniteNumber (const juce::String& input)
+{
+    auto text = input.trim();
+    if (text.startsWithChar ('+') || text.startsWithChar ('-'))
+        text = text.substring (1);
+
+    if (text.equalsIgnoreCase ("nan") || text.equalsIgnoreCase ("inf") || text.equalsIgnoreCase ("infinity"))
+        return true;
+
+    return text.containsOnly ("0123456789.eE+-") && text.containsAnyOf ("0123456789")
+           && ! std::isfinite (text.getDoubleValue());
+}
+
+// A decibel or hertz parameter whose text "off" stands for one plain value.
+std::optional<float> readValueTextOr (const juce::String& text, float off)
+{
+    return isOffText (text) ? std::optional<float> (off) : readValueText (text);
+}
+
 juce::String levelText (float value, int)
 {
     return value <= -60.5f ? juce::String ("Off") : decibelsToText (value);
@@ -124,27 +219,44 @@ juce::ParameterID pid (const char* id)
 }
 
 using FloatAttributes = juce::AudioParameterFloatAttributes;
+using TextToValue = HostParameter::TextToValue;
 
-std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const char* id, const char* name,
-                                                                 juce::NormalisableRange<float> range,
-                                                                 float defaultValue)
+std::unique_ptr<HostParameter> makeFloatParameter (const char* id, const char* name, juce::NormalisableRange<float> range,
+                                                   float defaultValue, FloatAttributes attributes,
+                                                   TextToValue textToValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        pid (id), name, range, defaultValue,
-        FloatAttributes().withLabel ("dB")
-            .withStringFromValueFunction ([] (float v, int) { return decibelsToText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return textToValue (t); }));
+    return std::make_unique<HostParameter> (
+        std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes),
+        std::move (textToValue));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeLevelParameter (const char* id, const char* name)
+std::unique_ptr<HostParameter> makeDecibelParameter (const char* id, const char* name,
+                                                     juce::NormalisableRange<float> range, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        pid (id), name, makeLevelRange(), 0.0f,
-        FloatAttributes().withLabel ("dB")
-            .withStringFromValueFunction (levelText)
-            .withValueFromStringFunction ([] (const juce::String& t) {
-                return isOffText (t) ? -61.0f : textToValue (t);
-            }));
+    return makeFloatParameter (id, name, range, defaultValue,
+                               FloatAttributes().withLabel ("dB").withStringFromValueFunction (
+                                   [] (float v, int) { return decibelsToText (v); }),
+                               readValueText);
+}
+
+std::unique_ptr<HostParameter> makeLevelParameter (const char* id, const char* name)
+{
+    return makeFloatParameter (id, name, makeLevelRange(), 0.0f,
+                               FloatAttributes().withLabel ("dB").withStringFromValueFunction (levelText),
+                               [] (const juce::String& t) { return readValueTextOr (t, -61.0f); });
+}
+
+// A choice keeps the framework's texts: its name reads as that choice and any other word as the
+// first choice, except the text of a number that is not finite.
+std::unique_ptr<HostParameter> makeChoiceParameter (const char* id, const char* name, juce::StringArray choices,
+                                                    int defaultIndex, juce::AudioParameterChoiceAttributes attributes = {})
+{
+    auto held = std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex, attributes);
+    return std::make_unique<HostParameter> (std::move (held), [choices] (const juce::String& t) -> std::optional<float> {
+        if (namesNonFiniteNumber (t))
+            return std::nullopt;
+        return (float) std::max (0, choices.indexOf (t));
+    });
 }
 } // namespace
 
@@ -170,63 +282,26 @@ juce::String hertzToText (float value)
     return juce::String (static_cast<juce::int64> (rounded)) + " Hz";
 }
 
-float textToValue (const juce::String& input)
+float textToValue (const juce::String& text)
 {
-    auto text = input.trim();
-    double factor = 1.0;
-
-    const auto dropSuffix = [&text] (int length) { text = text.dropLastCharacters (length).trim(); };
-
-    if (text.endsWithIgnoreCase ("khz"))      { dropSuffix (3); factor = 1000.0; }
-    else if (text.endsWithIgnoreCase ("k"))   { dropSuffix (1); factor = 1000.0; }
-    else if (text.endsWithIgnoreCase ("hz"))  { dropSuffix (2); }
-    else if (text.endsWithIgnoreCase ("db"))  { dropSuffix (2); }
-
-    if (text.endsWithChar ('%'))
-        dropSuffix (1);
-
-    if (text.isEmpty())
-        return 0.0f;
-
-    bool sawDigit = false, sawDot = false;
-    int position = 0;
-    for (auto c : text)
-    {
-        if (c >= '0' && c <= '9')
-            sawDigit = true;
-        else if ((c == '+' || c == '-') && position == 0)
-            ;
-        else if (c == '.' && ! sawDot)
-            sawDot = true;
-        else
-            return 0.0f;
-        ++position;
-    }
-
-    if (! sawDigit)
-        return 0.0f;
-
-    const auto value = text.getDoubleValue();
-    if (! std::isfinite (value))
-        return 0.0f;
-
-    // Beyond the float range the conversion would be undefined; the parameter clamps anyway.
-    constexpr auto floatMax = static_cast<double> (std::numeric_limits<float>::max());
-    return static_cast<float> (juce::jlimit (-floatMax, floatMax, value * factor));
+    return readValueText (text).value_or (0.0f);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using Group = juce::AudioProcessorParameterGroup;
 
-    auto bypass = std::make_unique<juce::AudioParameterBool> (
-        pid ("Bypass"), "Bypass", false,
-        juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction ([] (bool on, int) { return juce::String (on ? "On" : "Off"); })
-            .withValueFromStringFunction ([] (const juce::String& t) {
-                const auto trimmed = t.trim();
-                return trimmed.equalsIgnoreCase ("on") || trimmed.equalsIgnoreCase ("true") || trimmed == "1";
-            }));
+    auto bypass = std::make_unique<HostParameter> (
+        std::make_unique<juce::AudioParameterBool> (
+            pid ("Bypass"), "Bypass", false,
+            juce::AudioParameterBoolAttributes().withStringFromValueFunction (
+                [] (bool on, int) { return juce::String (on ? "On" : "Off"); })),
+        [] (const juce::String& t) -> std::optional<float> {
+            if (namesNonFiniteNumber (t))
+                return std::nullopt;
+            const auto trimmed = t.trim();
+            return trimmed.equalsIgnoreCase ("on") || trimmed.equalsIgnoreCase ("true") || trimmed == "1" ? 1.0f : 0.0f;
+        });
 
     const juce::NormalisableRange<float> gainRange { -24.0f, 24.0f, 0.0f, 1.0f };
 
@@ -240,42 +315,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     auto advanced = std::make_unique<Group> (
         "advanced", "Advanced", "/",
-        std::make_unique<juce::AudioParameterChoice> (pid ("MSPostClip"), "M/S Positioning",
-                                                      juce::StringArray { "Pre Clipping", "Post Clipping" }, 0),
-        std::make_unique<juce::AudioParameterChoice> (pid ("SafeLimiterMode"), "Limiter Mode",
-                                                      juce::StringArray { "Off", "Safe", "Aggro" }, 1),
-        std::make_unique<juce::AudioParameterChoice> (pid ("Oversampling"), "Oversampling",
-                                                      juce::StringArray { "ZERO", "HQ", "ULTRA" }, 0,
-                                                      juce::AudioParameterChoiceAttributes().withAutomatable (false)));
+        makeChoiceParameter ("MSPostClip", "M/S Positioning", { "Pre Clipping", "Post Clipping" }, 0),
+        makeChoiceParameter ("SafeLimiterMode", "Limiter Mode", { "Off", "Safe", "Aggro" }, 1),
+        makeChoiceParameter ("Oversampling", "Oversampling", { "ZERO", "HQ", "ULTRA" }, 0,
+                             juce::AudioParameterChoiceAttributes().withAutomatable (false)));
 
+    // "Drive" keeps the framework's texts: two decimals from its step, plain numeric reading.
     auto clipping = std::make_unique<Group> (
         "clipping", "Clipping", "/",
         makeDecibelParameter ("Ceiling", "Ceiling", makeCeilingRange(), 0.0f),
-        std::make_unique<juce::AudioParameterFloat> (pid ("Drive"), "Drive",
-                                                     juce::NormalisableRange<float> { 0.0f, 100.0f, 0.01f, 1.0f }, 0.0f),
-        std::make_unique<juce::AudioParameterChoice> (pid ("ClipMode"), "Mode",
-                                                      juce::StringArray { "Hard", "Soft", "Tube", "Tape", "Diode",
-                                                                          "FET", "Iron", "Console", "Exciter", "Crush" },
-                                                      0),
-        std::make_unique<juce::AudioParameterChoice> (pid ("DualMono"), "Channel Mode (ignored in mono)",
-                                                      juce::StringArray { "Stereo", "Dual Mono" }, 0));
+        makeFloatParameter ("Drive", "Drive", { 0.0f, 100.0f, 0.01f, 1.0f }, 0.0f, {}, readPlainNumber),
+        makeChoiceParameter ("ClipMode", "Mode",
+                             { "Hard", "Soft", "Tube", "Tape", "Diode", "FET", "Iron", "Console", "Exciter", "Crush" }, 0),
+        makeChoiceParameter ("DualMono", "Channel Mode (ignored in mono)", { "Stereo", "Dual Mono" }, 0));
 
     auto eq = std::make_unique<Group> (
         "eq", "EQ", "/",
-        std::make_unique<juce::AudioParameterFloat> (
-            pid ("OutputHPF"), "HPF", makeHighPassRange(), 0.0f,
-            FloatAttributes().withLabel ("Hz")
-                .withStringFromValueFunction (highPassText)
-                .withValueFromStringFunction ([] (const juce::String& t) {
-                    return isOffText (t) ? 0.0f : textToValue (t);
-                })),
-        std::make_unique<juce::AudioParameterFloat> (
-            pid ("OutputLPF"), "LPF", makeLowPassRange(), 20000.0f,
-            FloatAttributes().withLabel ("Hz")
-                .withStringFromValueFunction (lowPassText)
-                .withValueFromStringFunction ([] (const juce::String& t) {
-                    return isOffText (t) ? 20000.0f : textToValue (t);
-                })));
+        makeFloatParameter ("OutputHPF", "HPF", makeHighPassRange(), 0.0f,
+                            FloatAttributes().withLabel ("Hz").withStringFromValueFunction (highPassText),
+                            [] (const juce::String& t) { return readValueTextOr (t, 0.0f); }),
+        makeFloatParameter ("OutputLPF", "LPF", makeLowPassRange(), 20000.0f,
+                            FloatAttributes().withLabel ("Hz").withStringFromValueFunction (lowPassText),
+                            [] (const juce::String& t) { return readValueTextOr (t, 20000.0f); }));
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::move (general), std::move (advanced), std::move (clipping), std::move (eq));

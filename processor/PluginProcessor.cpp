@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/HostParameter.h"
 #include "state/StateBlob.h"
 
 TrovanelloAudioProcessor::TrovanelloAudioProcessor()
@@ -259,13 +260,13 @@ void TrovanelloAudioProcessor::applyOversamplingWriteBack()
         return;
 
     const auto index = juce::jlimit (0, 2, static_cast<int> (oversamplingWriteBackIndex.load()));
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (valueTreeState.getParameter ("Oversampling"));
-    if (choice != nullptr)
+    auto* parameter = valueTreeState.getParameter ("Oversampling");
+    if (const auto* choice = heldChoice (parameter))
     {
         const auto numChoices = choice->choices.size();
-        choice->beginChangeGesture();
-        choice->setValueNotifyingHost (numChoices < 2 ? 0.0f : static_cast<float> (index) / static_cast<float> (numChoices - 1));
-        choice->endChangeGesture();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (numChoices < 2 ? 0.0f : static_cast<float> (index) / static_cast<float> (numChoices - 1));
+        parameter->endChangeGesture();
     }
 
     // Tells the audio thread the host now shows the written-back choice.

@@ -188,3 +188,95 @@ TEST (ParameterLayout, UnitLabels)
     for (const auto& [id, label] : labels)
         EXPECT_EQ (harness.parameter (id).getLabel(), label) << id;
 }
+
+namespace
+{
+// Each parameter away from its default (and from 0 and 1), so that a value that falls back to
+// a default or to an end of the range shows.
+const std::pair<const char*, float> awayFromDefaults[] = {
+    { "Bypass", 1.0f }, { "Input", 0.3f }, { "Output", 0.7f }, { "MidVolume", 0.3f }, { "SideVolume", 0.7f },
+    { "MSPostClip", 1.0f }, { "SafeLimiterMode", 1.0f }, { "Oversampling", 0.5f }, { "Ceiling", 0.3f },
+    { "Drive", 0.3f }, { "ClipMode", 1.0f / 3.0f }, { "DualMono", 1.0f }, { "OutputHPF", 0.3f }, { "OutputLPF", 0.3f },
+};
+} // namespace
+
+// A host's wrapper hands the normalised value it got, unchecked, to setValueNotifyingHost (the
+// controller's setParamNormalized and the process call's parameter changes alike).
+TEST (ParameterLayout, NonFiniteValuesFromAHostChangeNothing)
+{
+    ProcessorHarness harness;
+    const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    for (const auto& [id, start] : awayFromDefaults)
+    {
+        auto& p = harness.parameter (id);
+        p.setValueNotifyingHost (start);
+        const auto value = p.getValue();
+        const auto raw = harness->valueTreeState.getRawParameterValue (id)->load();
+        ASSERT_TRUE (std::isfinite (raw)) << id;
+
+        for (const auto bad : nonFinite)
+        {
+            p.setValueNotifyingHost (bad);
+            EXPECT_EQ (p.getValue(), value) << id << " after " << bad;
+            EXPECT_EQ (harness->valueTreeState.getRawParameterValue (id)->load(), raw) << id << " after " << bad;
+        }
+    }
+}
+
+// Hosts and the generic editor parse what a user types; a text that names no finite number
+// keeps the current value of every parameter. Other words still follow the usual rules (a
+// choice name that names no choice selects the first one, "Bypass" reads such a word as off).
+TEST (ParameterLayout, TextsNamingNoFiniteNumberKeepTheCurrentValue)
+{
+    ProcessorHarness harness;
+    const char* const nonFiniteTexts[] = { "nan", "NaN", " inf ", "-inf", "+Infinity", "1e999", "-1e999" };
+    const char* const notNumbers[] = { "abc", "", "-", ".", "dB", "k" };
+
+    for (const auto& [id, start] : awayFromDefaults)
+    {
+        auto& p = harness.parameter (id);
+        p.setValueNotifyingHost (start);
+
+        for (auto* text : nonFiniteTexts)
+            EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " '" << text << "'";
+
+        if (! p.isDiscrete())
+        {
+            for (auto* text : notNumbers)
+                EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " '" << text << "'";
+        }
+    }
+
+    // "Drive" keeps the framework's reading of numbers, exponents included.
+    auto& drive = harness.parameter ("Drive");
+    const std::pair<const char*, float> driveTexts[] = { { "50", 0.5f }, { " 25.5 ", 0.255f }, { "1e1", 0.1f },
+                                                         { "150", 1.0f }, { "-3", 0.0f }, { "40abc", 0.4f } };
+    for (const auto& [text, normalised] : driveTexts)
+        EXPECT_FLOAT_EQ (drive.getValueForText (text), normalised) << '"' << text << '"';
+}
+
+// The framework hands a parameter's listeners the value a host sent, refused or not. Its slider
+// attachment shows convertFrom0to1 of that value, and a framework slider given NaN posts change
+// messages for ever; so a NaN plain value stands for the value kept. (The whole path from a host
+// also trips the framework's debug check on a NaN proportion, so it is taken here in its parts.)
+TEST (ParameterLayout, ANaNHandedToListenersShowsTheValueKept)
+{
+    ProcessorHarness harness;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& [id, start] : awayFromDefaults)
+    {
+        auto& p = harness.parameter (id);
+        p.setValueNotifyingHost (start);
+        EXPECT_EQ (p.getNormalisableRange().snapToLegalValue (nan), p.convertFrom0to1 (p.getValue())) << id;
+    }
+
+    // A knob bound as the window binds it, read before any message is pumped.
+    juce::Slider knob;
+    const juce::AudioProcessorValueTreeState::SliderAttachment attachment (harness->valueTreeState, "Drive", knob);
+    const auto shown = knob.getValue();
+    knob.setValue (nan);
+    EXPECT_EQ (knob.getValue(), shown);
+}
