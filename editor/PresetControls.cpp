@@ -178,15 +178,20 @@ void PresetControls::showPresetMenu()
 //==============================================================================
 void PresetControls::loadPreset (const juce::String& requestedKey)
 {
+    tryLoadPreset (requestedKey);
+}
+
+PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& requestedKey)
+{
     if (editor.destroying.load())
-        return;
+        return LoadOutcome::notTried;
 
     auto& processor = editor.processor;
     auto& comparison = processor.comparison();
     const juce::ScopedLock stateLock (comparison.getStateLock());
 
     if (presetManager == nullptr || presetLoadInProgress.load())
-        return;
+        return LoadOutcome::notTried;
 
     const ScopedLoadFlag loading (presetLoadInProgress);
 
@@ -205,8 +210,10 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
     if (! presetManager->loadPresetFile (file))
     {
         showPresetNotLoaded();
-        return;
+        return LoadOutcome::failed;
     }
+
+    keysFailedByStep.clearQuick();
 
     // A preset never switches the plug-in's own bypass.
     if (bypass != nullptr)
@@ -248,6 +255,7 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
                                      .withLatencyChanged (true)
                                      .withParameterInfoChanged (true)
                                      .withProgramChanged (true));
+    return LoadOutcome::loaded;
 }
 
 void PresetControls::showPresetNotLoaded()
@@ -264,8 +272,9 @@ void PresetControls::stepPreset (int direction)
     if (! presetListLoaded)
         refreshPresetList();
 
-    if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction))
-        loadPreset (*key);
+    if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction, keysFailedByStep))
+        if (tryLoadPreset (*key) == LoadOutcome::failed)
+            keysFailedByStep.addIfNotAlreadyThere (*key);
 }
 
 void PresetControls::markPresetDisplayDirty()

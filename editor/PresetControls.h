@@ -39,6 +39,7 @@ public:
     void clearPassedReopenGuard();
 
     void loadPreset (const juce::String& key);
+    // After a step whose load failed, the next step in either direction passes over that entry.
     void stepPreset (int direction);
     void markPresetDisplayDirty();
     void updatePresetDisplay();
@@ -50,10 +51,14 @@ public:
     std::vector<PresetListEntry> presetList;
     std::map<juce::String, bool> expandedPresetGroups;
     juce::uint32 presetMenuReopenAfterMs = 0;   // 0 = no guard
+    // Keys a step failed to load since the last load that worked.
+    juce::StringArray keysFailedByStep;
 
     PresetFlows flows;
 
 private:
+    enum class LoadOutcome { notTried, loaded, failed };
+    LoadOutcome tryLoadPreset (const juce::String& key);
     void showPresetNotLoaded();
 
     TrovanelloAudioProcessorEditor& editor;
