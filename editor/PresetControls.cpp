@@ -43,11 +43,22 @@ juce::String PresetControls::activeSlotKey() const
 void PresetControls::refreshPresetList()
 {
     presetList.clear();
+    presetListStamp = {};
 
     if (presetManager != nullptr)
+    {
+        // Stamped first: a change made while listing reads as a change the next time.
+        presetListStamp = PresetFolderStamp::read (presetManager->getPresetsRoot());
         presetList = makePresetList (presetManager->listPresetKeys());
+    }
 
     presetListLoaded = true;
+}
+
+void PresetControls::refreshPresetListIfFolderChanged()
+{
+    if (! presetListLoaded || (presetManager != nullptr && ! presetListStamp.isCurrent()))
+        refreshPresetList();
 }
 
 PresetMenuGroups PresetControls::buildPresetMenuEntries() const
@@ -93,9 +104,7 @@ void PresetControls::showPresetMenu()
 
     auto& overlays = editor.overlays;
     overlays.closeStateMenu();
-
-    if (! presetListLoaded)
-        refreshPresetList();
+    refreshPresetListIfFolderChanged();
 
     if (presetManager == nullptr)
         return;

@@ -160,6 +160,49 @@ TEST (PresetLoading, StepsMoveOnPastBrokenPresets)
     }
 }
 
+// Every automated edit can flip the modified mark, and with thousands of presets a listing
+// stalls the window: a flip reads the folder again only when the folder changed. Opening the
+// menu looks too.
+TEST (PresetLoading, AModifiedMarkFlipListsTheFolderOnlyWhenItChanged)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("A");
+    const auto root = f.presets().getPresetsRoot();
+    const auto aged = presetfiles::ageFolders (root);
+    e.presets.refreshPresetList();
+    e.presets.loadPreset ("User/A");
+    f.tick();
+    f.poll();
+
+    // A file slipped in without the folder's time moving: only a new listing would show it.
+    f.writeUserPreset ("Slipped");
+    presetfiles::ageFolders (root, aged);
+
+    for (const auto drive : { 3.0f, 0.0f, 7.0f })
+    {
+        f.harness.setParameter ("Drive", drive);
+        f.tick();
+        f.poll();
+        EXPECT_FALSE (listedKeys (e).contains ("User/Slipped")) << drive;
+    }
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " A * ");
+
+    // A change of the folder is seen on the next flip, as before.
+    f.writeUserPreset ("Added");
+    f.harness.setParameter ("Drive", 0.0f);
+    f.tick();
+    EXPECT_TRUE (listedKeys (e).contains ("User/Added"));
+    EXPECT_TRUE (listedKeys (e).contains ("User/Slipped"));
+
+    // And on opening the menu.
+    presetfiles::ageFolders (root);
+    e.presets.refreshPresetList();
+    f.writeUserPreset ("Later");
+    e.presets.showPresetMenu();
+    EXPECT_TRUE (listedKeys (e).contains ("User/Later"));
+}
+
 // The host hears of a load once, with latency, parameter information and program; of the
 // window's own refresh flags only the oversampling one rises (everything else is refreshed by
 // the load itself).

@@ -1,0 +1,66 @@
+#include "state/PresetFolderStamp.h"
+
+#include <system_error>
+
+namespace
+{
+    // Longer than the coarsest modification-time step of a common file system (two seconds).
+    constexpr auto untrustedAge = std::chrono::seconds (3);
+
+    std::filesystem::path toPath (const juce::File& file)
+    {
+        return std::filesystem::u8path (file.getFullPathName().toRawUTF8());
+    }
+}
+
+std::optional<std::filesystem::file_time_type> PresetFolderStamp::modificationTime (const std::filesystem::path& folder)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_directory (folder, error) || error)
+        return std::nullopt;
+
+    const auto time = std::filesystem::last_write_time (folder, error);
+
+    if (error)
+        return std::nullopt;
+
+    return time;
+}
+
+PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot)
+{
+    PresetFolderStamp stamp;
+    const auto readAt = std::filesystem::file_time_type::clock::now();
+
+    stamp.folders.push_back ({ toPath (presetsRoot), modificationTime (toPath (presetsRoot)) });
+
+    // The same walk as the listing's (noCycles), so a folder reached through a link is watched too.
+    if (presetsRoot.isDirectory())
+        for (const auto& folder : presetsRoot.findChildFiles (juce::File::findDirectories, true, "*",
+                                                             juce::File::FollowSymlinks::noCycles))
+        {
+            const auto path = toPath (folder);
+            stamp.folders.push_back ({ path, modificationTime (path) });
+        }
+
+    stamp.trusted = true;
+
+    for (const auto& folder : stamp.folders)
+        if (folder.modified.has_value() && *folder.modified > readAt - untrustedAge)
+            stamp.trusted = false;
+
+    return stamp;
+}
+
+bool PresetFolderStamp::isCurrent() const
+{
+    if (! trusted)
+        return false;
+
+    for (const auto& folder : folders)
+        if (modificationTime (folder.path) != folder.modified)
+            return false;
+
+    return true;
+}
