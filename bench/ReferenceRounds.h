@@ -35,11 +35,11 @@ inline juce::AudioBuffer<float> programme (int frames)
 class Reference
 {
 public:
-    Reference()
+    explicit Reference (int frames = kReferenceBlock)
         : oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true),
-          signal (programme (kReferenceBlock))
+          signal (programme (frames))
     {
-        oversampler.initProcessing ((size_t) kReferenceBlock);
+        oversampler.initProcessing ((size_t) frames);
     }
 
     void runBlock()
