@@ -1,11 +1,12 @@
 #include "state/PresetFolderStamp.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace
 {
     // Longer than the coarsest modification-time step of a common file system (two seconds).
-    constexpr auto untrustedAge = std::chrono::seconds (3);
+    constexpr auto coarsestTimeStep = std::chrono::seconds (3);
 
     std::filesystem::path toPath (const juce::File& file)
     {
@@ -13,7 +14,7 @@ namespace
     }
 }
 
-std::optional<std::filesystem::file_time_type> PresetFolderStamp::modificationTime (const std::filesystem::path& folder)
+std::optional<PresetFolderStamp::Time> PresetFolderStamp::modificationTime (const std::filesystem::path& folder)
 {
     std::error_code error;
 
@@ -28,11 +29,9 @@ std::optional<std::filesystem::file_time_type> PresetFolderStamp::modificationTi
     return time;
 }
 
-PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot)
+PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot, Time now)
 {
     PresetFolderStamp stamp;
-    const auto readAt = std::filesystem::file_time_type::clock::now();
-
     stamp.folders.push_back ({ toPath (presetsRoot), modificationTime (toPath (presetsRoot)) });
 
     // The same walk as the listing's (noCycles), so a folder reached through a link is watched too.
@@ -44,23 +43,25 @@ PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot)
             stamp.folders.push_back ({ path, modificationTime (path) });
         }
 
-    stamp.trusted = true;
+    stamp.empty = false;
 
     for (const auto& folder : stamp.folders)
-        if (folder.modified.has_value() && *folder.modified > readAt - untrustedAge)
-            stamp.trusted = false;
+        if (folder.modified.has_value() && now < *folder.modified + coarsestTimeStep)
+            stamp.listAgainFrom = std::max (stamp.listAgainFrom.value_or (now), *folder.modified + coarsestTimeStep);
 
     return stamp;
 }
 
-bool PresetFolderStamp::isCurrent() const
+bool PresetFolderStamp::isCurrent (Time now) const
 {
-    if (! trusted)
+    if (empty)
         return false;
 
     for (const auto& folder : folders)
         if (modificationTime (folder.path) != folder.modified)
             return false;
 
-    return true;
+    // Past the clock step of a change made just before the reading, unchanged times prove
+    // nothing about that step: list once more.
+    return ! listAgainFrom.has_value() || now < *listAgainFrom;
 }

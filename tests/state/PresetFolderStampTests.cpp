@@ -19,10 +19,11 @@ struct StampedFolders
         root.getChildFile ("User/Empty").createDirectory();
         presetfiles::writeText (elsewhere.getChildFile ("L.kov"), "x");
         EXPECT_TRUE (elsewhere.createSymbolicLink (root.getChildFile ("User/Linked"), true));
-        presetfiles::ageFolders (scratch.get());
+        changedAt = presetfiles::ageFolders (scratch.get());
     }
 
     trovanello::test::TemporaryFolder scratch;
+    PresetFolderStamp::Time changedAt;   // every folder's time
     juce::File root = scratch / "Presets";
     juce::File elsewhere = scratch / "Elsewhere";
 };
@@ -59,15 +60,31 @@ TEST (PresetFolderStamp, EveryChangeOfNamesBelowTheRootIsSeen)
     EXPECT_FALSE (PresetFolderStamp().isCurrent()) << "an empty stamp";
 }
 
-// A folder changed just before the reading may change again within the same tick of its clock
-// without its time moving, so such a stamp never claims to be current.
-TEST (PresetFolderStamp, AFreshlyChangedFolderIsNotTrusted)
+// A folder changed just before the reading may change again within the same step of its clock
+// without its time moving: the stamp holds only until that step is surely over, then asks once
+// for a new listing. A stamp read after the step holds.
+TEST (PresetFolderStamp, AFolderFreshAtTheReadingIsListedAgainOnceItsClockStepIsOver)
 {
+    using namespace std::chrono_literals;
     StampedFolders folders;
-    presetfiles::writeText (folders.root.getChildFile ("User/Fresh.kov"), "x");
-    EXPECT_FALSE (PresetFolderStamp::read (folders.root).isCurrent());
+    const auto t = folders.changedAt;
 
-    // A root that did not exist is watched for appearing.
+    struct Case { const char* reading; PresetFolderStamp::Time readAt, checkedAt; bool current; };
+    const Case cases[] {
+        { "fresh, within the step",     t + 1s,   t + 2s,   true },
+        { "fresh, after the step",      t + 1s,   t + 10s,  false },
+        { "settled",                    t + 10s,  t + 1h,   true },
+        { "clock behind the folder",    t - 10s,  t - 5s,   true },
+        { "clock behind, caught up",    t - 10s,  t + 10s,  false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFolderStamp::read (folders.root, c.readAt).isCurrent (c.checkedAt), c.current) << c.reading;
+}
+
+// A root that did not exist is watched for appearing.
+TEST (PresetFolderStamp, AMissingRootIsWatchedForAppearing)
+{
     trovanello::test::TemporaryFolder scratch;
     const auto missing = scratch / "NotYet";
     const auto stamp = PresetFolderStamp::read (missing);
