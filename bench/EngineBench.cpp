@@ -1,61 +1,30 @@
-// Cost of the engine per stereo frame, beside the reference workload of this file: the
-// framework's 4x oversampler up and down on the same signal. Each figure carries
+// Cost of the engine per stereo frame, beside the reference workload of bench/ReferenceRounds.h:
+// the framework's 4x oversampler up and down on the same signal. Each figure carries
 // "x_reference", its time per frame divided by the reference's, measured in the same run,
 // so results compare across machines.
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSignals.h"
+#include "bench/ReferenceRounds.h"
 #include "processor/PluginProcessor.h"
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-juce::AudioBuffer<float> programme (int frames)
-{
-    // Noise plus a low sine, hot enough that the kernel and the limiters work.
-    auto buffer = trovanello::bench::makeNoise (2, frames);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < frames; ++i)
-            buffer.getWritePointer (ch)[i] = 2.0f * buffer.getSample (ch, i)
-                                             + 0.8f * std::sin (0.01f * (float) (i + 37 * ch));
-    return buffer;
-}
-
-struct ReferenceWorkload
-{
-    explicit ReferenceWorkload (int frames)
-        : oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true),
-          signal (programme (frames))
-    {
-        oversampler.initProcessing ((size_t) frames);
-    }
-
-    void run()
-    {
-        juce::dsp::AudioBlock<float> block (signal);
-        benchmark::DoNotOptimize (oversampler.processSamplesUp (block).getChannelPointer (0));
-        oversampler.processSamplesDown (block);
-        benchmark::ClobberMemory();
-    }
-
-    juce::dsp::Oversampling<float> oversampler;
-    juce::AudioBuffer<float> signal;
-};
+using trovanello::bench::Reference;
+using trovanello::bench::programme;
 
 // Nanoseconds per stereo frame of the reference at block 512, measured once per run.
 double referenceNanosecondsPerFrame()
 {
     static const double value = [] {
         constexpr int frames = 512;
-        ReferenceWorkload reference (frames);
+        Reference reference (frames);
         for (int i = 0; i < 200; ++i)
-            reference.run();
+            reference.runBlock();
 
         double best = 1.0e30;
         for (int round = 0; round < 5; ++round)
@@ -63,7 +32,7 @@ double referenceNanosecondsPerFrame()
             constexpr int iterations = 2000;
             const auto start = Clock::now();
             for (int i = 0; i < iterations; ++i)
-                reference.run();
+                reference.runBlock();
             const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
             best = std::min (best, elapsed.count() / (iterations * (double) frames));
         }
@@ -108,13 +77,13 @@ struct PreparedEngine
 static void Reference_Oversampler4xUpDown (benchmark::State& state)
 {
     const int frames = (int) state.range (0);
-    ReferenceWorkload reference (frames);
+    Reference reference (frames);
     double nanoseconds = 0.0, processed = 0.0;
 
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        reference.run();
+        reference.runBlock();
         nanoseconds += std::chrono::duration<double, std::nano> (Clock::now() - start).count();
         processed += frames;
     }

@@ -1,15 +1,12 @@
-// Cost of the whole chain and of each stage, as a ratio to the reference workload (the framework's
-// 4x oversampler, two half-band polyphase IIR stages at maximum quality, up and down, stereo, block
-// 512) measured in the same rounds: each round times the reference, then the subject, on the same
-// number of frames, and the figure is the median of the rounds' ratios. Interleaving keeps the two
-// under the same load, so the ratios hold on a busy machine where absolute times do not.
+// Cost of the whole chain and of each stage, as a ratio to the reference workload of
+// bench/ReferenceRounds.h measured in the same rounds, on the same number of frames.
 //
 // Every figure is per stereo frame at the base rate (48 kHz unless named), so a stage's ratio says
 // what share of the reference it costs, and the stages of one setting add up to about the chain.
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSignals.h"
+#include "bench/ReferenceRounds.h"
 #include "processor/CeilingLimiter.h"
 #include "processor/ClipKernel.h"
 #include "processor/DcWatchdog.h"
@@ -29,99 +26,21 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using namespace trovanello::bench;
 
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kRounds = 15;
+constexpr int kBlock = kReferenceBlock;
 constexpr const char* kChoiceNames[] = { "ZERO", "HQ", "ULTRA" };
 constexpr const char* kModeNames[] = { "Hard", "Soft", "Tube", "Tape", "Diode", "FET", "Iron", "Console", "Exciter", "Crush" };
 
-// Noise plus a low sine, hot enough that the kernel and the limiters work at full drive.
-juce::AudioBuffer<float> programme (int frames)
-{
-    auto buffer = trovanello::bench::makeNoise (2, frames);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < frames; ++i)
-            buffer.getWritePointer (ch)[i] = 2.0f * buffer.getSample (ch, i) + 0.8f * std::sin (0.01f * (float) (i + 37 * ch));
-    return buffer;
-}
-
-class Reference
-{
-public:
-    Reference()
-        : oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true),
-          signal (programme (kBlock))
-    {
-        oversampler.initProcessing ((size_t) kBlock);
-    }
-
-    void runBlock()
-    {
-        juce::dsp::AudioBlock<float> block (signal);
-        benchmark::DoNotOptimize (oversampler.processSamplesUp (block).getChannelPointer (0));
-        oversampler.processSamplesDown (block);
-        benchmark::ClobberMemory();
-    }
-
-private:
-    juce::dsp::Oversampling<float> oversampler;
-    juce::AudioBuffer<float> signal;
-};
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
-template <typename Work>
-double nanosecondsFor (Work& work, int calls)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i)
-        work();
-    return std::chrono::duration<double, std::nano> (Clock::now() - start).count();
-}
-
 // Runs the subject (one call processes framesPerCall base frames) interleaved with the reference and
-// reports the median ratio of the rounds. Each round covers about 64 reference blocks of frames.
+// reports the median ratio per frame of the rounds. Each round covers about 64 reference blocks of frames.
 template <typename Work>
 void measureAgainstReference (benchmark::State& state, Work&& work, int framesPerCall)
 {
-    Reference reference;
-    auto referenceBlock = [&] { reference.runBlock(); };
     const int frames = 64 * kBlock;
-    const int referenceCalls = frames / kBlock;
-    const int subjectCalls = std::max (1, frames / framesPerCall);
-
-    // Warm caches, branch predictors and the subject's smoothers.
-    nanosecondsFor (referenceBlock, referenceCalls);
-    nanosecondsFor (work, subjectCalls);
-
-    std::vector<double> ratios, subjectPerFrame, referencePerFrame;
-    for (auto _ : state)
-    {
-        ratios.clear();
-        subjectPerFrame.clear();
-        referencePerFrame.clear();
-        for (int round = 0; round < kRounds; ++round)
-        {
-            const auto referenceNs = nanosecondsFor (referenceBlock, referenceCalls) / (referenceCalls * (double) kBlock);
-            const auto subjectNs = nanosecondsFor (work, subjectCalls) / (subjectCalls * (double) framesPerCall);
-            ratios.push_back (subjectNs / referenceNs);
-            subjectPerFrame.push_back (subjectNs);
-            referencePerFrame.push_back (referenceNs);
-        }
-    }
-
-    state.counters["x_reference"] = median (ratios);
-    state.counters["ns_per_frame"] = median (subjectPerFrame);
-    // The fastest round of each, on a machine shared with other work: the rounds least disturbed.
-    state.counters["x_reference_fastest"] = *std::min_element (subjectPerFrame.begin(), subjectPerFrame.end())
-                                            / *std::min_element (referencePerFrame.begin(), referencePerFrame.end());
+    measureRoundsAgainstReference (state, work, { std::max (1, frames / framesPerCall), (double) framesPerCall,
+                                                  frames / kBlock, (double) kBlock, "ns_per_frame" });
 }
 
 //==============================================================================

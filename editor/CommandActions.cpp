@@ -195,8 +195,6 @@ void CommandActions::toggleExpander()
 void CommandActions::toggleBypass()
 {
     // The B key is no click: "BYP" follows through its attachment without a flash.
-    const juce::ScopedValueSetter<bool> noFlash (editor.commands.clickFlashSuppressed, true);
-
     if (auto* bypass = editor.processor.valueTreeState.getParameter ("Bypass"))
         setInOneGesture (*bypass, toggledBypassValue (bypass->getValue()));
 }

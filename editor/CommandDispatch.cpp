@@ -64,7 +64,7 @@ void CommandDispatch::buttonClicked (juce::Button* button)
     auto& info = editor.info;
     auto& actions = editor.actions;
 
-    if (auto* bar = dynamic_cast<BarButton*> (button); bar != nullptr && bar != &top.presetDisplayButton && ! clickFlashSuppressed)
+    if (auto* bar = dynamic_cast<BarButton*> (button); bar != nullptr && bar != &top.presetDisplayButton)
         editor.overlays.flashClickedButton (*bar, clickFlashLevel);
 
     if (button == &top.expanderButton)              actions.advancedPanelClicked();

@@ -31,10 +31,6 @@ public:
 
     std::unique_ptr<KovDialog::InfoKeyListener> keyListener;
 
-    // Set while the window itself changes a bound button's parameter: the attachment's mirrored
-    // click is not the user's and does not flash.
-    bool clickFlashSuppressed = false;
-
 private:
     TrovanelloAudioProcessorEditor& editor;
     std::vector<juce::Component::SafePointer<juce::Button>> listenedButtons;

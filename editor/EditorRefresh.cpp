@@ -181,7 +181,7 @@ void EditorRefresh::timerCallback()
         lastStateChangeCounter = counter;
         editor.presets.slotPresetKeys[0] = editor.processor.comparison().getSlotPresetPath (0);
         editor.presets.slotPresetKeys[1] = editor.processor.comparison().getSlotPresetPath (1);
-        editor.presets.refreshPresetList();
+        editor.presets.refreshPresetListIfFolderChanged();
         markPresetDisplayDirty();
         editor.ab.syncSlotHighlights();
 

@@ -226,14 +226,15 @@ TrovanelloAudioProcessorEditor::makeSliderAttachment (const juce::String& id, ju
     return attachment;
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+std::unique_ptr<QuietButtonAttachment>
 TrovanelloAudioProcessorEditor::makeButtonAttachment (const juce::String& id, juce::Button& button)
 {
     auto& state = processor.valueTreeState;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<QuietButtonAttachment> attachment;
 
-    if (state.getParameter (id) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, button);
+    // Quiet: a host's change of the parameter is no click, so it does not flash the button.
+    if (auto* parameter = state.getParameter (id))
+        attachment = std::make_unique<QuietButtonAttachment> (*parameter, button);
 
     kovAaxAutomation::tagParameterControl (button, state, id);
     return attachment;

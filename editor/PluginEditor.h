@@ -111,7 +111,7 @@ public:
     // Binds a control to a parameter (nothing when the id is unknown) and tags it for the AAX
     // automation shortcut in every case.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> makeSliderAttachment (const juce::String& id, juce::Slider& slider);
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> makeButtonAttachment (const juce::String& id, juce::Button& button);
+    std::unique_ptr<QuietButtonAttachment> makeButtonAttachment (const juce::String& id, juce::Button& button);
 
     // The plain value of a parameter, or nothing when the id is unknown.
     std::optional<float> plainValue (const juce::String& id) const;

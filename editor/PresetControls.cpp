@@ -43,11 +43,22 @@ juce::String PresetControls::activeSlotKey() const
 void PresetControls::refreshPresetList()
 {
     presetList.clear();
+    presetListStamp = {};
 
     if (presetManager != nullptr)
+    {
+        // Stamped first: a change made while listing reads as a change the next time.
+        presetListStamp = PresetFolderStamp::read (presetManager->getPresetsRoot());
         presetList = makePresetList (presetManager->listPresetKeys());
+    }
 
     presetListLoaded = true;
+}
+
+void PresetControls::refreshPresetListIfFolderChanged()
+{
+    if (! presetListLoaded || (presetManager != nullptr && ! presetListStamp.isCurrent()))
+        refreshPresetList();
 }
 
 PresetMenuGroups PresetControls::buildPresetMenuEntries() const
@@ -93,9 +104,7 @@ void PresetControls::showPresetMenu()
 
     auto& overlays = editor.overlays;
     overlays.closeStateMenu();
-
-    if (! presetListLoaded)
-        refreshPresetList();
+    refreshPresetListIfFolderChanged();
 
     if (presetManager == nullptr)
         return;
@@ -178,15 +187,20 @@ void PresetControls::showPresetMenu()
 //==============================================================================
 void PresetControls::loadPreset (const juce::String& requestedKey)
 {
+    tryLoadPreset (requestedKey);
+}
+
+PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& requestedKey)
+{
     if (editor.destroying.load())
-        return;
+        return LoadOutcome::notTried;
 
     auto& processor = editor.processor;
     auto& comparison = processor.comparison();
     const juce::ScopedLock stateLock (comparison.getStateLock());
 
     if (presetManager == nullptr || presetLoadInProgress.load())
-        return;
+        return LoadOutcome::notTried;
 
     const ScopedLoadFlag loading (presetLoadInProgress);
 
@@ -205,8 +219,10 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
     if (! presetManager->loadPresetFile (file))
     {
         showPresetNotLoaded();
-        return;
+        return LoadOutcome::failed;
     }
+
+    keysFailedByStep.clearQuick();
 
     // A preset never switches the plug-in's own bypass.
     if (bypass != nullptr)
@@ -248,6 +264,7 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
                                      .withLatencyChanged (true)
                                      .withParameterInfoChanged (true)
                                      .withProgramChanged (true));
+    return LoadOutcome::loaded;
 }
 
 void PresetControls::showPresetNotLoaded()
@@ -264,8 +281,9 @@ void PresetControls::stepPreset (int direction)
     if (! presetListLoaded)
         refreshPresetList();
 
-    if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction))
-        loadPreset (*key);
+    if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction, keysFailedByStep))
+        if (tryLoadPreset (*key) == LoadOutcome::failed)
+            keysFailedByStep.addIfNotAlreadyThere (*key);
 }
 
 void PresetControls::markPresetDisplayDirty()

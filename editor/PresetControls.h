@@ -2,6 +2,7 @@
 
 #include "editor/PresetFlows.h"
 #include "editor/PresetList.h"
+#include "state/PresetFolderStamp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,11 @@ public:
     int activeSlotIndex() const;
     juce::String activeSlotKey() const;
 
+    // Lists the preset folder again.
     void refreshPresetList();
+    // Lists it again only when it was never listed or the folder changed since (with thousands
+    // of presets a listing takes long enough to stall the window).
+    void refreshPresetListIfFolderChanged();
     PresetMenuGroups buildPresetMenuEntries() const;
 
     // The command: opens the menu, or closes it (then a reopen waits 220 ms).
@@ -39,6 +44,7 @@ public:
     void clearPassedReopenGuard();
 
     void loadPreset (const juce::String& key);
+    // After a step whose load failed, the next step in either direction passes over that entry.
     void stepPreset (int direction);
     void markPresetDisplayDirty();
     void updatePresetDisplay();
@@ -48,12 +54,17 @@ public:
     std::atomic<bool> presetLoadInProgress { false };
     std::array<juce::String, 2> slotPresetKeys;
     std::vector<PresetListEntry> presetList;
+    PresetFolderStamp presetListStamp;   // the folder as it was when presetList was made
     std::map<juce::String, bool> expandedPresetGroups;
     juce::uint32 presetMenuReopenAfterMs = 0;   // 0 = no guard
+    // Keys a step failed to load since the last load that worked.
+    juce::StringArray keysFailedByStep;
 
     PresetFlows flows;
 
 private:
+    enum class LoadOutcome { notTried, loaded, failed };
+    LoadOutcome tryLoadPreset (const juce::String& key);
     void showPresetNotLoaded();
 
     TrovanelloAudioProcessorEditor& editor;

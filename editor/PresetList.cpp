@@ -240,7 +240,8 @@ int findPresetGroupHeaderRow (const std::vector<PresetMenuEntry>& rows, const ju
 
 //==============================================================================
 std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& presetList,
-                                           const juce::String& activeKey, int direction)
+                                           const juce::String& activeKey, int direction,
+                                           const juce::StringArray& passOver)
 {
     if (presetList.empty())
         return std::nullopt;
@@ -250,9 +251,16 @@ std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& p
                                      [&] (const PresetListEntry& e) { return e.key == currentKey; });
     const auto index = found != presetList.end() ? (int) (found - presetList.begin()) : 0;
     const auto size = (int) presetList.size();
-    const auto next = ((index + direction % size) % size + size) % size;
+    const auto entryAt = [&] (int steps) -> const juce::String&
+    {
+        return presetList[(size_t) (((index + (steps * direction) % size) % size + size) % size)].key;
+    };
 
-    return presetList[(size_t) next].key;
+    for (int steps = 1; steps <= size; ++steps)
+        if (! passOver.contains (entryAt (steps)))
+            return entryAt (steps);
+
+    return entryAt (1);
 }
 
 juce::String presetKeyToLoad (const juce::String& requestedKey)

@@ -110,8 +110,11 @@ int findPresetGroupHeaderRow (const std::vector<PresetMenuEntry>& rows, const ju
 
 // The key "<" (direction -1) or ">" (+1) loads, in the cached list's order with wrap-around.
 // An empty or unknown active key steps from the first entry. Nothing for an empty list.
+// Keys in passOver (entries that just failed to load) are stepped over, so one broken file does
+// not stop the buttons; when nothing else is left, the plain step is taken.
 std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& presetList,
-                                           const juce::String& activeKey, int direction);
+                                           const juce::String& activeKey, int direction,
+                                           const juce::StringArray& passOver = {});
 
 // The key a load uses and stores: an empty key loads the default preset.
 juce::String presetKeyToLoad (const juce::String& requestedKey);

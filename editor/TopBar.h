@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/QuietButtonAttachment.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
 #include "ui/WindowLayout.h"
@@ -26,7 +27,7 @@ public:
     BarButton presetDisplayButton, previousPresetButton, nextPresetButton, slotAButton, slotBButton,
               expanderButton, bypassButton;
     EphemeralOverlay loadFlashOverlay, slotFlashOverlay;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<QuietButtonAttachment> bypassAttachment;
 
 private:
     void setUpTopButton (BarButton& button, bool toggles);

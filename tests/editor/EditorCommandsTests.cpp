@@ -104,6 +104,33 @@ TEST (EditorCommands, BTogglesBypassInOneGestureWithoutAFlash)
     EXPECT_FALSE (e.topBar.bypassButton.getToggleState());
 }
 
+// The flash answers a user's click: a host's change of "Bypass", from the audio thread or from
+// the message thread, moves "BYP" without one.
+TEST (EditorCommands, HostBypassChangesMoveBYPWithoutAFlash)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    auto& flash = e.overlays.clickFlashOverlay;
+    auto& byp = e.topBar.bypassButton;
+
+    f.setFromThread ("Bypass", 1.0f);
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&byp] { return byp.getToggleState(); }, 2000));
+    f.harness.setParameter ("Bypass", 0.0f);
+    EXPECT_FALSE (byp.getToggleState());
+    f.harness.setParameter ("Bypass", 1.0f);
+    EXPECT_TRUE (byp.getToggleState());
+    trovanello::test::pumpMessages (20);
+    EXPECT_EQ (flash.getParentComponent(), nullptr) << "no button was clicked, so nothing flashed";
+
+    // The user's click still flashes and still reaches the parameter, once, in one gesture.
+    GestureRecorder bypass (f.harness.parameter ("Bypass"));
+    click (byp);
+    EXPECT_TRUE (flash.isVisible());
+    EXPECT_EQ (flash.getBounds(), byp.getBounds());
+    EXPECT_EQ (bypass.events, juce::StringArray ({ "begin", "0", "end" }));
+    EXPECT_FALSE (byp.getToggleState());
+}
+
 // The I key and a click on "+" are two roads to the same state, from either side.
 TEST (EditorCommands, IAndAClickOnPlusLeaveTheSameState)
 {

@@ -211,6 +211,28 @@ TEST (PresetStep, FollowsTheCachedListWithWrapAround)
             EXPECT_EQ (stepPresetKey (single, active, direction).value_or ("none"), "User/Only");
 }
 
+// Entries that just failed to load are stepped over, so a broken file does not stop the buttons.
+TEST (PresetStep, PassesOverKeysThatFailed)
+{
+    const auto list = makePresetList ({ "User/A", "User/B", "User/C", "User/D" });
+
+    struct Case { const char* active; int direction; juce::StringArray passOver; const char* loads; };
+    const Case cases[] {
+        { "User/A", +1, { "User/B" },                               "User/C" },
+        { "User/A", +1, { "User/B", "User/C" },                     "User/D" },
+        { "User/A", -1, { "User/B" },                               "User/D" },   // only the way it goes
+        { "User/D", -1, { "User/C", "User/B" },                     "User/A" },
+        { "User/D", +1, { "User/A" },                               "User/B" },   // across the wrap
+        { "",       +1, { "User/B" },                               "User/C" },
+        { "User/A", +1, { "User/B", "User/C", "User/D" },           "User/A" },   // only the active one left
+        { "User/A", +1, { "User/A", "User/B", "User/C", "User/D" }, "User/B" },   // nothing left: the plain step
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (stepPresetKey (list, c.active, c.direction, c.passOver).value_or ("none"), c.loads)
+            << c.active << " " << c.direction << " over " << c.passOver.joinIntoString (",");
+}
+
 TEST (PresetTexts, DisplayAndOfferedName)
 {
     struct Case { const char* key; bool dirty; const char* display; const char* offered; };

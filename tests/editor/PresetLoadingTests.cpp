@@ -123,6 +123,86 @@ TEST (PresetLoading, ABrokenPresetChangesNothing)
     EXPECT_FALSE (e.presets.presetLoadInProgress.load());
 }
 
+// A broken file in the list does not stop "<" and ">": each failed step still says so, and the
+// next press in either direction passes over the entries that failed.
+TEST (PresetLoading, StepsMoveOnPastBrokenPresets)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("A", { { "Drive", "1.0" } });
+    f.writeUserPreset ("D", { { "Drive", "4.0" } });
+    for (const auto* name : { "B", "C" })
+        presetfiles::writeText (f.userFile (name), "<TROVANELLOParams><PARAM id=\"Drive\" value=");
+    e.presets.refreshPresetList();
+    e.presets.loadPreset ("User/A");
+    ASSERT_FALSE (topDialog (e).has_value());
+
+    struct Press { int direction; const char* activeAfter; bool failureShown; };
+    const Press presses[] {
+        { +1, "User/A", true },    // B
+        { +1, "User/A", true },    // C
+        { +1, "User/D", false },
+        { -1, "User/D", true },    // C
+        { -1, "User/D", true },    // B
+        { -1, "User/A", false },
+    };
+
+    int pressNumber = 0;
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE ("press " + juce::String (++pressNumber));
+        e.presets.stepPreset (press.direction);
+        EXPECT_EQ (f.activeKey(), juce::String (press.activeAfter));
+        const auto shown = topDialog (e);
+        EXPECT_EQ (shown.has_value(), press.failureShown);
+        EXPECT_EQ (shown.has_value() ? shown->title : juce::String(), juce::String (press.failureShown ? "Preset not loaded" : ""));
+        dismissAllDialogs (e);
+    }
+}
+
+// Every automated edit can flip the modified mark, and with thousands of presets a listing
+// stalls the window: a flip reads the folder again only when the folder changed. Opening the
+// menu looks too.
+TEST (PresetLoading, AModifiedMarkFlipListsTheFolderOnlyWhenItChanged)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.writeUserPreset ("A");
+    const auto root = f.presets().getPresetsRoot();
+    const auto aged = presetfiles::ageFolders (root);
+    e.presets.refreshPresetList();
+    e.presets.loadPreset ("User/A");
+    f.tick();
+    f.poll();
+
+    // A file slipped in without the folder's time moving: only a new listing would show it.
+    f.writeUserPreset ("Slipped");
+    presetfiles::ageFolders (root, aged);
+
+    for (const auto drive : { 3.0f, 0.0f, 7.0f })
+    {
+        f.harness.setParameter ("Drive", drive);
+        f.tick();
+        f.poll();
+        EXPECT_FALSE (listedKeys (e).contains ("User/Slipped")) << drive;
+    }
+    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " A * ");
+
+    // A change of the folder is seen on the next flip, as before.
+    f.writeUserPreset ("Added");
+    f.harness.setParameter ("Drive", 0.0f);
+    f.tick();
+    EXPECT_TRUE (listedKeys (e).contains ("User/Added"));
+    EXPECT_TRUE (listedKeys (e).contains ("User/Slipped"));
+
+    // And on opening the menu.
+    presetfiles::ageFolders (root);
+    e.presets.refreshPresetList();
+    f.writeUserPreset ("Later");
+    e.presets.showPresetMenu();
+    EXPECT_TRUE (listedKeys (e).contains ("User/Later"));
+}
+
 // The host hears of a load once, with latency, parameter information and program; of the
 // window's own refresh flags only the oversampling one rises (everything else is refreshed by
 // the load itself).

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <optional>
 
 // Small views of preset folders for tests: file bytes, whole trees and stray temporary files.
 namespace presetfiles
@@ -30,6 +33,26 @@ namespace presetfiles
             tree[file.getRelativePathFrom (folder)] = bytesOf (file);
 
         return tree;
+    }
+
+    // Sets the modification time of a folder and of every folder below it (an hour ago unless
+    // given) and returns it, so a test can tell "the folder changed" from "time went by".
+    inline std::filesystem::file_time_type ageFolders (const juce::File& root,
+                                                       std::optional<std::filesystem::file_time_type> at = {})
+    {
+        const auto time = at.value_or (std::filesystem::file_time_type::clock::now() - std::chrono::hours (1));
+        const auto setTime = [time] (const juce::File& folder)
+        {
+            std::error_code error;
+            std::filesystem::last_write_time (std::filesystem::u8path (folder.getFullPathName().toRawUTF8()), time, error);
+        };
+
+        setTime (root);
+        for (const auto& folder : root.findChildFiles (juce::File::findDirectories, true, "*",
+                                                       juce::File::FollowSymlinks::noCycles))
+            setTime (folder);
+
+        return time;
     }
 
     inline juce::StringArray temporaryFilesBelow (const juce::File& folder)
