@@ -138,10 +138,7 @@ void EditorRefresh::handleAsyncUpdate()
 
     editor.advanced.showOversamplingChoice();
 
-    const int clipMode = juce::jlimit (0, 9, (int) editor.plainValue ("ClipMode").value_or (0.0f));
-    auto& clipModeLabel = editor.mainFace.clipModeLabel;
-    clipModeLabel.setText (ValueTexts::getClipModeName (clipMode), juce::dontSendNotification);
-    clipModeLabel.repaint();
+    editor.mainFace.showClipMode();
 
     if (stateModified.exchange (false))
         markPresetDisplayDirty();
@@ -263,23 +260,11 @@ void EditorRefresh::updateChannelLayoutControls()
 void EditorRefresh::updateMidSideControls()
 {
     const bool stereo = isStereoLayout();
-    auto& face = editor.mainFace;
     auto& midSideButton = editor.advanced.midSideButton;
 
-    for (auto* c : { static_cast<juce::Component*> (&face.midKnob), static_cast<juce::Component*> (&face.sideKnob),
-                     static_cast<juce::Component*> (&midSideButton) })
-        c->setEnabled (stereo);
-
-    for (auto* c : { static_cast<juce::Component*> (&face.midKnob), static_cast<juce::Component*> (&face.sideKnob),
-                     static_cast<juce::Component*> (&face.midLabel()), static_cast<juce::Component*> (&face.sideLabel()) })
-        c->setVisible (stereo);
-
-    face.midKnob.setAlpha (1.0f);
-    face.sideKnob.setAlpha (1.0f);
+    editor.mainFace.showChannelLayout (stereo);
+    midSideButton.setEnabled (stereo);
     midSideButton.setAlpha (stereo ? 1.0f : 0.35f);
-
-    face.midLabel().setColour (juce::Label::textColourId, juce::Colours::black);
-    face.sideLabel().setColour (juce::Label::textColourId, juce::Colours::black);
 
     showMidSidePlacement();
     midSideButton.repaint();

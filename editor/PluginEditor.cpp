@@ -84,14 +84,16 @@ void TrovanelloAudioProcessorEditor::MonoBackgroundLayer::paint (juce::Graphics&
 TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& p)
     : kovAaxAutomation::Editor (p),
       processor (p),
+      parameters (p.valueTreeState),
+      flags (p),
       refresh (*this),
       overlays (*this),
       presets (*this),
-      mainFace (*this),
+      mainFace (*this, parameters, p.getMeterFeed()),
       topBar (*this),
       advanced (*this),
       info (*this),
-      tuning (*this),
+      tuning (*this, p.tuning(), mainFace),
       ab (*this),
       actions (*this),
       commands (*this)
@@ -119,6 +121,7 @@ TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioP
     loadBackgroundImages();
 
     mainFace.setUpKnobsAndLabels();
+    refresh.updateMidSideControls();
     topBar.setUpButtons();
     topBar.setUpFlashOverlays();
     advanced.addPanelWithRememberedState();
@@ -275,17 +278,7 @@ void TrovanelloAudioProcessorEditor::resized()
 
     topBar.layOut (layout);
     mainFace.layOut (layout);
-
-    for (auto* knob : { &mainFace.hpfKnob, &mainFace.lpfKnob })
-    {
-        knob->setVisible (true);
-        knob->setAlpha (1.0f);
-        knob->toFront (false);
-        knob->repaint();
-    }
-
-    mainFace.gainReductionMeter.setBounds (layout.gainReductionMeter.toRectangle());
-    mainFace.peakMeter.setBounds (layout.peakMeter.toRectangle());
+    mainFace.layOutMeters (layout);
     bypassDimmer.setBounds (layout.bypassDimmer.toRectangle());
     updateLayoutAndVisibility();
 
@@ -311,7 +304,7 @@ void TrovanelloAudioProcessorEditor::updateLayoutAndVisibility()
     monoBackground.toBack();
     bypassDimmer.toFront (false);
 
-    for (auto* panel : { static_cast<juce::Component*> (&advanced.advancedPanel), static_cast<juce::Component*> (&tuning.tuningPanel),
+    for (auto* panel : { static_cast<juce::Component*> (&advanced.advancedPanel), &tuning.panel(),
                          static_cast<juce::Component*> (&info.infoPanel) })
         if (panel->isVisible())
             panel->toFront (false);

@@ -5,12 +5,15 @@
 #include "editor/CommandActions.h"
 #include "editor/CommandDispatch.h"
 #include "editor/EditorRefresh.h"
+#include "editor/MillisecondDeadline.h"
 #include "editor/InfoPanel.h"
 #include "editor/MainFace.h"
 #include "editor/OverlayStack.h"
 #include "editor/PresetControls.h"
+#include "editor/ProcessorDoors.h"
 #include "editor/TopBar.h"
 #include "editor/TuningPanel.h"
+#include "editor/WindowDoors.h"
 #include "processor/PluginProcessor.h"
 #include "ui/AaxAutomationEditor.h"
 #include "ui/EmbeddedDialog.h"
@@ -27,7 +30,8 @@
 // window or to its panel itself.
 class TrovanelloAudioProcessorEditor : public kovAaxAutomation::Editor,
                                        public KovDialog::ShortcutTarget,
-                                       public kovRIX::ui::DialogOverlayOwner
+                                       public kovRIX::ui::DialogOverlayOwner,
+                                       public WindowOperations
 {
 public:
     explicit TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& processor);
@@ -50,8 +54,11 @@ public:
     void showModalOverlay (std::unique_ptr<juce::Component> overlay) override;
     void removeModalOverlay (juce::Component* overlay) override;
 
+    // What the parts may ask of the window.
+    juce::Component& window() noexcept override { return *this; }
+    bool isClosing() const noexcept override { return destroying.load(); }
     // Stacking order and the dimmer; hides the dimmer under a dialog.
-    void updateLayoutAndVisibility();
+    void updateLayoutAndVisibility() override;
 
     // Fades the mono background in and out behind every other child; never takes clicks.
     class MonoBackgroundLayer : public juce::Component,
@@ -84,6 +91,11 @@ public:
 
     TrovanelloAudioProcessor& processor;
     std::atomic<bool> destroying { false };
+
+    // The processor's doors the parts use, and the clock their deadlines read.
+    ParameterDoor parameters;
+    PluginFlags flags;
+    WindowClock clock;
 
     EditorRefresh refresh;
     OverlayStack overlays;

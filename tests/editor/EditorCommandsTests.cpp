@@ -57,7 +57,7 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
     EditorFixture f;
     auto& e = f.open();
     f.harness->setUiShortcutsEnabled (false);   // G is not one of the switchable shortcuts
-    auto& panel = e.tuning.tuningPanel;
+    auto& panel = widgets (e).tuning.tuningPanel;
 
     const int modifierSets[] { 0, juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
                                juce::ModifierKeys::altModifier, juce::ModifierKeys::commandModifier,
@@ -69,7 +69,7 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
             const bool wasOpen = panel.isVisible();
             EXPECT_TRUE (e.keyPressed (keyG (mods, upper))) << mods;
             EXPECT_NE (panel.isVisible(), wasOpen) << mods << (upper ? " G" : " g");
-            EXPECT_EQ (e.tuning.tuningPanelOpen, panel.isVisible());
+            EXPECT_EQ (parts (e).tuning.isOpen(), panel.isVisible());
         }
 
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('h', {}, 'h'))) << "other keys go on to the key listeners";
@@ -77,16 +77,16 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
     // Open, page to COMP, hide and show again: COMP is still there.
     ASSERT_FALSE (panel.isVisible());
     e.keyPressed (keyG (0));
-    click (e.tuning.tuningPageButton);
-    click (e.tuning.tuningPageButton);
-    ASSERT_EQ (e.tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
+    click (widgets (e).tuning.tuningPageButton);
+    click (widgets (e).tuning.tuningPageButton);
+    ASSERT_EQ (widgets (e).tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
     e.keyPressed (keyG (0));
     e.keyPressed (keyG (0));
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (e.tuning.tuningPage, 2);
-    EXPECT_EQ (e.tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
-    EXPECT_TRUE (e.tuning.modeOffsetSliders[0].isVisible());
-    EXPECT_FALSE (e.tuning.tuningScalarSliders[0].isVisible());
+    EXPECT_EQ (parts (e).tuning.page(), 2);
+    EXPECT_EQ (widgets (e).tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
+    EXPECT_TRUE (widgets (e).tuning.modeOffsetSliders[0].isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningScalarSliders[0].isVisible());
 }
 
 TEST (EditorCommands, BTogglesBypassInOneGestureWithoutAFlash)
@@ -377,7 +377,7 @@ TEST (EditorDestroying, NoClickBranchCommandOrKeyActs)
         s.add ("holdOff=" + juce::String ((juce::int64) e.refresh.oversamplingHoldUntilMs));
         s.add ("flash=" + juce::String ((int) (e.overlays.clickFlashOverlay.getParentComponent() != nullptr)));
         s.add ("menu=" + juce::String ((int) (e.overlays.presetMenuCallout != nullptr)));
-        s.add ("panels visible=" + juce::String ((int) e.advanced.advancedPanel.isVisible()) + juce::String ((int) e.tuning.tuningPanel.isVisible())
+        s.add ("panels visible=" + juce::String ((int) e.advanced.advancedPanel.isVisible()) + juce::String ((int) widgets (e).tuning.tuningPanel.isVisible())
                + juce::String ((int) e.info.infoPanel.isVisible()));
         for (auto* b : { &e.topBar.expanderButton, &e.advanced.oversamplingButton, &e.advanced.safeModeButton,
                          &e.advanced.dualMonoButton, &e.advanced.midSideButton, &e.advanced.deltaButton })

@@ -47,7 +47,7 @@ TEST (EditorConstruction, MidSidePlacementReadsPreOnAMonoLayout)
 
         EXPECT_EQ (e.advanced.midSideButton.getButtonText(), c.text) << c.channels;
         EXPECT_EQ (e.advanced.midSideButton.isEnabled(), c.enabled) << c.channels;
-        EXPECT_EQ (e.mainFace.midKnob.isVisible(), c.enabled) << c.channels;
+        EXPECT_EQ (widgets (e).mainFace.midKnob.isVisible(), c.enabled) << c.channels;
         EXPECT_NEAR (e.advanced.midSideButton.getAlpha(), c.enabled ? 1.0f : 0.35f, 0.01f);
     }
 }
@@ -105,11 +105,11 @@ TEST (EditorConstruction, NewInstanceTexts)
     EXPECT_EQ ((int) e.advanced.safeModeButton.getProperties()["modeIndex"], 1);
     EXPECT_EQ (e.advanced.versionLabel.getText(), "TROVANELLO v1.5.0");
     EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "STEREO");
-    EXPECT_EQ (e.mainFace.clipModeLabel.getText(), "TAPE");
+    EXPECT_EQ (widgets (e).mainFace.clipModeLabel.getText(), "TAPE");
     EXPECT_EQ (e.topBar.bypassButton.getButtonText(), "BYP");
     EXPECT_TRUE (e.info.shortcutsButton.getToggleState());
     EXPECT_FALSE (e.info.infoPanel.isVisible());
-    EXPECT_FALSE (e.tuning.tuningPanel.isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningPanel.isVisible());
     EXPECT_TRUE (e.topBar.slotAButton.isSelected());
     EXPECT_FALSE (e.topBar.slotBButton.isSelected());
     EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
@@ -147,7 +147,7 @@ TEST (EditorConstruction, AaxShortcutFindsEveryBoundControlsParameter)
         EXPECT_EQ (found.index, processor->valueTreeState.getParameter (id)->getParameterIndex()) << id;
     };
 
-    auto& face = editor->mainFace;
+    auto& face = widgets (*editor).mainFace;
     expectFound (face.inputKnob, "Input");
     expectFound (face.outputKnob, "Output");
     expectFound (face.ceilingKnob, "Ceiling");

@@ -50,7 +50,7 @@ TEST (EditorDestroying, EveryHandlerReturnsAtOnce)
         EXPECT_FALSE (e.refresh.stateModified.load()) << r.handler;
         EXPECT_FALSE (e.refresh.bypassChanged.load()) << r.handler;
         EXPECT_FALSE (e.overlays.clickFlashOverlay.isVisible()) << r.handler;
-        EXPECT_FALSE (e.tuning.tuningPanel.isVisible()) << r.handler;
+        EXPECT_FALSE (widgets (e).tuning.tuningPanel.isVisible()) << r.handler;
         EXPECT_TRUE (e.advanced.advancedPanel.isVisible()) << r.handler;
     }
 }

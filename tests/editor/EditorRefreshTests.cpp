@@ -77,7 +77,7 @@ TEST (EditorRefresh, ParametersSetFromAThreadShowAfterOnePoll)
     auto dual = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.dualMonoButton; };
     auto ms = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.midSideButton; };
     auto os = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.oversamplingButton; };
-    auto clip = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.mainFace.clipModeLabel; };
+    auto clip = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).mainFace.clipModeLabel; };
 
     const Case cases[] {
         { "SafeLimiterMode", 0.0f, safe, "OFF", 0 }, { "SafeLimiterMode", 1.0f, safe, "SAFE", 1 },
@@ -123,7 +123,7 @@ TEST (EditorRefresh, ClipModeNamesOutsideTheRangeClampToTheEnds)
         raw->store (value);
         e.refresh.messagePoller.raise();
         f.poll();
-        EXPECT_EQ (e.mainFace.clipModeLabel.getText(), name) << value;
+        EXPECT_EQ (widgets (e).mainFace.clipModeLabel.getText(), name) << value;
     }
 }
 
@@ -138,8 +138,8 @@ TEST (EditorRefresh, BusLayoutSwapsWithinOneTick)
     f.tick();
     EXPECT_FALSE (e.advanced.dualMonoButton.isEnabled());
     EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "MONO");
-    EXPECT_FALSE (e.mainFace.midKnob.isVisible());
-    EXPECT_FALSE (e.mainFace.sideLabel().isVisible());
+    EXPECT_FALSE (widgets (e).mainFace.midKnob.isVisible());
+    EXPECT_FALSE (widgets (e).mainFace.sideLabel().isVisible());
     EXPECT_FALSE (e.advanced.midSideButton.isEnabled());
     EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: PRE");
     EXPECT_TRUE (e.monoBackground.isFading());
@@ -148,7 +148,7 @@ TEST (EditorRefresh, BusLayoutSwapsWithinOneTick)
     f.tick();
     EXPECT_TRUE (e.advanced.dualMonoButton.isEnabled());
     EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "STEREO");
-    EXPECT_TRUE (e.mainFace.midKnob.isVisible());
+    EXPECT_TRUE (widgets (e).mainFace.midKnob.isVisible());
     EXPECT_TRUE (e.advanced.midSideButton.isEnabled());
 
     EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! e.monoBackground.isFading(); }, 2000));
@@ -213,8 +213,8 @@ TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
     auto& e = f.open();
 
     f.setFromThread ("Drive", 64.0f);
-    trovanello::test::pumpMessagesUntil ([&] { return std::abs (e.mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
-    EXPECT_NEAR (e.mainFace.driveKnob.getValue(), 64.0, 1e-3);
+    trovanello::test::pumpMessagesUntil ([&] { return std::abs (widgets (e).mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
+    EXPECT_NEAR (widgets (e).mainFace.driveKnob.getValue(), 64.0, 1e-3);
 
     // A drag is one gesture the host can record.
     struct GestureWatch : juce::AudioProcessorParameter::Listener
@@ -226,7 +226,7 @@ TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
     auto& ceiling = f.harness.parameter ("Ceiling");
     ceiling.addListener (&watch);
 
-    auto& knob = e.mainFace.ceilingKnob;
+    auto& knob = widgets (e).mainFace.ceilingKnob;
     const juce::Point<float> centre { 64.0f, 64.0f };
     knob.mouseDown (widgettest::mouseEvent (knob, centre, widgettest::leftButton()));
     knob.mouseDrag (widgettest::mouseEvent (knob, centre.translated (0.0f, 40.0f), widgettest::leftButton()));

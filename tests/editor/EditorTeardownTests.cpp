@@ -73,8 +73,8 @@ TEST (EditorTeardown, OpenAndCloseUnderAutomation)
                 break;
             }
             case OpenThing::inlineEntry:
-                editor->mainFace.driveKnob.mouseDoubleClick (
-                    widgettest::mouseEvent (editor->mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
+                widgets (*editor).mainFace.driveKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (widgets (*editor).mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
                 break;
             case OpenThing::nothing:
                 break;

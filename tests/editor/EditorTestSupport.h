@@ -9,8 +9,31 @@
 
 #include <memory>
 
+// The tests' one door into the window's insides: its parts, whose public functions are the doors
+// the window itself uses, and the parts' widgets, which only their own part writes.
+struct EditorTestSeam
+{
+    struct Widgets
+    {
+        MainFaceWidgets& mainFace;
+        TuningPanelWidgets& tuning;
+    };
+
+    struct Parts
+    {
+        MainFace& mainFace;
+        TuningPanel& tuning;
+    };
+
+    static Widgets widgets (TrovanelloAudioProcessorEditor& e) { return { e.mainFace, e.tuning }; }
+    static Parts parts (TrovanelloAudioProcessorEditor& e) { return { e.mainFace, e.tuning }; }
+};
+
 namespace editortest
 {
+inline EditorTestSeam::Widgets widgets (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::widgets (e); }
+inline EditorTestSeam::Parts parts (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::parts (e); }
+
 using trovanello::test::ProcessorHarness;
 
 // The processor made as the given wrapper would make it (AAX adds the automation shield).

@@ -111,9 +111,9 @@ TEST (EditorWiring, SlotsBypassAndTuningKey)
     // G works with shortcuts off, but not while a text field has the focus (checked by the peer test).
     f.harness->setUiShortcutsEnabled (false);
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('g', juce::ModifierKeys::ctrlModifier, 7)));
-    EXPECT_TRUE (e.tuning.tuningPanel.isVisible());
+    EXPECT_TRUE (widgets (e).tuning.tuningPanel.isVisible());
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('G', juce::ModifierKeys::shiftModifier, 'G')));
-    EXPECT_FALSE (e.tuning.tuningPanel.isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningPanel.isVisible());
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('h', {}, 'h')));
 
     // Commands that would act behind a dialog wait for it.
