@@ -50,21 +50,21 @@ void MainFace::setUpKnobsAndLabels()
     for (const auto& [knob, id, attachment] : { std::tuple { &inputKnob, "Input", &inputAttachment },
                                           std::tuple { &outputKnob, "Output", &outputAttachment } })
     {
-        setupKnob (window.window(), *knob, "sliderBlue");
+        setupKnob (window.component(), *knob, "sliderBlue");
         applyFields (*knob, fader);
         knob->valueFormatter = ValueTexts::formatDecibels;
         knob->valueParser = decibelsBetween (-24.0, 24.0);
         *attachment = parameters.makeSliderAttachment (id, *knob);
     }
 
-    setupKnob (window.window(), ceilingKnob, "white");
+    setupKnob (window.component(), ceilingKnob, "white");
     applyFields (ceilingKnob, big);
     ceilingKnob.setColour (juce::Slider::textBoxTextColourId, accentRed);
     ceilingKnob.valueFormatter = ValueTexts::formatDecibels;
     ceilingKnob.valueParser = decibelsBetween (-48.0, 0.0);
     ceilingAttachment = parameters.makeSliderAttachment ("Ceiling", ceilingKnob);
 
-    setupKnob (window.window(), driveKnob, "red");
+    setupKnob (window.component(), driveKnob, "red");
     applyFields (driveKnob, big);
     driveAttachment = parameters.makeSliderAttachment ("Drive", driveKnob);
     driveKnob.valueFormatter = ValueTexts::formatPercent;
@@ -73,7 +73,7 @@ void MainFace::setUpKnobsAndLabels()
     for (const auto& [knob, id, attachment] : { std::tuple { &midKnob, "MidVolume", &midAttachment },
                                           std::tuple { &sideKnob, "SideVolume", &sideAttachment } })
     {
-        setupKnob (window.window(), *knob, "black");
+        setupKnob (window.component(), *knob, "black");
         applyFields (*knob, small);
         knob->valueFormatter = ValueTexts::formatMidSideLevel;
         *attachment = parameters.makeSliderAttachment (id, *knob);
@@ -91,7 +91,7 @@ void MainFace::setUpKnobsAndLabels()
         label.setColour (juce::Label::textColourId, looks[i].big ? accentRed : juce::Colours::black);
         label.setJustificationType (juce::Justification::centred);
         label.setInterceptsMouseClicks (false, false);
-        window.window().addAndMakeVisible (label);
+        window.component().addAndMakeVisible (label);
     }
 
     inputKnob.setValueLabel (&knobLabels[inLabel]);
@@ -100,7 +100,7 @@ void MainFace::setUpKnobsAndLabels()
     for (const auto& [knob, id, attachment, format] : { std::tuple { &hpfKnob, "OutputHPF", &hpfAttachment, &ValueTexts::formatHighPass },
                                                   std::tuple { &lpfKnob, "OutputLPF", &lpfAttachment, &ValueTexts::formatLowPass } })
     {
-        setupKnob (window.window(), *knob, "black");
+        setupKnob (window.component(), *knob, "black");
         applyFields (*knob, small);
         knob->valueFormatter = format;
         *attachment = parameters.makeSliderAttachment (id, *knob);
@@ -109,7 +109,7 @@ void MainFace::setUpKnobsAndLabels()
 
 void MainFace::setUpClipModeSelector()
 {
-    window.window().addAndMakeVisible (clipModeSlider);
+    window.component().addAndMakeVisible (clipModeSlider);
     clipModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     clipModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     clipModeSlider.setRange (0.0, 9.0, 1.0);
@@ -129,7 +129,7 @@ void MainFace::setUpClipModeSelector()
     clipModeLabel.setColour (juce::Label::textColourId, accentRed);
     clipModeLabel.setJustificationType (juce::Justification::centred);
     clipModeLabel.setInterceptsMouseClicks (false, false);
-    window.window().addAndMakeVisible (clipModeLabel);
+    window.component().addAndMakeVisible (clipModeLabel);
 }
 
 void MainFace::showClipModeFromParameter()
@@ -179,8 +179,8 @@ void MainFace::onClipModeChanged()
 
 void MainFace::addMeters()
 {
-    window.window().addAndMakeVisible (gainReductionMeter);
-    window.window().addAndMakeVisible (peakMeter);
+    window.component().addAndMakeVisible (gainReductionMeter);
+    window.component().addAndMakeVisible (peakMeter);
     peakMeter.toBack();
 }
 

@@ -210,7 +210,7 @@ void TuningPanel::setUpSwitch (size_t switchIndex)
 
 void TuningPanel::setUp()
 {
-    window.window().addAndMakeVisible (tuningPanel);
+    window.component().addAndMakeVisible (tuningPanel);
     tuningPanel.setOpaque (false);
     tuningPanel.setVisible (false);
 

@@ -17,7 +17,7 @@ public:
     virtual ~WindowOperations() = default;
 
     // The window as a component: parent of the parts' children, owner of their dialogs and menus.
-    virtual juce::Component& window() noexcept = 0;
+    virtual juce::Component& component() noexcept = 0;
     // True from the first step of closing the window on; every later callback then does nothing.
     virtual bool isClosing() const noexcept = 0;
     // Restacks the window's layers (panels, top row, flashes, menus, a dialog) and sizes the dimmer.
@@ -27,7 +27,7 @@ public:
     // that it does nothing once the window is gone or closing.
     std::function<void()> whileOpen (std::function<void()> step)
     {
-        juce::Component::SafePointer<juce::Component> safeWindow (&window());
+        juce::Component::SafePointer<juce::Component> safeWindow (&component());
         return [this, safeWindow, step = std::move (step)]
         {
             if (safeWindow != nullptr && ! isClosing())

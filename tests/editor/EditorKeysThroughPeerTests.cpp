@@ -70,7 +70,7 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
     f.open();
     f.show();
     bool dDown = true;
-    f->commands.keyListener->isDKeyDown = [&dDown] { return dDown; };
+    parts (*f).commands.keyListener()->isDKeyDown = [&dDown] { return dDown; };
     auto* peer = f.window->getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -84,7 +84,7 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
 
     dDown = false;
     peer->handleKeyUpOrDown (false);
-    EXPECT_FALSE (f->commands.keyListener->isDeltaLatched());
+    EXPECT_FALSE (parts (*f).commands.keyListener()->isDeltaLatched());
 
     dDown = true;
     press (f, letter ('d'));

@@ -10,29 +10,109 @@
 #include <memory>
 
 // The tests' one door into the window's insides: its parts, whose public functions are the doors
-// the window itself uses, and the parts' widgets, which only their own part writes.
+// the window itself uses; the parts' widgets, which only their own part writes; and the little
+// state a test has to read or set directly.
 struct EditorTestSeam
 {
+    using Editor = TrovanelloAudioProcessorEditor;
+
+    // Every widget of the window, each written only by the part that owns it.
     struct Widgets
     {
         MainFaceWidgets& mainFace;
+        TopBarWidgets& topBar;
+        AdvancedControlsWidgets& advanced;
+        InfoPanelWidgets& info;
         TuningPanelWidgets& tuning;
+        EphemeralOverlay& clickFlashOverlay;
+        EphemeralOverlay& bypassDimmer;
+        Editor::MonoBackgroundLayer& monoBackground;
+        juce::Image& backgroundImage;
     };
 
     struct Parts
     {
+        EditorRefresh& refresh;
+        OverlayStack& overlays;
+        PresetControls& presets;
         MainFace& mainFace;
+        TopBar& topBar;
+        AdvancedControls& advanced;
+        InfoPanel& info;
         TuningPanel& tuning;
+        ABControls& ab;
+        CommandDispatch& commands;
+        WindowClock& clock;
     };
 
-    static Widgets widgets (TrovanelloAudioProcessorEditor& e) { return { e.mainFace, e.tuning }; }
-    static Parts parts (TrovanelloAudioProcessorEditor& e) { return { e.mainFace, e.tuning }; }
+    // The refresh object's flags, as its listener raises them and its poll consumes them.
+    struct RefreshState
+    {
+        std::atomic<bool>& bypassChanged;
+        std::atomic<bool>& safeModeChanged;
+        std::atomic<bool>& dualMonoChanged;
+        std::atomic<bool>& midSideChanged;
+        std::atomic<bool>& presetDisplayDirty;
+        std::atomic<bool>& stateModified;
+        std::atomic<bool>& oversamplingChanged;
+        std::atomic<bool>& bypassOn;
+        std::atomic<juce::int32>& updateSuppressionCount;
+        juce::uint32& lastStateChangeCounter;
+        kovRIX::rt::MessageThreadPoller& messagePoller;
+    };
+
+    // The preset controls' copies of the slots' keys, their list and their menu state.
+    struct PresetState
+    {
+        PresetManager*& presetManager;
+        std::array<juce::String, 2>& slotPresetKeys;
+        std::vector<PresetListEntry>& presetList;
+        bool& presetListLoaded;
+        std::map<juce::String, bool>& expandedPresetGroups;
+        juce::uint32& presetMenuReopenAfterMs;
+        std::atomic<bool>& presetLoadInProgress;
+    };
+
+    static Widgets widgets (Editor& e)
+    {
+        return { e.mainFace, e.topBar, e.advanced, e.info, e.tuning, e.overlays.clickFlashOverlay, e.bypassDimmer,
+                 e.monoBackground, e.backgroundImage };
+    }
+
+    static Parts parts (Editor& e)
+    {
+        return { e.refresh, e.overlays, e.presets, e.mainFace, e.topBar, e.advanced, e.info, e.tuning, e.ab, e.commands, e.clock };
+    }
+
+    static RefreshState refreshState (Editor& e)
+    {
+        auto& r = e.refresh;
+        return { r.bypassChanged, r.safeModeChanged, r.dualMonoChanged, r.midSideChanged, r.presetDisplayDirty,
+                 r.stateModified, r.oversamplingChanged, r.bypassOn, r.updateSuppressionCount, r.lastStateChangeCounter,
+                 r.messagePoller };
+    }
+
+    static PresetState presetState (Editor& e)
+    {
+        auto& p = e.presets;
+        return { p.presetManager, p.slotPresetKeys, p.presetList, p.presetListLoaded, p.expandedPresetGroups, p.presetMenuReopenAfterMs,
+                 p.presetLoadInProgress };
+    }
+
+    // The window's dialog hosts, oldest first.
+    static const std::vector<std::unique_ptr<juce::Component>>& dialogStack (Editor& e) { return e.overlays.modalOverlays; }
+
+    // Set first by the destructor; tests set it to check that every callback then does nothing.
+    static std::atomic<bool>& destroying (Editor& e) { return e.destroying; }
 };
 
 namespace editortest
 {
 inline EditorTestSeam::Widgets widgets (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::widgets (e); }
 inline EditorTestSeam::Parts parts (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::parts (e); }
+inline EditorTestSeam::RefreshState refreshState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::refreshState (e); }
+inline EditorTestSeam::PresetState presetState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::presetState (e); }
+inline std::atomic<bool>& destroyingFlag (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::destroying (e); }
 
 using trovanello::test::ProcessorHarness;
 
@@ -82,9 +162,9 @@ public:
     }
 
     // One run of the 16 ms poll, when a flag asked for it.
-    void poll() { editor->refresh.messagePoller.timerCallback(); }
+    void poll() { EditorTestSeam::refreshState (*editor).messagePoller.timerCallback(); }
     // One tick of the 100 ms timer.
-    void tick() { editor->refresh.timerCallback(); }
+    void tick() { EditorTestSeam::parts (*editor).refresh.timerCallback(); }
 
     // Sets a parameter by its plain value from another thread, as host automation does.
     void setFromThread (const juce::String& id, float plainValue)

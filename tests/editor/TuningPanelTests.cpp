@@ -322,7 +322,7 @@ TEST (TuningPanel, CallbacksDoNothingWhileDestroying)
     auto& e = f.open();
     auto& t = widgets (e).tuning;
     auto& tuning = f.harness->tuning();
-    e.destroying.store (true);
+    destroyingFlag (e).store (true);
 
     std::vector<float> before;
     for (const auto& row : tuningRows())
@@ -402,8 +402,8 @@ TEST (TuningPanel, Snapshots)
         EditorFixture f;
         f.harness->setUiAdvPanelOpen (true);
         auto& e = f.open();
-        auto& flash = e.overlays.clickFlashOverlay;
-        e.commands.buttonClicked (&e.advanced.safeModeButton);
+        auto& flash = widgets (e).clickFlashOverlay;
+        parts (e).commands.buttonClicked (&widgets (e).advanced.safeModeButton);
         for (int tick = 0; tick < 3; ++tick)   // 50 ms into the 60 ms rise
             flash.timerCallback();
         EXPECT_GT (flash.getAlpha(), 0.2f);
