@@ -327,24 +327,35 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, s
     return parseUntrustedXmlText (text, numBytes);
 }
 
-std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file)
+bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, size_t maxBytes)
 {
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
-        return {};
+        return false;
 
-    if (file.getSize() > (juce::int64) kMaxUntrustedBlockBytes)
-        return {};
+    if (file.getSize() > (juce::int64) maxBytes)
+        return false;
 
     juce::FileInputStream stream (file);
 
     if (! stream.openedOk())
-        return {};
+        return false;
 
     // The size may change between the check and the read: never read more than one byte past the cap.
-    juce::MemoryBlock bytes;
-    const auto bytesRead = stream.readIntoMemoryBlock (bytes, (ssize_t) kMaxUntrustedBlockBytes + 1);
+    juce::MemoryBlock read;
+    const auto bytesRead = stream.readIntoMemoryBlock (read, (ssize_t) maxBytes + 1);
 
-    if (bytesRead == 0 || bytesRead > kMaxUntrustedBlockBytes)
+    if (bytesRead == 0 || bytesRead > maxBytes)
+        return false;
+
+    bytes.swapWith (read);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! readUntrustedFileBytes (file, bytes))
         return {};
 
     return parseUntrustedXmlDocument (bytes.getData(), bytes.getSize());

@@ -49,8 +49,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
 // most kMaxUntrustedBlockBytes in all.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, size_t numBytes);
 
-// Reads a regular file of at most kMaxUntrustedBlockBytes into memory and parses it as above. A
-// missing file, a folder, a device, a pipe or a larger file is refused without being read past the cap.
+// Reads a regular file of 1 to maxBytes bytes into memory. A missing file, a folder, a device, a
+// pipe or a larger file is refused without being read past the cap.
+bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, size_t maxBytes = kMaxUntrustedBlockBytes);
+
+// Reads a file as above and parses it as a whole document.
 std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file);
 
 // The framework's binary XML form (magic, length, UTF-8 text), checked against the data size
