@@ -38,15 +38,15 @@ constexpr int kMaxUntrustedReferences = 1 << 18;
 // what the parser reads.
 bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept;
 
-// Parses UTF-8 XML text of the given length. Refuses text that is not shortest-form UTF-8, NUL bytes, document type
-// declarations and entity definitions, too many '<', attributes or character references, too
-// deep nesting, element or attribute names the plug-in would never write, unquoted attributes,
-// and anything the parser rejects.
+// Parses UTF-8 XML text of the given length. Refuses text that is not shortest-form UTF-8, NUL
+// bytes, document type declarations and entity definitions, too many '<', attributes or
+// character references, too deep nesting, element or attribute names the plug-in would never
+// write, unquoted attributes, and anything the parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
                                                          size_t maxBytes = kMaxUntrustedBlockBytes);
 
-// A whole XML document as a file holds it: an optional UTF-8 byte-order mark, then the text, at
-// most kMaxUntrustedBlockBytes in all.
+// A whole XML document as a file holds it: an optional UTF-8 byte-order mark, then text parsed
+// as above.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, size_t numBytes);
 
 // Reads a regular file of 1 to maxBytes bytes into memory. A missing file, a folder, a device, a
