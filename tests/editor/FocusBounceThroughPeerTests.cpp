@@ -12,11 +12,14 @@ class FocusBounceThroughPeer : public ::testing::Test
 protected:
     widgettest::ScopedDisplayLock displayLock;
 
-    static juce::ComponentPeer& peerOf (EditorFixture& f)
+    // Opens and shows the window, then lets the window's first focus-in from the display pass:
+    // it comes late on a busy display and would bounce the focus once more mid-test.
+    static void openOnScreen (EditorFixture& f)
     {
-        auto* peer = f.window->getPeer();
-        jassert (peer != nullptr);
-        return *peer;
+        f.open();
+        f.show();
+        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); }, 3000);
+        trovanello::test::pumpMessages (200);
     }
 
     static void mouse (EditorFixture& f, juce::Point<float> at, bool buttonDown)
@@ -95,8 +98,7 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
     {
         SCOPED_TRACE (c.id);
         EditorFixture f;
-        f.open();
-        f.show();
+        openOnScreen (f);
         auto& knob = f->mainFace.*c.knob;
 
         doubleClickWithBounce (f, knob);
@@ -127,8 +129,7 @@ TEST_F (FocusBounceThroughPeer, APresetNameTypedIntoTheSaveDialogIsSaved)
 {
     REQUIRE_DISPLAY();
     PresetEditorFixture f;
-    f.open();
-    f.show();
+    openOnScreen (f);
 
     // The dialog's own late refocus runs before the focus comes back.
     bounce (f, [&]
@@ -160,8 +161,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
     {
         SCOPED_TRACE (id);
         EditorFixture f;
-        f.open();
-        f.show();
+        openOnScreen (f);
         auto& knob = juce::String (id) == "Drive" ? f->mainFace.driveKnob : f->mainFace.inputKnob;
 
         doubleClickWithBounce (f, knob);
@@ -177,8 +177,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
     }
 
     PresetEditorFixture f;
-    f.open();
-    f.show();
+    openOnScreen (f);
     bounce (f, [&] { f->presets.flows.showSavePresetDialog(); trovanello::test::pumpMessages (30); });
     ASSERT_NE (nameDialog (*f), nullptr);
     type (f, "7");
@@ -194,8 +193,7 @@ TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
 {
     REQUIRE_DISPLAY();
     PresetEditorFixture f;
-    f.open();
-    f.show();
+    openOnScreen (f);
     f->presets.flows.showSavePresetDialog();
     trovanello::test::pumpMessages (60);
     auto* dialog = nameDialog (*f);

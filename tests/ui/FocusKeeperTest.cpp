@@ -36,6 +36,11 @@ namespace
             setTopLeftPosition (100, 100);
             setVisible (true);
             toFront (true);
+
+            // The window's first focus-in comes late on a busy display; taken then, it would
+            // move the focus in the middle of a case.
+            for (int i = 0; i < 100 && ! (getPeer() != nullptr && getPeer()->isFocused()); ++i)
+                pumpMessages (10);
             pumpMessages (100);
         }
 
@@ -70,7 +75,6 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
     {
         SCOPED_TRACE (c.name);
         KeeperWindow window;
-        window.setWantsKeyboardFocus (true);
         Focusable otherWindow;
         otherWindow.setBounds (700, 500, 80, 60);
 
@@ -83,7 +87,7 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
         juce::Component* target = nullptr;
 
         if (name == "elsewhere")            target = &window.elsewhere;
-        else if (name == "window")          target = &window;
+        else if (name == "window")          { window.setWantsKeyboardFocus (true); target = &window; }
         else if (name == "other field")     target = &window.otherField;
         else if (name == "scope button")    target = &window.scopeButton;
         else if (name == "scope")           { window.scope.setWantsKeyboardFocus (true); target = &window.scope; }
