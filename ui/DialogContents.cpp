@@ -183,12 +183,7 @@ namespace KovDialog
                                         const juce::String& initialText)
         : confirmButton ("OK", makeMontserratMediumFontNoFallback (16.0f)),
           cancelButton ("CANCEL", makeMontserratMediumFontNoFallback (16.0f)),
-          focusKeeper (textEditor, [this]() -> juce::Component*
-          {
-              if (auto* host = findParentComponentOfClass<EmbeddedDialogHost>())
-                  return host;
-              return this;
-          })
+          focusKeeper (textEditor, this)
     {
         setUpHeaderLabel (brandLabel, brandText(), makeMontserratBoldFontNoFallback (16.0f));
         setUpHeaderLabel (titleLabel, title, makeMontserratMediumFontNoFallback (16.0f));

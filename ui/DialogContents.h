@@ -102,8 +102,9 @@ namespace KovDialog
         BarButton confirmButton, cancelButton;
 
     private:
-        // Keeps the focus on the field while the dialog is open; moves inside the dialog are
-        // the dialog's own.
+        // Keeps the focus on the field while the dialog is open; moves inside the dialog's card
+        // are its own. The layer holding the card has no use for the focus: the field passes
+        // Escape on to it.
         KovUI::FocusKeeper focusKeeper;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextInputContent)

@@ -2,8 +2,8 @@
 
 namespace KovUI
 {
-    FocusKeeper::FocusKeeper (juce::Component& f, std::function<juce::Component*()> s)
-        : field (&f), scope (std::move (s))
+    FocusKeeper::FocusKeeper (juce::Component& f, juce::Component* s)
+        : field (&f), scope (s)
     {
         juce::Desktop::getInstance().addFocusChangeListener (this);
     }
@@ -32,9 +32,8 @@ namespace KovUI
         if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
             return false;
 
-        if (scope != nullptr)
-            if (auto* s = scope(); s != nullptr && (s == focused || s->isParentOf (focused)))
-                return false;
+        if (auto* s = scope.getComponent(); s != nullptr && (s == focused || s->isParentOf (focused)))
+            return false;
 
         // Taking the focus would pull it from another window of the desktop.
         auto* peer = f->getPeer();

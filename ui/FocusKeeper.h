@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace KovUI
 {
     // Keeps the keyboard focus on an open text field inside its window.
@@ -21,9 +19,8 @@ namespace KovUI
     class FocusKeeper : private juce::FocusChangeListener
     {
     public:
-        // `scope`, when set, names the component inside which the focus may move freely; it is
-        // asked each time, so it may name a parent the field gets later.
-        explicit FocusKeeper (juce::Component& field, std::function<juce::Component*()> scope = {});
+        // `scope`, when given, is the component inside which the focus may move freely.
+        explicit FocusKeeper (juce::Component& field, juce::Component* scope = nullptr);
         ~FocusKeeper() override;
 
         // Whether the keeper would take the focus back from `focused` now.
@@ -32,8 +29,7 @@ namespace KovUI
     private:
         void globalFocusChanged (juce::Component* focusedComponent) override;
 
-        juce::Component::SafePointer<juce::Component> field;
-        std::function<juce::Component*()> scope;
+        juce::Component::SafePointer<juce::Component> field, scope;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusKeeper)
     };

@@ -213,3 +213,25 @@ TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
     EXPECT_TRUE (other.hasKeyboardFocus (false));
     EXPECT_NE (nameDialog (*f), nullptr);
 }
+
+// The layer holding the dialog (which only passes keys on) never keeps the focus from the name
+// field: the next letters still go into the field, not to the shortcuts behind the dialog.
+TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    openOnScreen (f);
+    f->presets.flows.showSavePresetDialog();
+    trovanello::test::pumpMessages (60);
+    auto* dialog = nameDialog (*f);
+    ASSERT_NE (dialog, nullptr);
+
+    topDialogHost (*f)->grabKeyboardFocus();
+    trovanello::test::pumpMessages (30);
+    EXPECT_TRUE (isTypingInto (&dialog->textEditor));
+
+    type (f, "cab");
+    EXPECT_EQ (dialog->textEditor.getText(), "cab");
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
+    EXPECT_FALSE (f.harness.plainValue ("Bypass") > 0.5f);
+}

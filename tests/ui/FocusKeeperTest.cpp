@@ -78,7 +78,7 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
         Focusable otherWindow;
         otherWindow.setBounds (700, 500, 80, 60);
 
-        KovUI::FocusKeeper keeper (window.field, [&window] { return &window.scope; });
+        KovUI::FocusKeeper keeper (window.field, &window.scope);
         window.field.grabKeyboardFocus();
         pumpMessages (30);
         ASSERT_TRUE (window.field.hasKeyboardFocus (false));
