@@ -22,6 +22,14 @@ protected:
         trovanello::test::pumpMessages (200);
     }
 
+    // Opens the Save Preset name dialog as its menu row does and lets its opening steps run.
+    static KovDialog::PresetNameContent* openSaveDialog (EditorFixture& f)
+    {
+        f->presets.flows.showSavePresetDialog();
+        trovanello::test::pumpMessages (30);
+        return nameDialog (*f);
+    }
+
     static void mouse (EditorFixture& f, juce::Point<float> at, bool buttonDown)
     {
         peerOf (f).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
@@ -132,11 +140,7 @@ TEST_F (FocusBounceThroughPeer, APresetNameTypedIntoTheSaveDialogIsSaved)
     openOnScreen (f);
 
     // The dialog's own late refocus runs before the focus comes back.
-    bounce (f, [&]
-    {
-        f->presets.flows.showSavePresetDialog();
-        trovanello::test::pumpMessages (30);
-    });
+    bounce (f, [&] { openSaveDialog (f); });
 
     auto* dialog = nameDialog (*f);
     ASSERT_NE (dialog, nullptr);
@@ -178,7 +182,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
 
     PresetEditorFixture f;
     openOnScreen (f);
-    bounce (f, [&] { f->presets.flows.showSavePresetDialog(); trovanello::test::pumpMessages (30); });
+    bounce (f, [&] { openSaveDialog (f); });
     ASSERT_NE (nameDialog (*f), nullptr);
     type (f, "7");
     press (f, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -194,9 +198,7 @@ TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
     REQUIRE_DISPLAY();
     PresetEditorFixture f;
     openOnScreen (f);
-    f->presets.flows.showSavePresetDialog();
-    trovanello::test::pumpMessages (60);
-    auto* dialog = nameDialog (*f);
+    auto* dialog = openSaveDialog (f);
     ASSERT_NE (dialog, nullptr);
     ASSERT_TRUE (isTypingInto (&dialog->textEditor));
 
@@ -221,9 +223,7 @@ TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
     REQUIRE_DISPLAY();
     PresetEditorFixture f;
     openOnScreen (f);
-    f->presets.flows.showSavePresetDialog();
-    trovanello::test::pumpMessages (60);
-    auto* dialog = nameDialog (*f);
+    auto* dialog = openSaveDialog (f);
     ASSERT_NE (dialog, nullptr);
 
     topDialogHost (*f)->grabKeyboardFocus();
