@@ -107,7 +107,7 @@ void remember (Pass& p, Row row, Drive pole, Memory memory)
     p.recur ([row, pole] (auto at, float& y) { at.set (row, onePole (at (row), at (pole), y)); }, memory);
 }
 
-// First steps several curves share: the clipped input and k Q for the tanh; the clipped input and
+// First steps two curves each share: the clipped input and k Q for the tanh; the clipped input and
 // its (1 - p1) share for the first memory.
 inline constexpr auto clipAndStiffen = [] (auto at)
 {
@@ -134,7 +134,7 @@ void hardCurve (Pass& p)
 template <class Pass>
 void softCurve (Pass& p)
 {
-    p.each (clipAndStiffen);
+    p.each ([] (auto at) { at.set (Row::argument0, at (Drive::k) * at.input()); });
     p.transcend (1);
     p.each ([] (auto at)
     {
