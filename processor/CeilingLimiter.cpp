@@ -13,6 +13,21 @@
 // runs; the build itself stays for any x86-64. This file is compiled without contraction into
 // fused multiply-adds, so both forms round every product and every sum as the scalar form does.
 
+#if TROVANELLO_AVX2
+// The filters compiled once more for AVX2, eight positions to a register.
+TROVANELLO_BEGIN_AVX2
+namespace avx2
+{
+#include "processor/TruePeakLanes.h"
+
+int interpolate (const float* x, const TruePeakPhases& phases, float* const out[3], int n) noexcept
+{
+    return interpolateLanes<vector_support::Float8> (x, phases, out, 0, n);
+}
+} // namespace avx2
+TROVANELLO_END_AVX2
+#endif
+
 namespace
 {
 // Modified Bessel function of the first kind, order 0 (power series; converges fast for
@@ -35,83 +50,41 @@ double besselI0 (double x) noexcept
     return sum;
 }
 
-#if TROVANELLO_AVX2
-// The three phase filters for positions 0, 16, 32 ... below n, sixteen at a time: each position's
-// sum takes its taps in order from zero, so every lane equals the scalar sum. Returns the first
-// position it left.
-TROVANELLO_TARGET_AVX2 int interpolateEightWide (const float* x, const TruePeakPhases& phases,
-                                                           float* const out[3], int n) noexcept
+TROVANELLO_USE_LANE_FUNCTIONS;
+
+// y0 - 2 y1 + y2, left to right.
+template <class F>
+TROVANELLO_ALWAYS_INLINE F curvature (F y0, F y1, F y2) noexcept
 {
-    int j = 0;
-    for (; j + 16 <= n; j += 16)
-    {
-        __m256 u1a = _mm256_setzero_ps(), u2a = _mm256_setzero_ps(), u3a = _mm256_setzero_ps();
-        __m256 u1b = _mm256_setzero_ps(), u2b = _mm256_setzero_ps(), u3b = _mm256_setzero_ps();
-        for (int k = 0; k < TruePeakPhases::kTaps; ++k)
-        {
-            const __m256 pa = _mm256_loadu_ps (x + j + k), pb = _mm256_loadu_ps (x + j + 8 + k);
-            const __m256 c1 = _mm256_broadcast_ss (&phases.coefficients[0][(size_t) k]);
-            const __m256 c2 = _mm256_broadcast_ss (&phases.coefficients[1][(size_t) k]);
-            const __m256 c3 = _mm256_broadcast_ss (&phases.coefficients[2][(size_t) k]);
-            u1a = _mm256_add_ps (u1a, _mm256_mul_ps (pa, c1));
-            u2a = _mm256_add_ps (u2a, _mm256_mul_ps (pa, c2));
-            u3a = _mm256_add_ps (u3a, _mm256_mul_ps (pa, c3));
-            u1b = _mm256_add_ps (u1b, _mm256_mul_ps (pb, c1));
-            u2b = _mm256_add_ps (u2b, _mm256_mul_ps (pb, c2));
-            u3b = _mm256_add_ps (u3b, _mm256_mul_ps (pb, c3));
-        }
-        _mm256_storeu_ps (out[0] + j, u1a);
-        _mm256_storeu_ps (out[1] + j, u2a);
-        _mm256_storeu_ps (out[2] + j, u3a);
-        _mm256_storeu_ps (out[0] + j + 8, u1b);
-        _mm256_storeu_ps (out[1] + j + 8, u2b);
-        _mm256_storeu_ps (out[2] + j + 8, u3b);
-    }
-    return j;
+    return y0 - 2.0f * y1 + y2;
 }
-#endif
 
 // Peak of the parabola through three equally spaced points.
-float vertex (float y0, float y1, float y2) noexcept
+template <class F>
+TROVANELLO_ALWAYS_INLINE F vertex (F y0, F y1, F y2) noexcept
 {
-    const auto d = y0 - y2;
-    return std::abs (y1 - d * d / (8.0f * (y0 - 2.0f * y1 + y2)));
+    const F d = y0 - y2;
+    return abs (y1 - d * d / (8.0f * curvature (y0, y1, y2)));
 }
 
-#if TROVANELLO_SSE2
-// The four-lane forms of the helpers above, each with the scalar's operations in its order.
-// std::max (x, y) is (x < y ? y : x), which is _mm_max_ps (y, x) for every input, NaN included.
-inline __m128 magnitude4 (__m128 v) noexcept
+// The peak around b of the three interpolated positions u1..u3 between b and c, a being the last
+// position before b: each point that is a local extreme in magnitude with the parabola bending
+// there raises the estimate to the parabola's vertex. Written over lanes (float or Float4): each
+// condition selects between the values its branch would give.
+template <class F>
+TROVANELLO_ALWAYS_INLINE F peakAround (F a, F b, F c, F u1, F u2, F u3) noexcept
 {
-    return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const F absA = abs (a), absB = abs (b), absC = abs (c), abs1 = abs (u1), abs2 = abs (u2), abs3 = abs (u3);
+    const auto bends = [] (F y0, F y1, F y2) { return y1 * curvature (y0, y1, y2) < 0.0f; };
+    const auto raise = [] (auto where, F m, F y0, F y1, F y2) { return select (where, max (m, vertex (y0, y1, y2)), m); };
+
+    const F e = raise ((absB >= absA) & (absB >= abs1) & bends (a, b, u1), absB, a, b, u1);
+    const F m1 = raise ((absB <= abs1) & (abs2 <= abs1) & bends (b, u1, u2), max (abs1, e), b, u1, u2);
+    const F m2 = raise ((abs2 >= abs1) & (abs2 >= abs3) & bends (u1, u2, u3), max (abs2, m1), u1, u2, u3);
+    return raise ((abs2 <= abs3) & (abs3 >= absC) & bends (u2, u3, c), max (abs3, m2), u2, u3, c);
 }
 
-// y0 - 2 y1 + y2, evaluated left to right as the scalar does.
-inline __m128 curvature4 (__m128 y0, __m128 y1, __m128 y2) noexcept
-{
-    return _mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.0f), y1)), y2);
-}
-
-// y1 (y0 - 2 y1 + y2) < 0: the middle point is a local extreme in magnitude.
-inline __m128 bends4 (__m128 y0, __m128 y1, __m128 y2) noexcept
-{
-    return _mm_cmplt_ps (_mm_mul_ps (y1, curvature4 (y0, y1, y2)), _mm_setzero_ps());
-}
-
-inline __m128 vertex4 (__m128 y0, __m128 y1, __m128 y2) noexcept
-{
-    const auto d = _mm_sub_ps (y0, y2);
-    const auto q = _mm_div_ps (_mm_mul_ps (d, d), _mm_mul_ps (_mm_set1_ps (8.0f), curvature4 (y0, y1, y2)));
-    return magnitude4 (_mm_sub_ps (y1, q));
-}
-
-// where ? std::max (m, vertex (y0, y1, y2)) : m.
-inline __m128 maxWhere (__m128 where, __m128 m, __m128 y0, __m128 y1, __m128 y2) noexcept
-{
-    const auto raised = _mm_max_ps (vertex4 (y0, y1, y2), m);
-    return _mm_or_ps (_mm_and_ps (where, raised), _mm_andnot_ps (where, m));
-}
-#endif
+#include "processor/TruePeakLanes.h"
 
 // std::nextafter (x, 0.0f) without the library call: one step down in magnitude is one less in
 // the bit pattern; zero gives +0 and NaN stays NaN, as nextafter gives.
@@ -194,138 +167,33 @@ float TruePeakEstimator::process (float x, const TruePeakPhases& phases) noexcep
 void TruePeakEstimator::processBlock (const float* input, float* estimates, int numSamples,
                                       const TruePeakPhases& phases) noexcept
 {
-    constexpr int taps = TruePeakPhases::kTaps;
     const int n = std::clamp (numSamples, 0, kMaxBlock);
     std::copy (input, input + n, history.begin() + kHistory);
 
     // The three phase filters for output j read the 24 inputs from history[j] on, oldest first, and
-    // add their products in tap order from zero; the vector form keeps that order in every lane.
+    // add their products in tap order from zero; the vector forms keep that order in every lane.
     const float* const x = history.data();
     float* const out[3] = { interpolated[0].data(), interpolated[1].data(), interpolated[2].data() };
     int j = 0;
 #if TROVANELLO_AVX2
     if (vector_support::hasAvx2())
-        j = interpolateEightWide (x, phases, out, n);
+        j = avx2::interpolate (x, phases, out, n);
 #endif
-#if TROVANELLO_SSE2
-    // Eight positions at a time: six independent sums keep the adders busy while each sum waits on
-    // its previous tap.
-    for (; j + 8 <= n; j += 8)
-    {
-        __m128 u1a = _mm_setzero_ps(), u2a = _mm_setzero_ps(), u3a = _mm_setzero_ps();
-        __m128 u1b = _mm_setzero_ps(), u2b = _mm_setzero_ps(), u3b = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k)
-        {
-            const __m128 pa = _mm_loadu_ps (x + j + k), pb = _mm_loadu_ps (x + j + 4 + k);
-            const __m128 c1 = _mm_set1_ps (phases.coefficients[0][(size_t) k]);
-            const __m128 c2 = _mm_set1_ps (phases.coefficients[1][(size_t) k]);
-            const __m128 c3 = _mm_set1_ps (phases.coefficients[2][(size_t) k]);
-            u1a = _mm_add_ps (u1a, _mm_mul_ps (pa, c1));
-            u2a = _mm_add_ps (u2a, _mm_mul_ps (pa, c2));
-            u3a = _mm_add_ps (u3a, _mm_mul_ps (pa, c3));
-            u1b = _mm_add_ps (u1b, _mm_mul_ps (pb, c1));
-            u2b = _mm_add_ps (u2b, _mm_mul_ps (pb, c2));
-            u3b = _mm_add_ps (u3b, _mm_mul_ps (pb, c3));
-        }
-        _mm_store_ps (out[0] + j, u1a);
-        _mm_store_ps (out[1] + j, u2a);
-        _mm_store_ps (out[2] + j, u3a);
-        _mm_store_ps (out[0] + j + 4, u1b);
-        _mm_store_ps (out[1] + j + 4, u2b);
-        _mm_store_ps (out[2] + j + 4, u3b);
-    }
-    for (; j + 4 <= n; j += 4)
-    {
-        __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k)
-        {
-            const __m128 p = _mm_loadu_ps (x + j + k);
-            u1 = _mm_add_ps (u1, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[0][(size_t) k])));
-            u2 = _mm_add_ps (u2, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[1][(size_t) k])));
-            u3 = _mm_add_ps (u3, _mm_mul_ps (p, _mm_set1_ps (phases.coefficients[2][(size_t) k])));
-        }
-        _mm_store_ps (interpolated[0].data() + j, u1);
-        _mm_store_ps (interpolated[1].data() + j, u2);
-        _mm_store_ps (interpolated[2].data() + j, u3);
-    }
-#endif
-    for (; j < n; ++j)
-    {
-        float u1 = 0.0f, u2 = 0.0f, u3 = 0.0f;
-        for (int k = 0; k < taps; ++k)
-        {
-            const auto p = x[j + k];
-            u1 += p * phases.coefficients[0][(size_t) k];
-            u2 += p * phases.coefficients[1][(size_t) k];
-            u3 += p * phases.coefficients[2][(size_t) k];
-        }
-        interpolated[0][(size_t) j] = u1;
-        interpolated[1][(size_t) j] = u2;
-        interpolated[2][(size_t) j] = u3;
-    }
+    j = interpolateLanes<vector_support::Float4> (x, phases, out, j, n);
+    interpolateLanes<float> (x, phases, out, j, n);
 
-    j = 0;
-#if TROVANELLO_SSE2
+    TROVANELLO_USE_LANE_FUNCTIONS;
     // The peak search is free of recursion (each output reads its own and the previous position's
-    // values), so it runs four outputs at a time; every branch of the scalar form becomes a mask
-    // that selects between the same values the branch would have produced.
-    for (; j + 4 <= n; j += 4)
+    // values), so it runs four outputs at a time.
+    eachLane<vector_support::Float4> (n, [&] (auto lanes, int i)
     {
-        const auto u1 = _mm_load_ps (interpolated[0].data() + j);
-        const auto u2 = _mm_load_ps (interpolated[1].data() + j);
-        const auto u3 = _mm_load_ps (interpolated[2].data() + j);
-        const auto b = _mm_loadu_ps (x + j + 11);
-        const auto c = _mm_loadu_ps (x + j + 12);
-        // The previous output's three-quarter position: u3 one lane later, the last block's in lane 0.
-        const auto a = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u3), 4)),
-                                    _mm_set_ss (j == 0 ? previousThreeQuarter : interpolated[2][(size_t) j - 1]));
-
-        const auto absA = magnitude4 (a), absB = magnitude4 (b), absC = magnitude4 (c);
-        const auto abs1 = magnitude4 (u1), abs2 = magnitude4 (u2), abs3 = magnitude4 (u3);
-
-        auto e = absB;
-        e = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (absB, absA), _mm_cmpge_ps (absB, abs1)), bends4 (a, b, u1)), e, a, b, u1);
-        auto m1 = _mm_max_ps (e, abs1);
-        m1 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (absB, abs1), _mm_cmple_ps (abs2, abs1)), bends4 (b, u1, u2)), m1, b, u1, u2);
-        auto m2 = _mm_max_ps (m1, abs2);
-        m2 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmpge_ps (abs2, abs1), _mm_cmpge_ps (abs2, abs3)), bends4 (u1, u2, u3)), m2, u1, u2, u3);
-        auto m3 = _mm_max_ps (m2, abs3);
-        m3 = maxWhere (_mm_and_ps (_mm_and_ps (_mm_cmple_ps (abs2, abs3), _mm_cmpge_ps (abs3, absC)), bends4 (u2, u3, c)), m3, u2, u3, c);
-
-        const auto previous = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (m3), 4)), _mm_set_ss (previousEstimate));
-        _mm_storeu_ps (estimates + j, _mm_max_ps (m3, previous));
-        previousEstimate = _mm_cvtss_f32 (_mm_shuffle_ps (m3, m3, _MM_SHUFFLE (3, 3, 3, 3)));
-    }
-    if (j > 0)
-        previousThreeQuarter = interpolated[2][(size_t) j - 1];
-#endif
-    for (; j < n; ++j)
-    {
-        const auto u1 = interpolated[0][(size_t) j], u2 = interpolated[1][(size_t) j], u3 = interpolated[2][(size_t) j];
-        const auto a = previousThreeQuarter;
-        const auto b = x[j + 11];
-        const auto c = x[j + 12];
-
-        auto e = std::abs (b);
-        if (std::abs (b) >= std::abs (a) && std::abs (b) >= std::abs (u1) && b * (a - 2.0f * b + u1) < 0.0f)
-            e = std::max (e, vertex (a, b, u1));
-
-        auto m1 = std::max (std::abs (u1), e);
-        if (std::abs (b) <= std::abs (u1) && std::abs (u2) <= std::abs (u1) && u1 * (b - 2.0f * u1 + u2) < 0.0f)
-            m1 = std::max (m1, vertex (b, u1, u2));
-
-        auto m2 = std::max (std::abs (u2), m1);
-        if (std::abs (u2) >= std::abs (u1) && std::abs (u2) >= std::abs (u3) && u2 * (u1 - 2.0f * u2 + u3) < 0.0f)
-            m2 = std::max (m2, vertex (u1, u2, u3));
-
-        auto m3 = std::max (std::abs (u3), m2);
-        if (std::abs (u2) <= std::abs (u3) && std::abs (u3) >= std::abs (c) && u3 * (u2 - 2.0f * u3 + c) < 0.0f)
-            m3 = std::max (m3, vertex (u2, u3, c));
-
-        previousThreeQuarter = u3;
-        estimates[j] = std::max (previousEstimate, m3);
-        previousEstimate = m3;
-    }
+        using F = typename decltype (lanes)::type;
+        const F u1 = load<F> (out[0] + i), u2 = load<F> (out[1] + i), u3 = load<F> (out[2] + i);
+        const F m3 = peakAround (shiftedUp (u3, previousThreeQuarter), load<F> (x + i + 11), load<F> (x + i + 12), u1, u2, u3);
+        store (estimates + i, max (shiftedUp (m3, previousEstimate), m3));
+        previousThreeQuarter = last (u3);
+        previousEstimate = last (m3);
+    });
 
     // The newest 23 inputs become the history of the next block.
     std::copy (history.begin() + n, history.begin() + n + kHistory, history.begin());
@@ -458,19 +326,13 @@ CeilingGainReduction CeilingLimiter::process (float* left, float* right, int num
             const auto& window = gainWindow[(size_t) w];
             const auto* sums = windowSums[w].data();
             auto* gains = targetGains[w].data();
-            int j = 0;
-#if TROVANELLO_SSE2
-            // Two at a time: clamp (v, 0, 1) is min (1, max (0, v)) in this operand order, NaN included.
-            const auto divisor = _mm_set1_pd (window.getWindowLength());
-            for (; j + 2 <= length; j += 2)
+            // Two at a time, as gainFromSum does each.
+            TROVANELLO_USE_LANE_FUNCTIONS;
+            eachLane<vector_support::Double2> (length, [&] (auto lanes, int j)
             {
-                const auto v = _mm_div_pd (_mm_load_pd (sums + j), divisor);
-                const auto g = _mm_cvtpd_ps (_mm_min_pd (_mm_set1_pd (1.0), _mm_max_pd (_mm_setzero_pd(), v)));
-                _mm_storel_pi (reinterpret_cast<__m64*> (gains + j), g);
-            }
-#endif
-            for (; j < length; ++j)
-                gains[j] = window.gainFromSum (sums[j]);
+                using D = typename decltype (lanes)::type;
+                storeNarrowed (gains + j, clamp (load<D> (sums + j) / window.getWindowLength(), 0.0, 1.0));
+            });
         }
 
         // The gains applied to the delayed samples.

@@ -1,14 +1,18 @@
 #include "processor/ClipKernel.h"
 
 #include "processor/BiquadPair.h"
+#include "processor/ClipCurves.h"
 #include "processor/CurveBatch.h"
 #include "processor/CurveMath.h"
 #include "processor/VectorSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 // The per-sample helpers are forced inline so that both channels' work interleaves in one loop body,
 // and the passes inline into the run as one function, as they were written.
@@ -32,77 +36,39 @@ constexpr double kReferenceRate = 44100.0;
 constexpr double kDcFilterHz = 15.0;
 constexpr double kButterworthQ = 0.707;
 
-inline float clampUnit (float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+TROVANELLO_USE_LANE_FUNCTIONS;
+using clip_curves::Drive;
+using clip_curves::Row;
+using vector_support::Double2;
+using vector_support::Float4;
 
-// The same clamps with both comparisons made every time, so that loops around them vectorise: the
-// compiler keeps a comparison made on one side of another as a branch. Same results, NaN included.
-inline float clampBothWays (float v, float low, float high) noexcept
-{
-    const float belowHigh = high < v ? high : v;
-    return v < low ? low : belowHigh;
-}
-
-// Tanh saturation normalised so that 1 maps to 1; asymmetric stiffness on the two sides, with the
-// bias removed again so that silence stays silent.
-template <class Math>
-inline float asymmetric (float q, float b, float kp, float kn) noexcept
-{
-    kp = std::max (kp, 0.05f);
-    kn = std::max (kn, 0.05f);
-    const float np = std::max (Math::tanh (kp), 0.05f);
-    const float nn = std::max (Math::tanh (kn), 0.05f);
-    const float a = q + b;
-    // The side is chosen by selecting the constants, not by branching: audio changes sign at random.
-    const bool positive = a >= 0.0f;
-    const float shaped = Math::tanh ((positive ? kp : kn) * a) / (positive ? np : nn);
-    return shaped - Math::tanh (kp * b) / np;
-}
-
-// Tanh saturation with its own stiffness on each side of zero, less the shaped bias b.
-template <class Math>
-inline float sidedDifference (float a, float b, const ClipKernel::CurveParams& p) noexcept
-{
-    const bool positive = a >= 0.0f;
-    const float shaped = Math::tanh ((positive ? p.k : p.k2) * a) / (positive ? p.nk : p.nk2);
-    return shaped - Math::tanh (p.k * b) / p.nk;
-}
+inline float clampUnit (float v) noexcept { return clamp (v, -1.0f, 1.0f); }
+inline float clamp01 (float v) noexcept { return clamp (v, 0.0f, 1.0f); }
 
 // Clamps y to -1..1, tracks the smallest ratio of clamped to normalised input over the samples
 // driven past the ceiling, and scales y back by the ceiling. The minimum is exact whatever the order
 // it is taken in, so four lanes give the same ratio as one; a NaN candidate is passed over either way.
 inline float clampScaleAndTrackRatio (float* y, const float* xn, const float* ceiling, int length, float ratio) noexcept
 {
+    Float4 lanes (ratio);
+    const auto step = [&] (auto ratioLanes, int k)
+    {
+        using V = decltype (ratioLanes);
+        const V c = clamp (load<V> (y + k), -1.0f, 1.0f);
+        const V level = abs (load<V> (xn + k));
+        const V candidate = select (level > 1.0f, (abs (c) + 1.0e-9f) / (level + 1.0e-9f), V (std::numeric_limits<float>::infinity()));
+        store (y + k, c * load<V> (ceiling + k));
+        return min (ratioLanes, candidate);
+    };
     int k = 0;
-#if TROVANELLO_SSE2
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), tiny = _mm_set1_ps (1.0e-9f);
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
-    __m128 lanes = _mm_set1_ps (ratio);
     for (; k + 4 <= length; k += 4)
-    {
-        const __m128 v = _mm_loadu_ps (y + k);
-        // max (-1, min (1, v)) keeps a NaN, as the scalar clamp does.
-        const __m128 c = _mm_max_ps (minusOne, _mm_min_ps (one, v));
-        const __m128 level = _mm_and_ps (_mm_loadu_ps (xn + k), magnitude);
-        const __m128 q = _mm_div_ps (_mm_add_ps (_mm_and_ps (c, magnitude), tiny), _mm_add_ps (level, tiny));
-        const __m128 over = _mm_cmpgt_ps (level, one);
-        const __m128 candidate = _mm_or_ps (_mm_and_ps (over, q), _mm_andnot_ps (over, infinity));
-        lanes = _mm_min_ps (candidate, lanes);
-        _mm_storeu_ps (y + k, _mm_mul_ps (c, _mm_loadu_ps (ceiling + k)));
-    }
+        lanes = step (lanes, k);
     alignas (16) float lane[4];
-    _mm_store_ps (lane, lanes);
+    store (lane, lanes);
     for (const float r : lane)
-        ratio = std::min (ratio, r);
-#endif
+        ratio = min (ratio, r);
     for (; k < length; ++k)
-    {
-        const float c = clampUnit (y[k]);
-        if (std::abs (xn[k]) > 1.0f)
-            ratio = std::min (ratio, (std::abs (c) + 1.0e-9f) / (std::abs (xn[k]) + 1.0e-9f));
-        y[k] = c * ceiling[k];
-    }
+        ratio = step (ratio, k);
     return ratio;
 }
 
@@ -317,144 +283,6 @@ TROVANELLO_PER_SAMPLE float ClipKernel::shapeSample (float x, int mode, float dr
         return x;
     return colourSample (x, shapeCurve<Math> (x, mode, envelopeLevel, slew, channel, P, tuning), mode, drive, autoGain,
                          channel, P.wet);
-}
-
-template <class Math>
-TROVANELLO_PER_SAMPLE float ClipKernel::shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel,
-                                                    const CurveParams& P, const DspTuning::Snapshot& tuning) noexcept
-{
-    const float R = clamp01 (envelopeLevel);
-    const float U = P.U;
-    const float side = channel == 0 ? 1.0f : -1.0f;
-    const float Q = juce::jlimit (-3.0f, 3.0f, x * (1.0f + side * tuning.stereoMismatch) * (1.0f + U * tuning.saturationPush));
-    const float Z = clampUnit (Q);
-    const float T = tuning.transient;
-    auto& st = curveStates[channel][mode];
-
-    float Y = Z;
-    switch (mode)
-    {
-        case hard:
-            break;
-
-        case soft:
-        {
-            const float h = Math::tanh (P.k * Q) / P.nk;
-            Y = 0.25f * Math::tanh ((1.05f + 0.75f * U) * h) + 0.75f * h;
-            break;
-        }
-
-        case tube:
-        {
-            const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
-            const float b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
-            Y = asymmetric<Math> (Q, b, 2.0f + 2.4f * U + o, 2.8f + 3.6f * U + 1.35f * o);
-            break;
-        }
-
-        case tape:
-        {
-            float& v = st.firstMemory;
-            v = (1.0f - P.p1) * Q + P.p1 * v;
-            float u = Q + (0.12f + 0.35f * U) * (Q - v);
-            if (tuning.memoryOn)
-            {
-                float& w = st.secondMemory;
-                w = (1.0f - P.p2) * u + P.p2 * w;
-                u += (0.025f + 0.12f * U) * w;
-            }
-            float t = Math::atan (P.k * u) / P.nk;
-            if (tuning.slewOn)
-            {
-                t = (1.0f - P.ls) * t + P.ls * st.slewMemory;
-                st.slewMemory = t;
-            }
-            Y = clampUnit (t - (0.05f + 0.12f * U) * (Q - v));
-            break;
-        }
-
-        case diode:
-        {
-            const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
-                            + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
-            const float mix = 0.18f + 0.22f * U;
-            Y = (1.0f - mix) * sidedDifference<Math> (Q + b, b, P) + mix * Z;
-            break;
-        }
-
-        case fet:
-        {
-            const float push = tuning.transientOn ? clamp01 ((3.0f + 5.0f * U) * slew * T) : 0.0f;
-            const float kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
-            const float b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f)
-                            + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
-            Y = asymmetric<Math> (Q, b, kp, (1.0f + 0.25f * U) * kp);
-            break;
-        }
-
-        case iron:
-        {
-            const float N = clamp01 ((1.4f + 1.8f * U) * R);
-            float& w = st.secondMemory;
-            if (tuning.memoryOn)
-                w = (1.0f - P.p2) * (Q + 0.25f * N) + P.p2 * w;
-            const float D = w;
-            const float C = std::max (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-            float B = Math::tanh ((Q + (0.08f + 0.18f * U) * D) * C) / std::max (Math::tanh (C), 0.05f);
-            B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
-            Y = clampUnit (B);
-            break;
-        }
-
-        case console:
-        {
-            const float c = Math::tanh (P.k * Q) / P.nk;
-            const float M = tuning.transientOn ? clamp01 ((2.0f + 4.0f * U) * slew * T) : 0.0f;
-            const float L = clamp01 (0.42f + 0.28f * U + 0.18f * M);
-            float G = (1.0f - L) * c + L * Z;
-            if (tuning.memoryOn)
-            {
-                float& w = st.secondMemory;
-                w = (1.0f - P.p2) * G + P.p2 * w;
-                G += (1.0f - std::abs (G)) * (0.012f + 0.045f * U) * w;
-            }
-            Y = clampUnit (G);
-            break;
-        }
-
-        case exciter:
-        {
-            float& v = st.firstMemory;
-            v = (1.0f - P.p1) * Q + P.p1 * v;
-            const float X = tuning.exciter;
-            const float emphasis = Q - v;
-            Y = clampUnit (Math::tanh (P.k * (Q + (0.15f + 0.45f * X + 0.65f * U) * emphasis)) / P.nk
-                           - (0.08f + 0.31f * X + 0.28f * U) * emphasis);
-            break;
-        }
-
-        case crush:
-        {
-            const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
-                            + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
-            const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
-            float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
-            if (tuning.memoryOn)
-            {
-                float& w = st.secondMemory;
-                w = (1.0f - P.p2) * a + P.p2 * w;
-                a += (0.05f + 0.18f * U) * w;
-            }
-            const float c = sidedDifference<Math> (a, b, P);
-            const float mix = 0.2f + 0.35f * U;
-            Y = (1.0f - mix) * c + mix * Z;
-            break;
-        }
-
-        default:
-            break;
-    }
-    return Y;
 }
 
 TROVANELLO_PER_SAMPLE float ClipKernel::colourSample (float x, float Y, int mode, float drive, float autoGain, int channel,
@@ -696,7 +524,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
     {
         BiquadPair pre (preCurveHighPass[0], preCurveHighPass[1]);
         for (int k = 0; k < length; ++k)
-            pre.process (DoublePair::fromFloats (left[span.start + k], right[span.start + k])).toFloats (x[0][k], x[1][k]);
+            pre.process (Double2::fromFloats (left[span.start + k], right[span.start + k])).toFloats (x[0][k], x[1][k]);
         pre.storeStates (preCurveHighPass[0], preCurveHighPass[1]);
     }
     else
@@ -786,36 +614,248 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassStereo (const RunSetup& run, 
             x[ch][k] = x[ch][k] / stage.ceiling[k];
 }
 
-// The curve of one stage span in three passes: the tanh and atan arguments of every sample, with
-// the memories that come before the curve, in sample order; then all of those tanh and atan at once,
-// several to a register; then the combination, with the memories that come after the curve. Every
-// value goes through the operations of shapeCurve in the same order, so the two give the same bits;
-// shapeCurve stays the one-sample form. Everything but the one-pole memories runs one channel at a
-// time in loops over the span, vectorised by the compiler or by hand; the memories alone run sample
-// by sample, both channels side by side.
+//==============================================================================
+// The pass the curves of ClipCurves.h run over: their pointwise steps over a span of one or two
+// channels, four samples to a register and the rest one at a time; their memories in sample order,
+// both channels side by side; their tanh or atan by whole rows. The one-sample form of curveSample
+// is a span of one sample on one channel.
+template <class Math, int curveMode>
+class ClipKernel::CurvePass
+{
+public:
+    static constexpr int mode = curveMode;
+    const DspTuning::Snapshot& tuning;
+
+    CurvePass (ClipKernel& owner, const DspTuning::Snapshot& snapshot, const clip_curves::ChannelRows* channelRows, int first,
+               int count, int length, const float* wetRow, bool someBypassed, float* allArguments) noexcept
+        : tuning (snapshot), kernel (owner), rows (channelRows), firstChannel (first), numChannels (count), n (length),
+          wet (wetRow), anyBypassed (someBypassed), arguments (allArguments)
+    {
+    }
+
+    // The rows, the length and the step's captures are copied to locals first: the vector stores
+    // may alias anything in memory, and would otherwise make the loop reload them after each one.
+    template <class Step>
+    TROVANELLO_ALWAYS_INLINE void each (const Step& step) const noexcept
+    {
+        const int length = n;
+        for (int ch = firstChannel; ch < firstChannel + numChannels; ++ch)
+        {
+            const clip_curves::ChannelRows channel = rows[ch];
+            const Step localStep = step;
+            int k = 0;
+            for (; k + 4 <= length; k += 4)
+                localStep (clip_curves::Lane<vector_support::Float4> { channel, k });
+            for (; k < length; ++k)
+                localStep (clip_curves::Lane<float> { channel, k });
+        }
+    }
+
+    // step (at, memories...) for every sample in sample order, each channel's memories held in
+    // locals that the step updates; both channels side by side, so the processor overlaps their
+    // chains. A bypassed sample leaves the memories as they were (its values go unused).
+    template <class Step, class... Memories>
+    TROVANELLO_ALWAYS_INLINE void recur (const Step& step, Memories... memories) noexcept
+    {
+        if (numChannels == 2 && ! anyBypassed)
+            recurOver<2, false> (step, memories...);
+        else if (numChannels == 2)
+            recurOver<2, true> (step, memories...);
+        else
+            recurOver<1, true> (step, memories...);
+    }
+
+    // Fills the row with the memory's value, leaving the memory as it is.
+    void hold (Row row, clip_curves::Memory memory) noexcept
+    {
+        for (int ch = firstChannel; ch < firstChannel + numChannels; ++ch)
+            std::fill_n (rows[ch].work[(int) row], n, state (ch, memory));
+    }
+
+    // The tanh (Tape: atan) of the first `count` argument rows, in place; one call when the rows are
+    // full and follow each other.
+    void transcend (int count) noexcept
+    {
+        const auto batch = [] (float* values, int length)
+        {
+            if constexpr (mode == tape)
+                curve_batch::atan<Math> (values, values, length);
+            else
+                curve_batch::tanh<Math> (values, values, length);
+        };
+        if (arguments != nullptr && n == kStageLength && numChannels == kMaxChannels)
+            batch (arguments, count * kMaxChannels * kStageLength);
+        else
+            for (int a = 0; a < count; ++a)
+                for (int ch = firstChannel; ch < firstChannel + numChannels; ++ch)
+                    batch (rows[ch].work[(int) Row::argument0 + a], n);
+    }
+
+private:
+    float& state (int ch, clip_curves::Memory memory) noexcept
+    {
+        auto& st = kernel.curveStates[ch][mode];
+        if (memory == clip_curves::Memory::slew)
+            return st.slewMemory;
+        return memory == clip_curves::Memory::second ? st.secondMemory : st.firstMemory;
+    }
+
+    template <int channels, bool checkBypass, class Step, class... Memories>
+    TROVANELLO_ALWAYS_INLINE void recurOver (const Step& step, Memories... memories) noexcept
+    {
+        const int length = n;
+        const float* const wetRow = wet;
+        const clip_curves::ChannelRows left = rows[firstChannel], right = rows[firstChannel + channels - 1];
+        std::array<float, sizeof... (Memories)> leftMemory { state (firstChannel, memories)... };
+        std::array<float, sizeof... (Memories)> rightMemory { state (firstChannel + channels - 1, memories)... };
+        const auto stepOne = [&step] (const clip_curves::ChannelRows& rowsOf, int k, auto& memory)
+        {
+            std::apply ([&] (auto&... m) { step (clip_curves::Lane<float> { rowsOf, k }, m...); }, memory);
+        };
+        for (int k = 0; k < length; ++k)
+        {
+            const auto keptLeft = leftMemory, keptRight = rightMemory;
+            stepOne (left, k, leftMemory);
+            if constexpr (channels == 2)
+                stepOne (right, k, rightMemory);
+            if (checkBypass && wetRow[k] < 0.0f)
+            {
+                leftMemory = keptLeft;
+                rightMemory = keptRight;
+            }
+        }
+        std::size_t i = 0;
+        ((state (firstChannel, memories) = leftMemory[i++]), ...);
+        if constexpr (channels == 2)
+        {
+            i = 0;
+            ((state (firstChannel + 1, memories) = rightMemory[i++]), ...);
+        }
+    }
+
+    ClipKernel& kernel;
+    const clip_curves::ChannelRows* rows;
+    const int firstChannel, numChannels, n;
+    const float* wet;
+    const bool anyBypassed;
+    float* arguments;
+};
+
+namespace
+{
+// The stereo mismatch pushes the left channel harder and the right one softer.
+inline float mismatchOf (int channel, const DspTuning::Snapshot& tuning) noexcept
+{
+    return 1.0f + (channel == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
+}
+
+// f (std::integral_constant<int, mode>) for the mode, so that it runs with the mode known at compile time.
+template <class F>
+void withCurveMode (int mode, F&& f)
+{
+    switch (mode)
+    {
+        case ClipKernel::hard:    f (std::integral_constant<int, ClipKernel::hard> {}); break;
+        case ClipKernel::soft:    f (std::integral_constant<int, ClipKernel::soft> {}); break;
+        case ClipKernel::tube:    f (std::integral_constant<int, ClipKernel::tube> {}); break;
+        case ClipKernel::tape:    f (std::integral_constant<int, ClipKernel::tape> {}); break;
+        case ClipKernel::diode:   f (std::integral_constant<int, ClipKernel::diode> {}); break;
+        case ClipKernel::fet:     f (std::integral_constant<int, ClipKernel::fet> {}); break;
+        case ClipKernel::iron:    f (std::integral_constant<int, ClipKernel::iron> {}); break;
+        case ClipKernel::console: f (std::integral_constant<int, ClipKernel::console> {}); break;
+        case ClipKernel::exciter: f (std::integral_constant<int, ClipKernel::exciter> {}); break;
+        default:                  f (std::integral_constant<int, ClipKernel::crush> {}); break;
+    }
+}
+} // namespace
+
+// The curve of one stage span: the constants of each sample's drive, then the curve's program.
 template <class Math, int mode>
 TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
 {
-    constexpr int numArguments = (mode == tube || mode == fet) ? 4 : ((mode == diode || mode == iron || mode == crush) ? 2 : 1);
-    constexpr bool usesK = mode != tube && mode != fet && mode != iron;
-    constexpr bool usesK2 = mode == diode || mode == crush;
-    constexpr bool usesP1 = mode == tape || mode == exciter;
-    constexpr bool usesP2 = mode == tape || mode == iron || mode == console || mode == crush;
-    const int n = span.end - span.start, numChannels = run.numChannels;
-    const auto& tuning = run.snapshot;
+    constexpr int numArguments = clip_curves::needsOf (mode).arguments;
+    DriveRows drive;
+    const bool anyBypassed = fillDriveRows<Math, mode> (run, span, perSample, previousDrive, drive);
 
-    // The constants of each sample's drive: they move with the drive of its base position.
-    struct
+    // Per channel: the tanh or atan arguments and the rows the curve's steps hand on.
+    float arguments[numArguments][kMaxChannels][kStageLength];
+    float clipped[kMaxChannels][kStageLength], carried[kMaxChannels][kStageLength], recursion[kMaxChannels][kStageLength];
+    clip_curves::ChannelRows rows[kMaxChannels];
+    for (int ch = 0; ch < kMaxChannels; ++ch)
     {
-        float U[kStageLength], k[kStageLength], nk[kStageLength], k2[kStageLength], nk2[kStageLength];
-        float p1[kStageLength], p2[kStageLength], ls[kStageLength];
-    } constants;
+        const auto argument = [&] (int a) { return a < numArguments ? arguments[std::min (a, numArguments - 1)][ch] : nullptr; };
+        rows[ch] = { { clipped[ch], carried[ch], recursion[ch], argument (0), argument (1), argument (2), argument (3), stage.shaped[ch] },
+                     {},
+                     stage.normalised[ch], stage.envelope[ch], stage.slew[ch], mismatchOf (ch, run.snapshot), run.snapshot.saturationPush };
+        for (int c = 0; c < (int) Drive::count; ++c)
+            rows[ch].drive[c] = drive.values[c];
+    }
 
-    bool anyBypassed = false;
-    // Usually the drive holds still over the span: then every sample has the same constants, filled
-    // at once. The first base position of a run always takes the sample-by-sample path, which asks
-    // for the constants afresh.
+    CurvePass<Math, mode> pass (*this, run.snapshot, rows, 0, run.numChannels, span.end - span.start, stage.wet, anyBypassed,
+                                &arguments[0][0][0]);
+    clip_curves::shape (pass);
+}
+
+// One sample of one channel through the curve: the pass over a span of one sample.
+template <class Math>
+float ClipKernel::shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel, const CurveParams& P,
+                              const DspTuning::Snapshot& tuning) noexcept
+{
+    float work[(int) Row::count] {};
+    const float wet = 1.0f;
+    clip_curves::ChannelRows rows[kMaxChannels] {};
+    auto& r = rows[channel];
+    for (int w = 0; w < (int) Row::count; ++w)
+        r.work[w] = &work[w];
+    const float* const constants[] { &P.U, &P.k, &P.nk, &P.k2, &P.nk2, &P.p1, &P.p2, &P.ls };
+    std::copy (std::begin (constants), std::end (constants), r.drive);
+    r.normalised = &x;
+    r.envelope = &envelopeLevel;
+    r.slew = &slew;
+    r.mismatch = mismatchOf (channel, tuning);
+    r.saturationPush = tuning.saturationPush;
+
+    withCurveMode (mode, [&] (auto curveMode)
+    {
+        CurvePass<Math, decltype (curveMode)::value> pass (*this, tuning, rows, channel, 1, 1, &wet, false, nullptr);
+        clip_curves::shape (pass);
+    });
+    return work[(int) Row::shaped];
+}
+
+// The constants of each sample's drive for the span, and whether any sample bypasses the curve.
+// Usually the drive holds still over the span: then every sample has the same constants, filled at
+// once. The first base position of a run always takes the sample-by-sample path, which asks for the
+// constants afresh.
+template <class Math, int mode>
+TROVANELLO_PER_SAMPLE bool ClipKernel::fillDriveRows (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                      float& previousDrive, DriveRows& drive) noexcept
+{
+    static_assert (std::size (DriveRows {}.values) == (size_t) Drive::count);
+    const int n = span.end - span.start;
+    const auto eachNeeded = [] (const CurveParams& P, auto&& put)
+    {
+        put (Drive::U, P.U);
+        if constexpr (clip_curves::needsOf (mode).k)
+        {
+            put (Drive::k, P.k);
+            put (Drive::nk, P.nk);
+        }
+        if constexpr (clip_curves::needsOf (mode).k2)
+        {
+            put (Drive::k2, P.k2);
+            put (Drive::nk2, P.nk2);
+        }
+        if constexpr (clip_curves::needsOf (mode).p1)
+            put (Drive::p1, P.p1);
+        if constexpr (clip_curves::needsOf (mode).p2)
+            put (Drive::p2, P.p2);
+        if constexpr (clip_curves::needsOf (mode).ls)
+            put (Drive::ls, P.ls);
+    };
+    const auto bypassed = [] (const CurveParams& P) { return P.wet <= 1.0e-8f && P.U <= 1.0e-8f; };
+
     const int firstNewBase = span.firstSub == 0 ? span.firstBase : span.firstBase + 1;
     const int lastBase = span.firstBase + (span.firstSub + n - 1) / run.factor;
     bool steady = true;
@@ -825,623 +865,74 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
     if (steady)
     {
         const auto& P = curveParams;
-        anyBypassed = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
-        std::fill_n (stage.wet, n, anyBypassed ? -1.0f : P.wet);
-        std::fill_n (constants.U, n, P.U);
-        if constexpr (usesK)
-        {
-            std::fill_n (constants.k, n, P.k);
-            std::fill_n (constants.nk, n, P.nk);
-        }
-        if constexpr (usesK2)
-        {
-            std::fill_n (constants.k2, n, P.k2);
-            std::fill_n (constants.nk2, n, P.nk2);
-        }
-        if constexpr (usesP1)
-            std::fill_n (constants.p1, n, P.p1);
-        if constexpr (usesP2)
-            std::fill_n (constants.p2, n, P.p2);
-        if constexpr (mode == tape)
-            std::fill_n (constants.ls, n, P.ls);
-    }
-    else
-    {
-        for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
-        {
-            if (sub == 0)
-                followDrive<Math> (perSample.drive[i], i, mode, run, previousDrive);
-            const int k = j - span.start;
-            const auto& P = curveParams;
-            const bool bypass = P.wet <= 1.0e-8f && P.U <= 1.0e-8f;
-            stage.wet[k] = bypass ? -1.0f : P.wet;
-            anyBypassed = anyBypassed || bypass;
-            constants.U[k] = P.U;
-            if constexpr (usesK)
-            {
-                constants.k[k] = P.k;
-                constants.nk[k] = P.nk;
-            }
-            if constexpr (usesK2)
-            {
-                constants.k2[k] = P.k2;
-                constants.nk2[k] = P.nk2;
-            }
-            if constexpr (usesP1)
-                constants.p1[k] = P.p1;
-            if constexpr (usesP2)
-                constants.p2[k] = P.p2;
-            if constexpr (mode == tape)
-                constants.ls[k] = P.ls;
-            if (++sub == run.factor)
-            {
-                sub = 0;
-                ++i;
-            }
-        }
+        std::fill_n (stage.wet, n, bypassed (P) ? -1.0f : P.wet);
+        eachNeeded (P, [&] (Drive d, float v) { std::fill_n (drive.values[(int) d], n, v); });
+        return bypassed (P);
     }
 
-    // Per channel: the tanh or atan arguments, the clipped input and one value the combination needs.
-    float arguments[numArguments][kMaxChannels][kStageLength];
-    float clipped[kMaxChannels][kStageLength], carried[kMaxChannels][kStageLength];
-
-    float mismatch[kMaxChannels];
-    for (int ch = 0; ch < kMaxChannels; ++ch)
-        mismatch[ch] = 1.0f + (ch == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
-    const auto curveInput = [&] (int ch, int k)
-    {
-        return clampBothWays (stage.normalised[ch][k] * mismatch[ch] * (1.0f + constants.U[k] * tuning.saturationPush), -3.0f, 3.0f);
-    };
-    const auto bypassed = [&] (int k) { return stage.wet[k] < 0.0f; };
-    // As std::max (v, floor), spelt out so that the loops around it vectorise.
-    const auto atLeast = [] (float v, float floor) { return v < floor ? floor : v; };
-
-    const auto eachChannelInTurn = [&] (auto&& step)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int k = 0; k < n; ++k)
-                step (ch, k);
-    };
-    // The one-pole memories of the curves, y = x + pole * y, where x already holds the (1 - pole)
-    // share of the input: only this recursion runs sample by sample, the rest of each curve runs in
-    // the vectorised loops around it. Both channels' chains go side by side, so the processor overlaps
-    // them; a bypassed sample leaves the memory as it is. In place: x becomes y.
-    const auto runMemory = [&] (float (*values)[kStageLength], const float* pole, float CurveState::*member)
-    {
-        float memory[kMaxChannels] { curveStates[0][mode].*member, curveStates[1][mode].*member };
-        float* left = values[0];
-        float* right = values[1];
-        if (numChannels == 2 && ! anyBypassed)
-        {
-            float y0 = memory[0], y1 = memory[1];
-            for (int k = 0; k < n; ++k)
-            {
-                y0 = left[k] + pole[k] * y0;
-                y1 = right[k] + pole[k] * y1;
-                left[k] = y0;
-                right[k] = y1;
-            }
-            memory[0] = y0;
-            memory[1] = y1;
-        }
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                float y = memory[ch];
-                for (int k = 0; k < n; ++k)
-                {
-                    if (! bypassed (k))
-                        y = values[ch][k] + pole[k] * y;
-                    values[ch][k] = y;
-                }
-                memory[ch] = y;
-            }
-        }
-        for (int ch = 0; ch < numChannels; ++ch)
-            curveStates[ch][mode].*member = memory[ch];
-    };
-    float recursion[kMaxChannels][kStageLength];
-
-#if TROVANELLO_SSE2
-    // Four samples at a time, by hand, for the loops the compiler leaves scalar. Every lane does the
-    // operations of the scalar form in their order; a switch that is off selects an exact 0.
-    const auto all = [] (float v) { return _mm_set1_ps (v); };
-    const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
-    const auto clamp = [&] (__m128 v, float low, float high)
-    {
-        const __m128 belowHigh = select (_mm_cmplt_ps (all (high), v), all (high), v);
-        return select (_mm_cmplt_ps (v, all (low)), all (low), belowHigh);
-    };
-    const auto switchMask = [] (bool on) { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); };
-    const auto curveInput4 = [&] (int ch, int k, __m128 U)
-    {
-        const __m128 scaled = _mm_mul_ps (_mm_loadu_ps (stage.normalised[ch] + k), all (mismatch[ch]));
-        return clamp (_mm_mul_ps (scaled, _mm_add_ps (all (1.0f), _mm_mul_ps (U, all (tuning.saturationPush)))), -3.0f, 3.0f);
-    };
-#endif
-
-    // The arguments; the memories advance only where the curve runs.
-    if constexpr (mode == soft || mode == console)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k);
-            clipped[ch][k] = Q;
-            arguments[0][ch][k] = constants.k[k] * Q;
-        });
-    }
-    else if constexpr (mode == tube || mode == fet)
-    {
-        // Stiffness per side and bias of each sample, as asymmetric () takes them.
-        const auto stiffnessAndBias = [&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
-            float kp, kn, b;
-            if constexpr (mode == tube)
-            {
-                const float o = tuning.dynamicBiasOn ? (0.12f + 0.25f * U) * R : 0.0f;
-                b = (tuning.staticBiasOn ? 0.045f : 0.0f) + (tuning.dynamicBiasOn ? (0.025f + 0.075f * U) * R : 0.0f);
-                kp = 2.0f + 2.4f * U + o;
-                kn = 2.8f + 3.6f * U + 1.35f * o;
-            }
-            else
-            {
-                const float push = tuning.transientOn
-                                       ? clampBothWays ((3.0f + 5.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
-                                       : 0.0f;
-                kp = 3.0f + 5.0f * push + 4.0f * U + (tuning.dynamicBiasOn ? (0.35f + 0.35f * U) * R : 0.0f);
-                b = (tuning.staticBiasOn ? 0.025f + 0.045f * U : 0.0f) + (tuning.dynamicBiasOn ? (0.01f + 0.035f * U) * R : 0.0f);
-                kn = (1.0f + 0.25f * U) * kp;
-            }
-            kp = atLeast (kp, 0.05f);
-            kn = atLeast (kn, 0.05f);
-            const float a = Q + b;
-            carried[ch][k] = a;
-            arguments[0][ch][k] = kp;
-            arguments[1][ch][k] = kn;
-            arguments[2][ch][k] = (a >= 0.0f ? kp : kn) * a;
-            arguments[3][ch][k] = kp * b;
-        };
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            int k = 0;
-#if TROVANELLO_SSE2
-            // Four samples at a time, by hand: the compiler leaves this loop scalar for FET. Every lane
-            // does the operations above in their order; a switch that is off selects an exact 0.
-            const __m128 staticOn = switchMask (tuning.staticBiasOn), dynamicOn = switchMask (tuning.dynamicBiasOn);
-            const __m128 transientOn = switchMask (tuning.transientOn);
-            const __m128 transient = all (tuning.transient);
-            const float* envelope = stage.envelope[ch];
-            const float* slew = stage.slew[ch];
-            for (; k + 4 <= n; k += 4)
-            {
-                const __m128 U = _mm_loadu_ps (constants.U + k);
-                const __m128 Q = curveInput4 (ch, k, U);
-                const __m128 R = clamp (_mm_loadu_ps (envelope + k), 0.0f, 1.0f);
-                __m128 kp, kn, b;
-                if constexpr (mode == tube)
-                {
-                    const __m128 o = _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.12f), _mm_mul_ps (all (0.25f), U)), R));
-                    b = _mm_add_ps (_mm_and_ps (staticOn, all (0.045f)),
-                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.025f), _mm_mul_ps (all (0.075f), U)), R)));
-                    kp = _mm_add_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (2.4f), U)), o);
-                    kn = _mm_add_ps (_mm_add_ps (all (2.8f), _mm_mul_ps (all (3.6f), U)), _mm_mul_ps (all (1.35f), o));
-                }
-                else
-                {
-                    const __m128 drivePush = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), U)), _mm_loadu_ps (slew + k)),
-                                                         transient);
-                    const __m128 pushed = _mm_and_ps (transientOn, clamp (drivePush, 0.0f, 1.0f));
-                    kp = _mm_add_ps (_mm_add_ps (_mm_add_ps (all (3.0f), _mm_mul_ps (all (5.0f), pushed)), _mm_mul_ps (all (4.0f), U)),
-                                     _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.35f), _mm_mul_ps (all (0.35f), U)), R)));
-                    b = _mm_add_ps (_mm_and_ps (staticOn, _mm_add_ps (all (0.025f), _mm_mul_ps (all (0.045f), U))),
-                                    _mm_and_ps (dynamicOn, _mm_mul_ps (_mm_add_ps (all (0.01f), _mm_mul_ps (all (0.035f), U)), R)));
-                    kn = _mm_mul_ps (_mm_add_ps (all (1.0f), _mm_mul_ps (all (0.25f), U)), kp);
-                }
-                kp = select (_mm_cmplt_ps (kp, all (0.05f)), all (0.05f), kp);
-                kn = select (_mm_cmplt_ps (kn, all (0.05f)), all (0.05f), kn);
-                const __m128 a = _mm_add_ps (Q, b);
-                _mm_storeu_ps (carried[ch] + k, a);
-                _mm_storeu_ps (arguments[0][ch] + k, kp);
-                _mm_storeu_ps (arguments[1][ch] + k, kn);
-                _mm_storeu_ps (arguments[2][ch] + k, _mm_mul_ps (select (_mm_cmpge_ps (a, all (0.0f)), kp, kn), a));
-                _mm_storeu_ps (arguments[3][ch] + k, _mm_mul_ps (kp, b));
-            }
-#endif
-            for (; k < n; ++k)
-                stiffnessAndBias (ch, k);
-        }
-    }
-    else if constexpr (mode == tape)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k);
-            clipped[ch][k] = Q;
-            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
-        });
-        if (tuning.memoryOn && numChannels == 2 && ! anyBypassed)
-        {
-            // Both memories of both channels in one loop: the second memory's chain then runs
-            // alongside the first's instead of after it.
-            float v0 = curveStates[0][mode].firstMemory, v1 = curveStates[1][mode].firstMemory;
-            float w0 = curveStates[0][mode].secondMemory, w1 = curveStates[1][mode].secondMemory;
-            const auto step = [&] (int ch, int k, float& v, float& w)
-            {
-                const float U = constants.U[k], p2 = constants.p2[k], Q = clipped[ch][k];
-                v = recursion[ch][k] + constants.p1[k] * v;
-                const float u = Q + (0.12f + 0.35f * U) * (Q - v);
-                carried[ch][k] = Q - v;
-                w = (1.0f - p2) * u + p2 * w;
-                arguments[0][ch][k] = constants.k[k] * (u + (0.025f + 0.12f * U) * w);
-            };
-            for (int k = 0; k < n; ++k)
-            {
-                step (0, k, v0, w0);
-                step (1, k, v1, w1);
-            }
-            curveStates[0][mode].firstMemory = v0;
-            curveStates[1][mode].firstMemory = v1;
-            curveStates[0][mode].secondMemory = w0;
-            curveStates[1][mode].secondMemory = w1;
-        }
-        else
-        {
-            runMemory (recursion, constants.p1, &CurveState::firstMemory);
-            eachChannelInTurn ([&] (int ch, int k)
-            {
-                const float Q = clipped[ch][k], v = recursion[ch][k];
-                const float u = Q + (0.12f + 0.35f * constants.U[k]) * (Q - v);
-                carried[ch][k] = Q - v;
-                arguments[0][ch][k] = u;
-                recursion[ch][k] = (1.0f - constants.p2[k]) * u;
-            });
-            if (tuning.memoryOn)
-            {
-                runMemory (recursion, constants.p2, &CurveState::secondMemory);
-                eachChannelInTurn ([&] (int ch, int k)
-                {
-                    arguments[0][ch][k] = constants.k[k] * (arguments[0][ch][k] + (0.025f + 0.12f * constants.U[k]) * recursion[ch][k]);
-                });
-            }
-            else
-            {
-                eachChannelInTurn ([&] (int ch, int k) { arguments[0][ch][k] = constants.k[k] * arguments[0][ch][k]; });
-            }
-        }
-    }
-    else if constexpr (mode == diode)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
-            const float b = (tuning.staticBiasOn ? 0.018f + 0.035f * U : 0.0f)
-                            + (tuning.dynamicBiasOn ? (0.015f + 0.045f * U) * R : 0.0f);
-            // As sidedDifference (Q + b, b).
-            const float a = Q + b;
-            clipped[ch][k] = Q;
-            carried[ch][k] = a;
-            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
-            arguments[1][ch][k] = constants.k[k] * b;
-        });
-    }
-    else if constexpr (mode == iron)
-    {
-        const auto inputsAndStiffness = [&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
-            const float N = clampBothWays ((1.4f + 1.8f * U) * R, 0.0f, 1.0f);
-            clipped[ch][k] = Q;
-            recursion[ch][k] = (1.0f - constants.p2[k]) * (Q + 0.25f * N);
-            arguments[1][ch][k] = atLeast (2.1f + 2.5f * U + 0.35f * N, 0.05f);
-        };
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            int k = 0;
-#if TROVANELLO_SSE2
-            for (; k + 4 <= n; k += 4)
-            {
-                const __m128 U = _mm_loadu_ps (constants.U + k);
-                const __m128 Q = curveInput4 (ch, k, U);
-                const __m128 R = clamp (_mm_loadu_ps (stage.envelope[ch] + k), 0.0f, 1.0f);
-                const __m128 N = clamp (_mm_mul_ps (_mm_add_ps (all (1.4f), _mm_mul_ps (all (1.8f), U)), R), 0.0f, 1.0f);
-                _mm_storeu_ps (clipped[ch] + k, Q);
-                _mm_storeu_ps (recursion[ch] + k, _mm_mul_ps (_mm_sub_ps (all (1.0f), _mm_loadu_ps (constants.p2 + k)),
-                                                              _mm_add_ps (Q, _mm_mul_ps (all (0.25f), N))));
-                const __m128 C = _mm_add_ps (_mm_add_ps (all (2.1f), _mm_mul_ps (all (2.5f), U)), _mm_mul_ps (all (0.35f), N));
-                _mm_storeu_ps (arguments[1][ch] + k, select (_mm_cmplt_ps (C, all (0.05f)), all (0.05f), C));
-            }
-#endif
-            for (; k < n; ++k)
-                inputsAndStiffness (ch, k);
-        }
-        if (tuning.memoryOn)
-            runMemory (recursion, constants.p2, &CurveState::secondMemory);
-        else
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::fill (recursion[ch], recursion[ch] + n, curveStates[ch][mode].secondMemory);
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float D = recursion[ch][k], C = arguments[1][ch][k];
-            carried[ch][k] = D;
-            arguments[0][ch][k] = (clipped[ch][k] + (0.08f + 0.18f * constants.U[k]) * D) * C;
-        });
-    }
-    else if constexpr (mode == exciter)
-    {
-        const float X = tuning.exciter;
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k);
-            clipped[ch][k] = Q;
-            recursion[ch][k] = (1.0f - constants.p1[k]) * Q;
-        });
-        runMemory (recursion, constants.p1, &CurveState::firstMemory);
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = clipped[ch][k];
-            const float emphasis = Q - recursion[ch][k];
-            carried[ch][k] = emphasis;
-            arguments[0][ch][k] = constants.k[k] * (Q + (0.15f + 0.45f * X + 0.65f * constants.U[k]) * emphasis);
-        });
-    }
-    else if constexpr (mode == crush)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float Q = curveInput (ch, k), U = constants.U[k], R = clampBothWays (stage.envelope[ch][k], 0.0f, 1.0f);
-            const float b = (tuning.staticBiasOn ? 0.09f + 0.12f * U : 0.0f)
-                            + (tuning.dynamicBiasOn ? (0.02f + 0.055f * U) * R : 0.0f);
-            const float r = tuning.dynamicBiasOn ? (0.08f + 0.18f * U) * R : 0.0f;
-            const float a = Q + b + std::abs (Q) * (0.38f * U + tuning.rectifier + r);
-            clipped[ch][k] = Q;
-            carried[ch][k] = a;
-            recursion[ch][k] = (1.0f - constants.p2[k]) * a;
-            // As sidedDifference (a, b): the bias term is ready now.
-            arguments[1][ch][k] = constants.k[k] * b;
-        });
-        if (tuning.memoryOn)
-        {
-            runMemory (recursion, constants.p2, &CurveState::secondMemory);
-            eachChannelInTurn ([&] (int ch, int k) { carried[ch][k] += (0.05f + 0.18f * constants.U[k]) * recursion[ch][k]; });
-        }
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float a = carried[ch][k];
-            arguments[0][ch][k] = (a >= 0.0f ? constants.k[k] : constants.k2[k]) * a;
-        });
-    }
-
-    // The tanh or atan of every argument, in place; one call when the rows are full and follow each other.
-    const auto transcendental = [] (float* values, int count)
-    {
-        if constexpr (mode == tape)
-            curve_batch::atan<Math> (values, values, count);
-        else
-            curve_batch::tanh<Math> (values, values, count);
-    };
-    if (n == kStageLength && numChannels == kMaxChannels)
-        transcendental (&arguments[0][0][0], numArguments * kMaxChannels * kStageLength);
-    else
-        for (auto& argument : arguments)
-            for (int ch = 0; ch < numChannels; ++ch)
-                transcendental (argument[ch], n);
-
-    // The combination.
-    if constexpr (mode == soft)
-    {
-        // The second tanh shapes the first one's result.
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float h = arguments[0][ch][k] / constants.nk[k];
-            carried[ch][k] = h;
-            arguments[0][ch][k] = (1.05f + 0.75f * constants.U[k]) * h;
-        });
-        for (int ch = 0; ch < numChannels; ++ch)
-            curve_batch::tanh<Math> (arguments[0][ch], arguments[0][ch], n);
-        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = 0.25f * arguments[0][ch][k] + 0.75f * carried[ch][k]; });
-    }
-    else if constexpr (mode == tube || mode == fet)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float np = atLeast (arguments[0][ch][k], 0.05f);
-            const float nn = atLeast (arguments[1][ch][k], 0.05f);
-            const float s = arguments[2][ch][k] / (carried[ch][k] >= 0.0f ? np : nn);
-            stage.shaped[ch][k] = s - arguments[3][ch][k] / np;
-        });
-    }
-    else if constexpr (mode == tape)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float t = arguments[0][ch][k] / constants.nk[k];
-            arguments[0][ch][k] = t;
-            recursion[ch][k] = (1.0f - constants.ls[k]) * t;
-        });
-        // The slew memory holds the shaped value itself.
-        const float (*shapedValues)[kStageLength] = arguments[0];
-        if (tuning.slewOn)
-        {
-            runMemory (recursion, constants.ls, &CurveState::slewMemory);
-            shapedValues = recursion;
-        }
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            stage.shaped[ch][k] = clampBothWays (shapedValues[ch][k] - (0.05f + 0.12f * constants.U[k]) * carried[ch][k], -1.0f, 1.0f);
-        });
-    }
-    else if constexpr (mode == diode || mode == crush)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float U = constants.U[k];
-            const float s = arguments[0][ch][k] / (carried[ch][k] >= 0.0f ? constants.nk[k] : constants.nk2[k]);
-            const float c = s - arguments[1][ch][k] / constants.nk[k];
-            const float mix = mode == diode ? 0.18f + 0.22f * U : 0.2f + 0.35f * U;
-            stage.shaped[ch][k] = (1.0f - mix) * c + mix * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
-        });
-    }
-    else if constexpr (mode == iron)
-    {
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float U = constants.U[k], D = carried[ch][k];
-            float B = arguments[0][ch][k] / atLeast (arguments[1][ch][k], 0.05f);
-            B += (1.0f - std::abs (B)) * (0.025f + 0.1f * U) * D;
-            stage.shaped[ch][k] = clampBothWays (B, -1.0f, 1.0f);
-        });
-    }
-    else if constexpr (mode == console)
-    {
-        const auto blend = [&] (int ch, int k)
-        {
-            const float U = constants.U[k];
-            const float c = arguments[0][ch][k] / constants.nk[k];
-            const float M = tuning.transientOn
-                                ? clampBothWays ((2.0f + 4.0f * U) * stage.slew[ch][k] * tuning.transient, 0.0f, 1.0f)
-                                : 0.0f;
-            const float L = clampBothWays (0.42f + 0.28f * U + 0.18f * M, 0.0f, 1.0f);
-            const float G = (1.0f - L) * c + L * clampBothWays (clipped[ch][k], -1.0f, 1.0f);
-            carried[ch][k] = G;
-            recursion[ch][k] = (1.0f - constants.p2[k]) * G;
-        };
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            int k = 0;
-#if TROVANELLO_SSE2
-            const __m128 transientOn = switchMask (tuning.transientOn);
-            for (; k + 4 <= n; k += 4)
-            {
-                const __m128 U = _mm_loadu_ps (constants.U + k);
-                const __m128 c = _mm_div_ps (_mm_loadu_ps (arguments[0][ch] + k), _mm_loadu_ps (constants.nk + k));
-                const __m128 drivenSlew = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (all (2.0f), _mm_mul_ps (all (4.0f), U)), _mm_loadu_ps (stage.slew[ch] + k)),
-                                                      all (tuning.transient));
-                const __m128 M = _mm_and_ps (transientOn, clamp (drivenSlew, 0.0f, 1.0f));
-                const __m128 L = clamp (_mm_add_ps (_mm_add_ps (all (0.42f), _mm_mul_ps (all (0.28f), U)), _mm_mul_ps (all (0.18f), M)), 0.0f, 1.0f);
-                const __m128 G = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (all (1.0f), L), c), _mm_mul_ps (L, clamp (_mm_loadu_ps (clipped[ch] + k), -1.0f, 1.0f)));
-                _mm_storeu_ps (carried[ch] + k, G);
-                _mm_storeu_ps (recursion[ch] + k, _mm_mul_ps (_mm_sub_ps (all (1.0f), _mm_loadu_ps (constants.p2 + k)), G));
-            }
-#endif
-            for (; k < n; ++k)
-                blend (ch, k);
-        }
-        if (tuning.memoryOn)
-        {
-            runMemory (recursion, constants.p2, &CurveState::secondMemory);
-            eachChannelInTurn ([&] (int ch, int k)
-            {
-                const float G = carried[ch][k];
-                carried[ch][k] = G + (1.0f - std::abs (G)) * (0.012f + 0.045f * constants.U[k]) * recursion[ch][k];
-            });
-        }
-        eachChannelInTurn ([&] (int ch, int k) { stage.shaped[ch][k] = clampBothWays (carried[ch][k], -1.0f, 1.0f); });
-    }
-    else if constexpr (mode == exciter)
-    {
-        const float X = tuning.exciter;
-        eachChannelInTurn ([&] (int ch, int k)
-        {
-            const float emphasis = carried[ch][k];
-            stage.shaped[ch][k] = clampBothWays (arguments[0][ch][k] / constants.nk[k] - (0.08f + 0.31f * X + 0.28f * constants.U[k]) * emphasis,
-                                                 -1.0f, 1.0f);
-        });
-    }
-
-}
-
-// Curve, then colour, mix and auto-gain, as two loops: each stays short enough for the processor to
-// overlap many samples. The mode is a compile-time constant here, so each curve gets its own loops;
-// "Hard" has no curve to speak of and keeps one loop.
-template <class Math, int mode>
-TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
-                                float& previousDrive) noexcept
-{
-    constexpr int colourIntervalBase = 32; // base samples between colour redesigns
-    const bool stereo = run.stereo;
-    const int numChannels = run.numChannels, factor = run.factor;
-    const double R = run.rate;
-    const auto& snapshot = run.snapshot;
-
-    // The curve constants follow the drive of each base position.
-    const auto curveStep = [&] (int j, int i, int sub)
+    bool anyBypassed = false;
+    for (int k = 0, i = span.firstBase, sub = span.firstSub; k < n; ++k)
     {
         if (sub == 0)
             followDrive<Math> (perSample.drive[i], i, mode, run, previousDrive);
-        const int k = j - span.start;
-        const bool bypass = curveParams.wet <= 1.0e-8f && curveParams.U <= 1.0e-8f;
-        stage.wet[k] = bypass ? -1.0f : curveParams.wet;
-        if (! bypass)
+        const auto& P = curveParams;
+        stage.wet[k] = bypassed (P) ? -1.0f : P.wet;
+        anyBypassed = anyBypassed || bypassed (P);
+        eachNeeded (P, [&] (Drive d, float v) { drive.values[(int) d][k] = v; });
+        if (++sub == run.factor)
         {
-            stage.shaped[0][k] = shapeCurve<Math> (stage.normalised[0][k], mode, stage.envelope[0][k], stage.slew[0][k], 0,
-                                                   curveParams, snapshot);
-            if (stereo)
-                stage.shaped[1][k] = shapeCurve<Math> (stage.normalised[1][k], mode, stage.envelope[1][k], stage.slew[1][k], 1,
-                                                       curveParams, snapshot);
+            sub = 0;
+            ++i;
         }
-    };
+    }
+    return anyBypassed;
+}
 
-    // The colour follows the drive every colourIntervalBase base positions.
+// Curve, then colour, mix and auto-gain, as separate passes: each stays short enough for the
+// processor to overlap many samples. The mode is a compile-time constant here, so each curve gets
+// its own loops.
+template <class Math, int mode>
+TROVANELLO_PER_SAMPLE void ClipKernel::shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                      float& previousDrive) noexcept
+{
+    shapeCurveSpan<Math, mode> (run, span, perSample, previousDrive);
+    if (! (run.stereo && colourPassStereo<mode> (run, span, perSample)))
+        colourPass<mode> (run, span, perSample);
+}
+
+// The colour pass sample by sample, the colour following the drive every 32 base positions.
+template <int mode>
+TROVANELLO_PER_SAMPLE void ClipKernel::colourPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample) noexcept
+{
+    constexpr int colourIntervalBase = 32; // base samples between colour redesigns
     float d = 0.0f, g = 1.0f;
     if (span.firstSub != 0)
     {
         d = clamp01 (perSample.drive[span.firstBase]);
         g = perSample.autoGain[span.firstBase];
     }
-    const auto colourStep = [&] (int j, int i, int sub)
+    for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
     {
         if (sub == 0)
         {
             d = clamp01 (perSample.drive[i]);
             g = perSample.autoGain[i];
             if (i > 0 && i % colourIntervalBase == 0)
-                updateColourEq (mode, knee (d, 0.38f, 1.45f), R, snapshot.eqScale);
+                updateColourEq (mode, knee (d, 0.38f, 1.45f), run.rate, run.snapshot.eqScale);
         }
         const int k = j - span.start;
         const float wet = stage.wet[k];
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int ch = 0; ch < run.numChannels; ++ch)
         {
             const float x = stage.normalised[ch][k];
             stage.shaped[ch][k] = wet < 0.0f ? x : colourSample (x, stage.shaped[ch][k], mode, d, g, ch, wet);
         }
-    };
-
-    const auto forEachSample = [&] (auto&& step)
-    {
-        for (int j = span.start, i = span.firstBase, sub = span.firstSub; j < span.end; ++j)
+        if (++sub == run.factor)
         {
-            step (j, i, sub);
-            if (++sub == factor)
-            {
-                sub = 0;
-                ++i;
-            }
+            sub = 0;
+            ++i;
         }
-    };
-
-    if constexpr (mode == hard)
-    {
-        if (! run.stereo)
-        {
-            forEachSample ([&] (int j, int i, int sub)
-            {
-                curveStep (j, i, sub);
-                colourStep (j, i, sub);
-            });
-            return;
-        }
-        forEachSample (curveStep);
     }
-    else
-    {
-        shapeCurveSpan<Math, mode> (run, span, perSample, previousDrive);
-    }
-
-    if (! (run.stereo && colourPassStereo<mode> (run, span, perSample)))
-        forEachSample (colourStep);
 }
 
 // The colour pass for two channels with the curve in use on every sample of the span: both channels'
@@ -1493,7 +984,7 @@ TROVANELLO_PER_SAMPLE bool ClipKernel::colourPassStereo (const RunSetup& run, co
                 colourEq.takeCoefficients (sections);
             }
         }
-        ColourEq::processStereo (sections, DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]), mode, d)
+        ColourEq::processStereo (sections, Double2::fromFloats (stage.shaped[0][k], stage.shaped[1][k]), mode, d)
             .toFloats (stage.shaped[0][k], stage.shaped[1][k]);
         stage.gain[k] = g;
         if (++sub == run.factor)
@@ -1568,12 +1059,12 @@ TROVANELLO_PER_SAMPLE void ClipKernel::finalPassSteadyStereo (const RunSetup& ru
 
     // The mix at rest is its target, which is what each sample's step would return.
     {
-        const DoublePair mix = DoublePair::of ((double) dcMixSmoother[0].getTargetValue(), (double) dcMixSmoother[1].getTargetValue());
+        const Double2 mix = Double2::of ((double) dcMixSmoother[0].getTargetValue(), (double) dcMixSmoother[1].getTargetValue());
         BiquadPair dc (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
         for (int k = 0; k < length; ++k)
         {
-            const DoublePair v = DoublePair::fromFloats (stage.shaped[0][k], stage.shaped[1][k]);
-            const DoublePair h = dc.process (v);
+            const Double2 v = Double2::fromFloats (stage.shaped[0][k], stage.shaped[1][k]);
+            const Double2 h = dc.process (v);
             (v + mix * (h - v)).toFloats (out[0][k], out[1][k]);
         }
         dc.storeStates (dcFilterBank[0][activeBank], dcFilterBank[1][activeBank]);
@@ -1586,7 +1077,7 @@ TROVANELLO_PER_SAMPLE void ClipKernel::finalPassSteadyStereo (const RunSetup& ru
     {
         BiquadPair post (postCurveHighPass[0], postCurveHighPass[1]);
         for (int k = 0; k < length; ++k)
-            post.process (DoublePair::fromFloats (out[0][k], out[1][k])).toFloats (out[0][k], out[1][k]);
+            post.process (Double2::fromFloats (out[0][k], out[1][k])).toFloats (out[0][k], out[1][k]);
         post.storeStates (postCurveHighPass[0], postCurveHighPass[1]);
     }
 
@@ -1625,19 +1116,7 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
 
         detectorPass (run, span, perSample, left, right, dualMono);
 
-        switch (run.mode)
-        {
-            case hard:    shapingPasses<Math, hard> (run, span, perSample, previousDrive); break;
-            case soft:    shapingPasses<Math, soft> (run, span, perSample, previousDrive); break;
-            case tube:    shapingPasses<Math, tube> (run, span, perSample, previousDrive); break;
-            case tape:    shapingPasses<Math, tape> (run, span, perSample, previousDrive); break;
-            case diode:   shapingPasses<Math, diode> (run, span, perSample, previousDrive); break;
-            case fet:     shapingPasses<Math, fet> (run, span, perSample, previousDrive); break;
-            case iron:    shapingPasses<Math, iron> (run, span, perSample, previousDrive); break;
-            case console: shapingPasses<Math, console> (run, span, perSample, previousDrive); break;
-            case exciter: shapingPasses<Math, exciter> (run, span, perSample, previousDrive); break;
-            default:      shapingPasses<Math, crush> (run, span, perSample, previousDrive); break;
-        }
+        withCurveMode (run.mode, [&] (auto mode) { shapingPasses<Math, decltype (mode)::value> (run, span, perSample, previousDrive); });
 
         finalPass (run, span, perSample, left, right, ratio);
     }

@@ -135,6 +135,14 @@ private:
     template <class Math, int mode>
     void shapingPasses (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                         float& previousDrive) noexcept;
+    struct DriveRows;
+    template <class Math, int mode>
+    bool fillDriveRows (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float& previousDrive,
+                        DriveRows& drive) noexcept;
+    template <class Math, int mode>
+    class CurvePass;
+    template <int mode>
+    void colourPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample) noexcept;
     void finalPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, float* left, float* right,
                     float* ratio) noexcept;
     template <int mode>
@@ -202,4 +210,10 @@ private:
         float gain[kStageLength];      // auto-gain of each internal sample
         float wet[kStageLength]; // negative where there is no drive and the curve is bypassed
     } stage {};
+
+    // The curve constants of each sample of a stage (CurveParams' U, k, nk, k2, nk2, p1, p2, ls).
+    struct DriveRows
+    {
+        float values[8][kStageLength];
+    };
 };

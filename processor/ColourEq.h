@@ -77,7 +77,7 @@ public:
     }
 
     // What process does, for both channels at once.
-    TROVANELLO_ALWAYS_INLINE static DoublePair processStereo (StereoSections& sections, DoublePair x, int mode, float drive) noexcept
+    TROVANELLO_ALWAYS_INLINE static BiquadPair::Double2 processStereo (StereoSections& sections, BiquadPair::Double2 x, int mode, float drive) noexcept
     {
         const auto& design = designFor (mode);
         if (design.gain1 != 0.0f)

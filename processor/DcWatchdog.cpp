@@ -52,11 +52,9 @@ int DcWatchdog::process (const float* const* processed, const float* const* dry,
     updateCoefficients (sampleRate);
     const auto channels = std::min (numChannels, 2);
 
-#if TROVANELLO_SSE2
     if (channels == 2 && allFinite (processed[0], numSamples) && allFinite (processed[1], numSamples)
         && allFinite (dry[0], numSamples) && allFinite (dry[1], numSamples))
         return processStereoFinite (processed, dry, numSamples);
-#endif
 
     return processPerChannel (processed, dry, channels, numSamples);
 }
@@ -114,25 +112,23 @@ int DcWatchdog::processPerChannel (const float* const* processed, const float* c
     return -1;
 }
 
-#if TROVANELLO_SSE2
 int DcWatchdog::processStereoFinite (const float* const* processed, const float* const* dry, int numSamples) noexcept
 {
+    using vector_support::Float4;
     // Lanes, low to high: left processed, left dry, right processed, right dry.
     auto& L = dcWatchdog[0];
     auto& R = dcWatchdog[1];
-    __m128 mean = _mm_setr_ps (L.processedMean, L.dryMean, R.processedMean, R.dryMean);
-    __m128 deviation = _mm_setr_ps (L.processedDeviation, L.dryDeviation, R.processedDeviation, R.dryDeviation);
-    __m128 change = _mm_setr_ps (L.processedChange, L.dryChange, R.processedChange, R.dryChange);
-    __m128 previous = _mm_setr_ps (L.previousProcessed, L.previousDry, R.previousProcessed, R.previousDry);
+    Float4 mean = Float4::of (L.processedMean, L.dryMean, R.processedMean, R.dryMean);
+    Float4 deviation = Float4::of (L.processedDeviation, L.dryDeviation, R.processedDeviation, R.dryDeviation);
+    Float4 change = Float4::of (L.processedChange, L.dryChange, R.processedChange, R.dryChange);
+    Float4 previous = Float4::of (L.previousProcessed, L.previousDry, R.previousProcessed, R.previousDry);
     int counterLeft = L.runCounter, counterRight = R.runCounter;
 
-    const auto a = _mm_set1_ps (meanCoefficient), oneMinusA = _mm_set1_ps (1.0f - meanCoefficient);
-    const auto b = _mm_set1_ps (motionCoefficient), oneMinusB = _mm_set1_ps (1.0f - motionCoefficient);
-    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const Float4 a = meanCoefficient, oneMinusA = 1.0f - meanCoefficient;
+    const Float4 b = motionCoefficient, oneMinusB = 1.0f - motionCoefficient;
     // The mean's threshold: "stuck" on the processed lanes, "still" on the dry ones.
-    const auto meanThreshold = _mm_setr_ps (0.05f, 1.0e-5f, 0.05f, 1.0e-5f);
-    const auto still = _mm_set1_ps (0.0015f), moving = _mm_set1_ps (1.0e-5f), far = _mm_set1_ps (0.003f);
-    const auto apart = _mm_set1_ps (0.02f);
+    const auto meanThreshold = Float4::of (0.05f, 1.0e-5f, 0.05f, 1.0e-5f);
+    const Float4 still = 0.0015f, moving = 1.0e-5f, far = 0.003f, apart = 0.02f;
     const auto limit = runLimit;
     const float* p0 = processed[0];
     const float* q0 = dry[0];
@@ -141,20 +137,19 @@ int DcWatchdog::processStereoFinite (const float* const* processed, const float*
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = _mm_setr_ps (p0[i], q0[i], p1[i], q1[i]);
-        mean = _mm_add_ps (_mm_mul_ps (a, mean), _mm_mul_ps (oneMinusA, x));
-        deviation = _mm_add_ps (_mm_mul_ps (b, deviation), _mm_mul_ps (oneMinusB, _mm_and_ps (_mm_sub_ps (x, mean), magnitude)));
-        change = _mm_add_ps (_mm_mul_ps (b, change), _mm_mul_ps (oneMinusB, _mm_and_ps (_mm_sub_ps (x, previous), magnitude)));
+        const auto x = Float4::of (p0[i], q0[i], p1[i], q1[i]);
+        mean = a * mean + oneMinusA * x;
+        deviation = b * deviation + oneMinusB * abs (x - mean);
+        change = b * change + oneMinusB * abs (x - previous);
         previous = x;
 
         // Bit 0 left processed, 1 left dry, 2 right processed, 3 right dry.
-        const auto meanOver = _mm_movemask_ps (_mm_cmpgt_ps (_mm_and_ps (mean, magnitude), meanThreshold));
-        const auto bothStill = _mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (deviation, still), _mm_cmplt_ps (change, still)));
-        const auto eitherMoves = _mm_movemask_ps (_mm_or_ps (_mm_cmpgt_ps (deviation, moving), _mm_cmpgt_ps (change, moving)));
-        const auto eitherFar = _mm_movemask_ps (_mm_or_ps (_mm_cmpgt_ps (deviation, far), _mm_cmpgt_ps (change, far)));
+        const auto meanOver = (abs (mean) > meanThreshold).bits();
+        const auto bothStill = ((deviation < still) & (change < still)).bits();
+        const auto eitherMoves = ((deviation > moving) | (change > moving)).bits();
+        const auto eitherFar = ((deviation > far) | (change > far)).bits();
         // |processed mean - dry mean| in both lanes of a channel (a - b and b - a differ only in sign).
-        const auto swapped = _mm_shuffle_ps (mean, mean, _MM_SHUFFLE (2, 3, 0, 1));
-        const auto meansApart = _mm_movemask_ps (_mm_cmpgt_ps (_mm_and_ps (_mm_sub_ps (mean, swapped), magnitude), apart));
+        const auto meansApart = (abs (mean - swappedPairs (mean)) > apart).bits();
 
         // Moved to the processed lanes' bits: 0 left, 2 right.
         const auto stuck = meanOver & bothStill;
@@ -173,12 +168,11 @@ int DcWatchdog::processStereoFinite (const float* const* processed, const float*
     }
 
     alignas (16) float m[4], d[4], c[4], v[4];
-    _mm_store_ps (m, mean);
-    _mm_store_ps (d, deviation);
-    _mm_store_ps (c, change);
-    _mm_store_ps (v, previous);
+    vector_support::store (m, mean);
+    vector_support::store (d, deviation);
+    vector_support::store (c, change);
+    vector_support::store (v, previous);
     L = { m[0], d[0], c[0], m[1], d[1], c[1], v[0], v[1], counterLeft };
     R = { m[2], d[2], c[2], m[3], d[3], c[3], v[2], v[3], counterRight };
     return -1;
 }
-#endif

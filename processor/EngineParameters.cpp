@@ -67,28 +67,6 @@ EngineParameters::Targets EngineParameters::convert (const EngineParameterValues
     return t;
 }
 
-void PerSampleControls::resize (int numSamples)
-{
-    const auto size = (size_t) juce::jmax (0, numSamples);
-    for (auto* buffer : { &ceiling, &drive, &autoGain, &msPost, &mid, &side, &output,
-                          &input, &highPassOn, &lowPassOn, &highPassHz, &lowPassHz })
-        buffer->assign (size, 0.0f);
-    for (auto& h : held)
-        h = {};
-}
-
-void PerSampleControls::release()
-{
-    for (auto* buffer : { &ceiling, &drive, &autoGain, &msPost, &mid, &side, &output,
-                          &input, &highPassOn, &lowPassOn, &highPassHz, &lowPassHz })
-    {
-        buffer->clear();
-        buffer->shrink_to_fit();
-    }
-    for (auto& h : held)
-        h = {};
-}
-
 void EngineParameters::prepare (double sampleRate, const EngineParameterValues& values, int maximumBlockSize)
 {
     controls.resize (maximumBlockSize);

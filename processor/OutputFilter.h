@@ -40,15 +40,23 @@ public:
 
     float processSample (float x) noexcept
     {
-        const auto yHP = h * (x - s1 * (g + R2) - s2);
+        float highPassOut, lowPassOut;
+        step (x, g, h, g + R2, s1, s2, highPassOut, lowPassOut);
+        return type == Type::highPass ? highPassOut : lowPassOut;
+    }
 
-        const auto yBP = yHP * g + s1;
-        s1 = yHP * g + yBP;
+    // One step over any lane type: float for one filter, vector_support::Float4 for several side by
+    // side. gPlusR2 is g + R2, rounded once.
+    template <class V>
+    static void step (V x, V g, V h, V gPlusR2, V& s1, V& s2, V& highPassOut, V& lowPassOut) noexcept
+    {
+        highPassOut = h * (x - s1 * gPlusR2 - s2);
 
-        const auto yLP = yBP * g + s2;
-        s2 = yBP * g + yLP;
+        const V yBP = highPassOut * g + s1;
+        s1 = highPassOut * g + yBP;
 
-        return type == Type::highPass ? yHP : yLP;
+        lowPassOut = yBP * g + s2;
+        s2 = yBP * g + lowPassOut;
     }
 
 private:

@@ -50,10 +50,14 @@ inline float blend (float dry, float limited, float weight) noexcept
     return (1.0f - weight) * dry + weight * limited;
 }
 
-// The gain that brings the peak to the threshold (1 below it): no recursion, so a run at once.
-inline float targetFor (float peak) noexcept
+TROVANELLO_USE_LANE_FUNCTIONS;
+
+// The gain that brings the peak to the threshold (1 below it): no recursion, so a run at once,
+// four samples to a register.
+template <class V>
+TROVANELLO_ALWAYS_INLINE V targetFor (V peak) noexcept
 {
-    return peak > SafeLimiter::kThreshold ? SafeLimiter::kThreshold / std::max (peak, 1.0e-20f) : 1.0f;
+    return select (peak > SafeLimiter::kThreshold, SafeLimiter::kThreshold / max (peak, 1.0e-20f), V (1.0f));
 }
 
 // Instant attack, exponential release towards the target.
@@ -95,22 +99,13 @@ void SafeLimiter::process (float* left, float* right, int numSamples) noexcept
         auto* l = left + start;
         auto* r = right != nullptr ? right + start : nullptr;
 
-        int j = 0;
-#if TROVANELLO_SSE2
-        // std::max (a, b) is _mm_max_ps (b, a), NaN included.
-        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        for (; j + 4 <= n; j += 4)
+        TROVANELLO_USE_LANE_FUNCTIONS;
+        eachLane<vector_support::Float4> (n, [&] (auto lanes, int j)
         {
-            auto peak = _mm_and_ps (_mm_loadu_ps (l + j), magnitude);
-            if (r != nullptr)
-                peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (r + j), magnitude), peak);
-            const auto quotient = _mm_div_ps (_mm_set1_ps (kThreshold), _mm_max_ps (_mm_set1_ps (1.0e-20f), peak));
-            const auto over = _mm_cmpgt_ps (peak, _mm_set1_ps (kThreshold));
-            _mm_store_ps (targets + j, _mm_or_ps (_mm_and_ps (over, quotient), _mm_andnot_ps (over, _mm_set1_ps (1.0f))));
-        }
-#endif
-        for (; j < n; ++j)
-            targets[j] = targetFor (r != nullptr ? std::max (std::abs (l[j]), std::abs (r[j])) : std::abs (l[j]));
+            using V = typename decltype (lanes)::type;
+            const V peak = abs (load<V> (l + j));
+            store (targets + j, targetFor (r != nullptr ? max (peak, abs (load<V> (r + j))) : peak));
+        });
 
         if (releaseRamps)
             for (int j = 0; j < n; ++j)

@@ -57,38 +57,31 @@ void snapStatesToZero (std::vector<std::array<float, 4>>& states) noexcept
 // Lanes: 0 left direct, 1 right direct, 2 left delayed, 3 right delayed. Each allpass section
 // computes out = a x + s, s = x - a out, exactly as the framework does per channel and path; a
 // last section of the direct path alone leaves the delayed lanes as they come.
-#if TROVANELLO_SSE2
 class AllpassLanes
 {
 public:
+    using Float4 = vector_support::Float4;
+
     template <typename Direction>
     explicit AllpassLanes (const Direction& direction) noexcept
         : sections ((int) direction.coefficients.size()),
-          shared (direction.lastSectionDirectOnly ? sections - 1 : sections)
+          shared (direction.lastSectionDirectOnly ? sections - 1 : sections),
+          directLanes (Float4::of (1.0f, 1.0f, 0.0f, 0.0f) > 0.0f)
     {
         jassert (sections <= kMaxSections);
         for (int s = 0; s < sections; ++s)
         {
-            a[s] = _mm_loadu_ps (direction.coefficients[(size_t) s].data());
-            st[s] = _mm_loadu_ps (direction.states[(size_t) s].data());
+            a[s] = vector_support::load<Float4> (direction.coefficients[(size_t) s].data());
+            st[s] = vector_support::load<Float4> (direction.states[(size_t) s].data());
         }
     }
 
-    TROVANELLO_ALWAYS_INLINE __m128 step (__m128 x) noexcept
+    TROVANELLO_ALWAYS_INLINE Float4 step (Float4 x) noexcept
     {
         for (int s = 0; s < shared; ++s)
-        {
-            const auto y = _mm_add_ps (_mm_mul_ps (a[s], x), st[s]);
-            st[s] = _mm_sub_ps (x, _mm_mul_ps (a[s], y));
-            x = y;
-        }
+            x = section (s, x);
         if (shared < sections)
-        {
-            const auto directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-            const auto y = _mm_add_ps (_mm_mul_ps (a[shared], x), st[shared]);
-            st[shared] = _mm_sub_ps (x, _mm_mul_ps (a[shared], y));
-            x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
-        }
+            x = select (directLanes, section (shared, x), x);
         return x;
     }
 
@@ -96,33 +89,22 @@ public:
     void storeStates (Direction& direction) const noexcept
     {
         for (int s = 0; s < sections; ++s)
-            _mm_storeu_ps (direction.states[(size_t) s].data(), st[s]);
+            vector_support::store (direction.states[(size_t) s].data(), st[s]);
     }
 
 private:
+    TROVANELLO_ALWAYS_INLINE Float4 section (int s, Float4 x) noexcept
+    {
+        const Float4 y = a[s] * x + st[s];
+        st[s] = x - a[s] * y;
+        return y;
+    }
+
     static constexpr int kMaxSections = 16;
     const int sections, shared;
-    __m128 a[kMaxSections], st[kMaxSections];
+    const Float4::Mask directLanes;
+    Float4 a[kMaxSections], st[kMaxSections];
 };
-#else
-template <typename Direction>
-void stepAllpassLanes (Direction& direction, float (&x)[4]) noexcept
-{
-    const auto sections = (int) direction.coefficients.size();
-    for (int s = 0; s < sections; ++s)
-    {
-        const bool directOnly = direction.lastSectionDirectOnly && s == sections - 1;
-        for (int lane = 0; lane < (directOnly ? 2 : 4); ++lane)
-        {
-            const auto alpha = direction.coefficients[(size_t) s][(size_t) lane];
-            auto& state = direction.states[(size_t) s][(size_t) lane];
-            const auto y = alpha * x[lane] + state;
-            state = x[lane] - alpha * y;
-            x[lane] = y;
-        }
-    }
-}
-#endif
 } // namespace
 
 //==============================================================================
@@ -268,15 +250,12 @@ void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const 
     auto* outLeft = stage.buffer.getWritePointer (0);
     auto* outRight = stage.buffer.getWritePointer (1);
 
-#if TROVANELLO_SSE2
     AllpassLanes chain (up);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = chain.step (_mm_setr_ps (inLeft[i], inRight[i], inLeft[i], inRight[i]));
-
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, x);
+        vector_support::store (lanes, chain.step (vector_support::Float4::of (inLeft[i], inRight[i], inLeft[i], inRight[i])));
         outLeft[2 * i] = lanes[0];
         outRight[2 * i] = lanes[1];
         outLeft[2 * i + 1] = lanes[2];
@@ -284,17 +263,6 @@ void StereoOversampler::upsampleStage (Stage& stage, const float* inLeft, const 
     }
 
     chain.storeStates (up);
-#else
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float x[4] { inLeft[i], inRight[i], inLeft[i], inRight[i] };
-        stepAllpassLanes (up, x);
-        outLeft[2 * i] = x[0];
-        outRight[2 * i] = x[1];
-        outLeft[2 * i + 1] = x[2];
-        outRight[2 * i + 1] = x[3];
-    }
-#endif
 
     snapStatesToZero (up.states);
 }
@@ -306,15 +274,13 @@ void StereoOversampler::downsampleStage (Stage& stage, float* outLeft, float* ou
     const auto* inRight = stage.buffer.getReadPointer (1);
     float delayedLeft = stage.delayedLeft, delayedRight = stage.delayedRight;
 
-#if TROVANELLO_SSE2
     AllpassLanes chain (down);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = chain.step (_mm_setr_ps (inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1]));
-
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, x);
+        vector_support::store (lanes, chain.step (vector_support::Float4::of (inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1],
+                                                                               inRight[2 * i + 1])));
         outLeft[i] = (delayedLeft + lanes[0]) * 0.5f;
         if (outRight != nullptr)
             outRight[i] = (delayedRight + lanes[1]) * 0.5f;
@@ -323,18 +289,6 @@ void StereoOversampler::downsampleStage (Stage& stage, float* outLeft, float* ou
     }
 
     chain.storeStates (down);
-#else
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float x[4] { inLeft[2 * i], inRight[2 * i], inLeft[2 * i + 1], inRight[2 * i + 1] };
-        stepAllpassLanes (down, x);
-        outLeft[i] = (delayedLeft + x[0]) * 0.5f;
-        if (outRight != nullptr)
-            outRight[i] = (delayedRight + x[1]) * 0.5f;
-        delayedLeft = x[2];
-        delayedRight = x[3];
-    }
-#endif
 
     stage.delayedLeft = delayedLeft;
     stage.delayedRight = delayedRight;

@@ -66,13 +66,11 @@ void StereoStage::runPreClipStage (float* left, float* right, int numSamples, co
         for (int ch = 0; ch < channels; ++ch)
             setCutoff (outputLowPass[(size_t) ch], lowPassCutoff (c.lowPassHz[0], rate));
 
-#if TROVANELLO_SSE2
     if (stereo && ! c.highPassMoves && ! c.lowPassMoves)
     {
         runStereoHeldCutoffs (left, right, numSamples, c);
         return;
     }
-#endif
 
     runPerSample (left, right, numSamples, c);
 }
@@ -121,25 +119,22 @@ void StereoStage::runPerSample (float* left, float* right, int numSamples, const
     }
 }
 
-#if TROVANELLO_SSE2
 namespace
 {
-// One filter step for the lanes of a register, in OutputFilter::processSample's order; returns
-// x + (y - x) * weight, where y is the lane's high-pass or low-pass output.
+using vector_support::Float4;
+
+// The filters of both channels side by side in the first two lanes of a register, with
+// OutputFilter's step; returns x + (y - x) * weight, y being each lane's high-pass or low-pass output.
 struct FilterLanes
 {
-    __m128 g, h, gPlusR2, s1, s2;
+    Float4 g, h, gPlusR2, s1, s2;
 
     template <bool highPass>
-    __m128 step (__m128 x, __m128 weight) noexcept
+    Float4 step (Float4 x, Float4 weight) noexcept
     {
-        const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gPlusR2)), s2));
-        const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, g), s1);
-        s1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
-        const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, g), s2);
-        s2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
-        const auto y = highPass ? yHP : yLP;
-        return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), weight));
+        Float4 highPassOut, lowPassOut;
+        OutputFilter::step (x, g, h, gPlusR2, s1, s2, highPassOut, lowPassOut);
+        return x + ((highPass ? highPassOut : lowPassOut) - x) * weight;
     }
 };
 
@@ -149,83 +144,48 @@ FilterLanes loadLanes (const OutputFilter& left, const OutputFilter& right) noex
     float s1Left, s2Left, s1Right, s2Right;
     left.getState (s1Left, s2Left);
     right.getState (s1Right, s2Right);
-    // g + R2 rounded once per lane, as processSample's s1 * (g + R2) rounds it.
-    return { _mm_setr_ps (a.g, b.g, 0.0f, 0.0f), _mm_setr_ps (a.h, b.h, 0.0f, 0.0f),
-             _mm_setr_ps (a.g + a.R2, b.g + b.R2, 0.0f, 0.0f),
-             _mm_setr_ps (s1Left, s1Right, 0.0f, 0.0f), _mm_setr_ps (s2Left, s2Right, 0.0f, 0.0f) };
+    // g + R2 rounded once per lane, as processSample rounds it.
+    return { Float4::of (a.g, b.g, 0.0f, 0.0f), Float4::of (a.h, b.h, 0.0f, 0.0f),
+             Float4::of (a.g + a.R2, b.g + b.R2, 0.0f, 0.0f),
+             Float4::of (s1Left, s1Right, 0.0f, 0.0f), Float4::of (s2Left, s2Right, 0.0f, 0.0f) };
 }
 
 void storeLanes (const FilterLanes& lanes, OutputFilter& left, OutputFilter& right) noexcept
 {
-    alignas (16) float s1[4], s2[4];
-    _mm_store_ps (s1, lanes.s1);
-    _mm_store_ps (s2, lanes.s2);
-    left.setState (s1[0], s2[0]);
-    right.setState (s1[1], s2[1]);
+    left.setState (lanes.s1.first(), lanes.s2.first());
+    right.setState (lanes.s1.second(), lanes.s2.second());
 }
-
-// applyMidSideMatrix on two samples, in double as it computes.
-inline void matrixPair (__m128d& l, __m128d& r, __m128d w, __m128d midGain, __m128d sideGain) noexcept
-{
-    const auto c = _mm_set1_pd ((double) kMidSideScale);
-    const auto one = _mm_set1_pd (1.0);
-    const auto mid = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (l, r), c), midGain);
-    const auto side = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (l, r), c), sideGain);
-    const auto newLeft = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, w), l), _mm_mul_pd (w, _mm_mul_pd (_mm_add_pd (mid, side), c)));
-    const auto newRight = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (one, w), r), _mm_mul_pd (w, _mm_mul_pd (_mm_sub_pd (mid, side), c)));
-    l = newLeft;
-    r = newRight;
-}
-
-inline __m128d lowPair (__m128 v) noexcept { return _mm_cvtps_pd (v); }
-inline __m128d highPair (__m128 v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
-inline __m128 joinPairs (__m128d low, __m128d high) noexcept { return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)); }
 } // namespace
 
 void StereoStage::runStereoHeldCutoffs (float* left, float* right, int numSamples, const PerSampleControls& c) noexcept
 {
-    // The input gain and the matrix hold no state: four samples at a time.
-    int j = 0;
-    for (; j + 4 <= numSamples; j += 4)
-    {
-        const auto gain = _mm_loadu_ps (c.input.data() + j);
-        const auto l = _mm_mul_ps (_mm_loadu_ps (left + j), gain);
-        const auto r = _mm_mul_ps (_mm_loadu_ps (right + j), gain);
-        const auto w = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_loadu_ps (c.msPost.data() + j));
-        const auto mid = _mm_loadu_ps (c.mid.data() + j);
-        const auto side = _mm_loadu_ps (c.side.data() + j);
+    TROVANELLO_USE_LANE_FUNCTIONS;
 
-        auto l0 = lowPair (l), r0 = lowPair (r), l1 = highPair (l), r1 = highPair (r);
-        matrixPair (l0, r0, lowPair (w), lowPair (mid), lowPair (side));
-        matrixPair (l1, r1, highPair (w), highPair (mid), highPair (side));
-        _mm_storeu_ps (left + j, joinPairs (l0, l1));
-        _mm_storeu_ps (right + j, joinPairs (r0, r1));
-    }
-    for (; j < numSamples; ++j)
+    // The input gain and the matrix hold no state: four samples at a time.
+    eachLane<Float4> (numSamples, [&] (auto lanes, int j)
     {
-        const auto i = (size_t) j;
-        auto l = left[j] * c.input[i];
-        auto r = right[j] * c.input[i];
-        applyMidSideMatrix (l, r, 1.0f - c.msPost[i], c.mid[i], c.side[i]);
-        left[j] = l;
-        right[j] = r;
-    }
+        using V = typename decltype (lanes)::type;
+        const V gain = load<V> (c.input.data() + j);
+        V l = load<V> (left + j) * gain, r = load<V> (right + j) * gain;
+        applyMidSideMatrix (l, r, 1.0f - load<V> (c.msPost.data() + j), load<V> (c.mid.data() + j), load<V> (c.side.data() + j));
+        store (left + j, l);
+        store (right + j, r);
+    });
 
     // The filters recurse sample by sample; left and right share a register.
     auto highPass = loadLanes (outputHighPass[0], outputHighPass[1]);
     auto lowPass = loadLanes (outputLowPass[0], outputLowPass[1]);
 
-    for (j = 0; j < numSamples; ++j)
+    for (int j = 0; j < numSamples; ++j)
     {
         const auto i = (size_t) j;
-        auto x = _mm_unpacklo_ps (_mm_load_ss (left + j), _mm_load_ss (right + j));
-        x = highPass.step<true> (x, _mm_set1_ps (c.highPassOn[i]));
-        x = lowPass.step<false> (x, _mm_set1_ps (c.lowPassOn[i]));
-        _mm_store_ss (left + j, x);
-        _mm_store_ss (right + j, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        auto x = Float4::of (left[j], right[j], 0.0f, 0.0f);
+        x = highPass.step<true> (x, c.highPassOn[i]);
+        x = lowPass.step<false> (x, c.lowPassOn[i]);
+        left[j] = x.first();
+        right[j] = x.second();
     }
 
     storeLanes (highPass, outputHighPass[0], outputHighPass[1]);
     storeLanes (lowPass, outputLowPass[0], outputLowPass[1]);
 }
-#endif

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/EngineParameters.h"
+#include "processor/PerSampleControls.h"
 #include "processor/MidSideMatrix.h"
 #include "processor/OutputFilter.h"
 

@@ -1,5 +1,7 @@
 #include "state/BaselineSnapshot.h"
 
+#include "state/UntrustedXml.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,10 +51,10 @@ bool readEntry (const juce::uint8* data, size_t size, size_t& offset, juce::Stri
         return false;
 
     // Names are ASCII identifiers: bytes that are not text name no tracked parameter, and the
-    // string conversion must not see invalid UTF-8.
+    // string conversion must not see invalid UTF-8 (it would read an overlong letter as the letter).
     const auto* nameBytes = reinterpret_cast<const char*> (data + offset);
 
-    if (juce::CharPointer_UTF8::isValidString (nameBytes, (int) length) && std::memchr (nameBytes, 0, length) == nullptr)
+    if (isShortestFormUtf8 (nameBytes, length) && std::memchr (nameBytes, 0, length) == nullptr)
         name = juce::String::fromUTF8 (nameBytes, (int) length);
     else
         name.clear();

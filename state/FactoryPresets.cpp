@@ -2,6 +2,7 @@
 
 #include "state/EmbeddedResources.h"
 #include "state/TemporaryFileWrite.h"
+#include "state/UntrustedXml.h"
 
 #include <cstring>
 #include <limits>
@@ -15,7 +16,7 @@ namespace
 
     // The manifest is a small text file; anything bigger was not written by us and is ignored
     // rather than read into memory.
-    constexpr juce::int64 kManifestSizeLimit = 1 << 20;
+    constexpr size_t kManifestSizeLimit = 1 << 20;
 
     // Switched once by the first preset manager in the process; never reset.
     std::atomic<bool> oncePerProcessPassDone { false };
@@ -76,12 +77,17 @@ namespace
             && candidate.existsAsFile();
     }
 
+    // A manifest that is not shortest-form UTF-8 was not written by us and is ignored as a whole:
+    // the framework would read an overlong "/" as a folder separator in the checks, while the
+    // file system sees a plain name.
     juce::StringArray readManifestLines (const juce::File& manifest)
     {
         juce::StringArray lines;
+        juce::MemoryBlock bytes;
 
-        if (manifest.existsAsFile() && manifest.getSize() <= kManifestSizeLimit)
-            lines.addLines (manifest.loadFileAsString());
+        if (readUntrustedFileBytes (manifest, bytes, kManifestSizeLimit)
+            && isShortestFormUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            lines.addLines (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 
         return lines;
     }

@@ -108,13 +108,10 @@ LegacyClipperScan scanLegacyClipperEntry (const juce::XmlElement& element)
     return scan;
 }
 
-bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+namespace
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return false;
-
-    const auto xml = readUntrustedXmlFile (file);
-
+bool applyPresetXml (juce::AudioProcessorValueTreeState& state, const std::unique_ptr<juce::XmlElement>& xml)
+{
     if (xml == nullptr || ! validatePresetTree (*xml, state, makeLegacyParameterList()))
         return false;
 
@@ -136,6 +133,20 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File
 
     state.replaceState (tree);
     return true;
+}
+} // namespace
+
+bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    return applyPresetXml (state, readUntrustedXmlFile (file));
+}
+
+bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
+{
+    return applyPresetXml (state, parseUntrustedXmlDocument (data, numBytes));
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name)

@@ -35,6 +35,10 @@ LegacyClipperScan scanLegacyClipperEntry (const juce::XmlElement& element);
 // Every refusal leaves the live parameters untouched.
 bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file);
 
+// The same for a preset file's bytes already in memory; loadPresetFile reads the file and hands
+// its bytes here.
+bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes);
+
 class PresetManager
 {
 public:

@@ -222,6 +222,11 @@ bool hasOnlyPlainReferences (const char* text, size_t numBytes)
     return true;
 }
 
+bool isContinuation (unsigned char byte) noexcept
+{
+    return (byte & 0xC0) == 0x80;
+}
+
 bool isRegularFile (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -233,6 +238,48 @@ bool isRegularFile (const juce::File& file)
 }
 } // namespace
 
+bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* end = p + (bytes == nullptr ? 0 : numBytes);
+
+    while (p < end)
+    {
+        const auto lead = *p;
+
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        // The allowed range of the second byte narrows after E0, ED, F0 and F4, which rules out
+        // overlong forms, surrogates and code points above U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+
+        if (lead >= 0xC2 && lead <= 0xDF)      length = 2;
+        else if (lead == 0xE0)                 { length = 3; low = 0xA0; }
+        else if (lead == 0xED)                 { length = 3; high = 0x9F; }
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+        else if (lead == 0xF0)                 { length = 4; low = 0x90; }
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+        else if (lead == 0xF4)                 { length = 4; high = 0x8F; }
+        else                                   return false;   // a continuation byte, C0, C1 or F5..FF
+
+        if ((size_t) (end - p) < length || p[1] < low || p[1] > high)
+            return false;
+
+        for (size_t k = 2; k < length; ++k)
+            if (! isContinuation (p[k]))
+                return false;
+
+        p += length;
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes, size_t maxBytes)
 {
     if (utf8 == nullptr || numBytes == 0 || numBytes > maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
@@ -242,7 +289,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
     if (std::memchr (utf8, 0, numBytes) != nullptr)
         return {};
 
-    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes))
+    // Before any check on the bytes: the checks below must see the characters the parser will.
+    if (! isShortestFormUtf8 (utf8, numBytes))
         return {};
 
     // Our writers never emit these; a hostile one lets the parser read other files or expand
@@ -264,37 +312,53 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
     return document.getDocumentElement();
 }
 
-std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, size_t numBytes)
+{
+    auto* text = static_cast<const char*> (data);
+
+    // A byte-order mark is harmless; text editors add it.
+    if (text != nullptr && numBytes >= 3
+        && (unsigned char) text[0] == 0xEF && (unsigned char) text[1] == 0xBB && (unsigned char) text[2] == 0xBF)
+    {
+        text += 3;
+        numBytes -= 3;
+    }
+
+    return parseUntrustedXmlText (text, numBytes);
+}
+
+bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, size_t maxBytes)
 {
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
-        return {};
+        return false;
 
-    if (file.getSize() > (juce::int64) kMaxUntrustedBlockBytes)
-        return {};
+    if (file.getSize() > (juce::int64) maxBytes)
+        return false;
 
     juce::FileInputStream stream (file);
 
     if (! stream.openedOk())
-        return {};
+        return false;
 
     // The size may change between the check and the read: never read more than one byte past the cap.
-    juce::MemoryBlock bytes;
-    const auto bytesRead = stream.readIntoMemoryBlock (bytes, (ssize_t) kMaxUntrustedBlockBytes + 1);
+    juce::MemoryBlock read;
+    const auto bytesRead = stream.readIntoMemoryBlock (read, (ssize_t) maxBytes + 1);
 
-    if (bytesRead == 0 || bytesRead > kMaxUntrustedBlockBytes)
+    if (bytesRead == 0 || bytesRead > maxBytes)
+        return false;
+
+    bytes.swapWith (read);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! readUntrustedFileBytes (file, bytes))
         return {};
 
-    auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-
-    // A byte-order mark is harmless; text editors add it.
-    if (size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF)
-    {
-        data += 3;
-        size -= 3;
-    }
-
-    return parseUntrustedXmlText (data, size);
+    return parseUntrustedXmlDocument (bytes.getData(), bytes.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes, size_t maxTextBytes)

@@ -31,15 +31,29 @@ constexpr int kMaxUntrustedAttributes = 4096;
 // them take seconds. Our writer escapes only a preset key's special and non-ASCII characters.
 constexpr int kMaxUntrustedReferences = 1 << 18;
 
-// Parses UTF-8 XML text of the given length. Refuses invalid UTF-8, NUL bytes, document type
-// declarations and entity definitions, too many '<', attributes or character references, too
-// deep nesting, element or attribute names the plug-in would never write, unquoted attributes,
-// and anything the parser rejects.
+// True when the bytes are well-formed UTF-8 in its shortest form: no overlong forms (C0 BC is
+// an overlong "<"), no surrogates, nothing above U+10FFFF, no stray or missing continuation
+// bytes. The framework's own check lets overlong forms through and its decoder turns them into
+// the characters they hide, so byte-level checks on such text would see something other than
+// what the parser reads.
+bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept;
+
+// Parses UTF-8 XML text of the given length. Refuses text that is not shortest-form UTF-8, NUL
+// bytes, document type declarations and entity definitions, too many '<', attributes or
+// character references, too deep nesting, element or attribute names the plug-in would never
+// write, unquoted attributes, and anything the parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
                                                          size_t maxBytes = kMaxUntrustedBlockBytes);
 
-// Reads a regular file of at most kMaxUntrustedBlockBytes into memory and parses it. A missing
-// file, a folder, a device, a pipe or a larger file is refused without being read past the cap.
+// A whole XML document as a file holds it: an optional UTF-8 byte-order mark, then text parsed
+// as above.
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, size_t numBytes);
+
+// Reads a regular file of 1 to maxBytes bytes into memory. A missing file, a folder, a device, a
+// pipe or a larger file is refused without being read past the cap.
+bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, size_t maxBytes = kMaxUntrustedBlockBytes);
+
+// Reads a file as above and parses it as a whole document.
 std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file);
 
 // The framework's binary XML form (magic, length, UTF-8 text), checked against the data size

@@ -7,7 +7,8 @@
 #   state/      plug-in state, A/B, presets          } identifiers and the meter feed, nothing of
 #                                                    } each other and nothing of editor/
 #   processor/  the processor (maps parameters, reports latency, holds the engine and the
-#               comparison state), the engine (runs a chunk), the oversampling stage, and the
+#               comparison state), the engine (runs a chunk, with its parameter smoothing in
+#               EngineParameters), the oversampling stage, and the
 #               DSP units, which include none of the three above them; nothing of ui/ or editor/
 #               (the processor's editor factory is defined in editor/)
 #   assets/     the embedded images and fonts; includes nothing of the project
@@ -23,7 +24,7 @@ shared_with_state_and_ui="processor/ParameterIds.h processor/MeterFeed.h"
 
 # processor/ files by role; every other file there is a DSP unit.
 processor_files="processor/PluginProcessor.h processor/PluginProcessor.cpp"
-engine_files="processor/Engine.h processor/Engine.cpp"
+engine_files="processor/Engine.h processor/Engine.cpp processor/EngineParameters.h processor/EngineParameters.cpp"
 oversampling_stage_files="processor/OversamplingStage.h processor/OversamplingStage.cpp"
 
 violations=0

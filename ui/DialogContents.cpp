@@ -182,7 +182,8 @@ namespace KovDialog
     TextInputContent::TextInputContent (const juce::String& title, const juce::String& prompt,
                                         const juce::String& initialText)
         : confirmButton ("OK", makeMontserratMediumFontNoFallback (16.0f)),
-          cancelButton ("CANCEL", makeMontserratMediumFontNoFallback (16.0f))
+          cancelButton ("CANCEL", makeMontserratMediumFontNoFallback (16.0f)),
+          focusKeeper (textEditor, this)
     {
         setUpHeaderLabel (brandLabel, brandText(), makeMontserratBoldFontNoFallback (16.0f));
         setUpHeaderLabel (titleLabel, title, makeMontserratMediumFontNoFallback (16.0f));

@@ -2,6 +2,7 @@
 
 #include "ui/BarButton.h"
 #include "ui/EmbeddedDialog.h"
+#include "ui/FocusKeeper.h"
 #include "ui/ModalTransitionHost.h"
 
 #include <functional>
@@ -101,6 +102,11 @@ namespace KovDialog
         BarButton confirmButton, cancelButton;
 
     private:
+        // Keeps the focus on the field while the dialog is open; moves inside the dialog's card
+        // are its own. The layer holding the card has no use for the focus: the field passes
+        // Escape on to it.
+        KovUI::FocusKeeper focusKeeper;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextInputContent)
     };
 

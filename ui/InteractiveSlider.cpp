@@ -155,6 +155,7 @@ void InlineInputCapsule::open (juce::Component* parent, juce::Rectangle<int> tar
     editor.setText ({}, false);
     editor.grabKeyboardFocus();
     editor.setCaretVisible (true);
+    focusKeeper = std::make_unique<KovUI::FocusKeeper> (editor);
 
     editor.onReturnKey = [this] { commit(); };
     editor.onEscapeKey = [this] { cancel(); };
@@ -173,6 +174,7 @@ void InlineInputCapsule::commit()
         return;
 
     unregisterGlobalListener();
+    focusKeeper.reset();
 
     if (onCommit)
         onCommit (editor.getText().trim());
@@ -188,6 +190,7 @@ void InlineInputCapsule::cancel()
         return;
 
     unregisterGlobalListener();
+    focusKeeper.reset();
 
     if (onCancel)
         onCancel();
@@ -201,6 +204,7 @@ void InlineInputCapsule::silence()
 {
     stopTimer();
     unregisterGlobalListener();
+    focusKeeper.reset();
     onCommit = nullptr;
     onCancel = nullptr;
     onClosed = nullptr;
@@ -282,6 +286,20 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
     ed->setBorder ({ 0, 0, 0, 0 });
     ed->setCaretVisible (false);
     return ed;
+}
+
+void InteractiveSlider::InlineEditLabel::editorShown (juce::TextEditor* ed)
+{
+    if (ed != nullptr)
+        focusKeeper = std::make_unique<KovUI::FocusKeeper> (*ed);
+
+    juce::Label::editorShown (ed);
+}
+
+void InteractiveSlider::InlineEditLabel::editorAboutToBeHidden (juce::TextEditor* ed)
+{
+    focusKeeper.reset();
+    juce::Label::editorAboutToBeHidden (ed);
 }
 
 //==============================================================================

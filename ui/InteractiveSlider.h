@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FocusKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -35,7 +37,7 @@ namespace KovUI
 
 // A small pop-up text field centred over a control's name label. It closes on Return
 // (commit), Escape, loss of focus or a press anywhere outside it (cancel), fades out and
-// deletes itself.
+// deletes itself. While open it keeps the keyboard focus inside its window.
 class InlineInputCapsule : public juce::Component,
                            private juce::Timer
 {
@@ -74,6 +76,7 @@ private:
     int fadeInMs = 50;
     int fadeOutMs = 50;
     bool listening = false;
+    std::unique_ptr<KovUI::FocusKeeper> focusKeeper;   // after the editor: it goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineInputCapsule)
 };
@@ -153,6 +156,13 @@ public:
 
     protected:
         juce::TextEditor* createEditorComponent() override;
+        void editorShown (juce::TextEditor*) override;
+        void editorAboutToBeHidden (juce::TextEditor*) override;
+
+    private:
+        // Lives while the editor is open; a member of this class, so it goes before the
+        // framework's label deletes the editor.
+        std::unique_ptr<KovUI::FocusKeeper> focusKeeper;
     };
 
 private:

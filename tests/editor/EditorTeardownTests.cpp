@@ -38,7 +38,7 @@ namespace
         std::thread thread;
     };
 
-    enum class OpenThing { nothing, overlay, callOutBox, inlineEntry };
+    enum class OpenThing { nothing, overlay, callOutBox, inlineEntry, inputCapsule, nameDialog, count };
 }
 
 TEST (EditorTeardown, OpenAndCloseUnderAutomation)
@@ -48,9 +48,9 @@ TEST (EditorTeardown, OpenAndCloseUnderAutomation)
     ProcessorHarness harness;
     AutomationThread automation (*harness);
 
-    for (int round = 0; round < 12; ++round)
+    for (int round = 0; round < 3 * (int) OpenThing::count; ++round)
     {
-        const auto thing = static_cast<OpenThing> (round % 4);
+        const auto thing = static_cast<OpenThing> (round % (int) OpenThing::count);
         juce::Component window;
         window.setSize (752, 480);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -76,7 +76,15 @@ TEST (EditorTeardown, OpenAndCloseUnderAutomation)
                 widgets (*editor).mainFace.driveKnob.mouseDoubleClick (
                     widgettest::mouseEvent (widgets (*editor).mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
                 break;
+            case OpenThing::inputCapsule:
+                editor->mainFace.inputKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (editor->mainFace.inputKnob, { 20.0f, 20.0f }, widgettest::leftButton(), 2));
+                break;
+            case OpenThing::nameDialog:
+                editor->presets.flows.showSavePresetDialog();
+                break;
             case OpenThing::nothing:
+            case OpenThing::count:
                 break;
         }
 

@@ -180,6 +180,15 @@ public:
     std::unique_ptr<juce::Component> window;
 };
 
+// The peer of a window on screen (`EditorFixture::show`), through which the platform delivers
+// keys, clicks and focus changes.
+inline juce::ComponentPeer& peerOf (EditorFixture& f)
+{
+    auto* peer = f.window != nullptr ? f.window->getPeer() : nullptr;
+    jassert (peer != nullptr);
+    return *peer;
+}
+
 // A plain full-window layer standing in for a dialog host.
 struct PlainOverlay : public juce::Component
 {

@@ -13,13 +13,6 @@ class PresetMenuThroughPeer : public ::testing::Test
 protected:
     widgettest::ScopedDisplayLock displayLock;
 
-    static juce::ComponentPeer& peerOf (EditorFixture& f)
-    {
-        auto* peer = f.window->getPeer();
-        jassert (peer != nullptr);
-        return *peer;
-    }
-
     static void press (EditorFixture& f, const juce::KeyPress& key, int pumpMs = 20)
     {
         peerOf (f).handleKeyPress (key);

@@ -39,14 +39,11 @@ inline bool restoreArbitraryState (TrovanelloAudioProcessor& processor, const ju
     return true;
 }
 
-// Loads arbitrary bytes as a preset file; an accepted preset leaves every parameter in range.
-inline bool loadArbitraryPreset (ParameterStateHolder& holder, const juce::File& scratchFile,
-                                 const juce::uint8* data, size_t size)
+// Loads arbitrary bytes as a preset file's contents, through the same parse the file loader
+// runs after its read, without touching the disk; an accepted preset leaves every parameter in range.
+inline bool loadArbitraryPreset (ParameterStateHolder& holder, const juce::uint8* data, size_t size)
 {
-    if (! scratchFile.replaceWithData (data, size))
-        return true;
-
-    loadPresetFile (holder.state, scratchFile);
+    loadPresetData (holder.state, data, size);
 
     for (auto* parameter : holder.getParameters())
         if (const auto value = parameter->getValue(); ! (value >= 0.0f && value <= 1.0f))

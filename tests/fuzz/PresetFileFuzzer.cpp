@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary bytes as a preset file.
+// libFuzzer target: arbitrary bytes as a preset file, fed from memory.
 
 #include "support/TestEnvironment.h"
 #include "tests/fuzz/FuzzTargets.h"
@@ -6,7 +6,6 @@
 namespace
 {
 ParameterStateHolder* holder = nullptr;
-juce::File scratchFile;
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -16,13 +15,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // where static destruction order would tear JUCE down under them.
     new juce::ScopedJuceInitialiser_GUI();
     holder = new ParameterStateHolder();
-    scratchFile = juce::File (juce::String (trovanello::test::temporaryHomePath())).getChildFile ("fuzz.kov");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (! trovanello::fuzz::loadArbitraryPreset (*holder, scratchFile, data, size))
+    if (! trovanello::fuzz::loadArbitraryPreset (*holder, data, size))
         __builtin_trap();
 
     return 0;

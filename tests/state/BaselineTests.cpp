@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -26,6 +27,15 @@ struct SnapshotBytes
     {
         out.writeShort ((short) name.getNumBytesAsUTF8());
         out.write (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        out.writeFloat (value);
+        return *this;
+    }
+
+    // The name as raw bytes, also bytes that are no valid UTF-8.
+    SnapshotBytes& rawEntry (const std::string& nameBytes, float value)
+    {
+        out.writeShort ((short) nameBytes.size());
+        out.write (nameBytes.data(), nameBytes.size());
         out.writeFloat (value);
         return *this;
     }
@@ -167,6 +177,7 @@ TEST (BaselineSnapshot, StrictAndLenientReaderTable)
         { "Drive twice, differing", SnapshotBytes().header ("1BVK", 1, 2).entry ("Drive", 0.5f).entry ("Drive", 0.75f).block(), false, true },
         { "Drive twice, equal once clamped", SnapshotBytes().header ("1BVK", 1, 2).entry ("Drive", 1.5f).entry ("Drive", 2.0f).block(), true, true },
         { "other version", SnapshotBytes().header ("1BVK", 9, 1).entry ("Drive", 0.5f).block(), true, true },
+        { "overlong letter in a known name", SnapshotBytes().header ("1BVK", 1, 1).rawEntry ("Dri\xC1\xB6" "e", 0.5f).block(), false, true },
         { "invalid UTF-8 name", SnapshotBytes().header ("1BVK", 1, 2).entry (juce::String ("Drive"), 0.5f).byte (2).byte (0).byte (0xff).byte (0xfe).byte (0).byte (0).byte (0).byte (0).block(), true, true },
     };
 

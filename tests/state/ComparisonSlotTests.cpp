@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "support/HangWatchdog.h"
 #include "support/TestFiles.h"
+#include "tests/state/OverlongMarkup.h"
 #include "tests/state/StateTestSupport.h"
 
 using namespace trovanello::test;
@@ -266,6 +268,26 @@ TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
     EXPECT_EQ (liveTreeText (p), before);
     EXPECT_EQ (p.comparison().getStoredSlotState (1), blockB);
     EXPECT_FALSE (p.comparison().isEditHoldActive ());
+}
+
+// What "Paste state" checks before it stores a block: a hidden markup character is refused at once.
+TEST_F (SlotFixture, BlocksWithOverlongMarkupAreRefusedAndChangeNothing)
+{
+    const HangWatchdog watchdog ("storing slot blocks with overlong markup", std::chrono::seconds (60));
+    harness.setParameter ("Drive", 20.0f);
+    const auto before = liveTreeText (p);
+    const auto blockB = p.comparison().getStoredSlotState (1);
+
+    for (const auto& [name, tree] : treesWithOverlongMarkup())
+    {
+        const auto block = binaryText (tree);
+        EXPECT_FALSE (p.comparison().isValidSlotState (block)) << name;
+        EXPECT_FALSE (p.comparison().storeSlotState (1, block)) << name;
+        EXPECT_FALSE (p.comparison().applySlotState (block)) << name;
+    }
+
+    EXPECT_EQ (liveTreeText (p), before);
+    EXPECT_EQ (p.comparison().getStoredSlotState (1), blockB);
 }
 
 // The audio thread must learn that a whole setting replaced the live one.

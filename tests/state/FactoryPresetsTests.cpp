@@ -7,6 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -264,6 +267,35 @@ TEST_F (InstalledPresetFolder, UpdateRepairsRemovesWithdrawnAndKeepsEverythingEl
     EXPECT_EQ (neverListed.loadFileAsString(), "put here by the user");
     EXPECT_EQ (listedNotAPreset.loadFileAsString(), "listed but not a preset");
     EXPECT_EQ (snapshotTree (user), userBefore);
+    EXPECT_EQ (manifest.loadFileAsString(), expectedManifestText());
+}
+
+// The framework reads C0 AF as "/": a manifest line "Factory<C0 AF>Stray.kov" looked like a file
+// in the Factory folder to the checks, while the deletion named a file of that raw name in the root.
+TEST_F (InstalledPresetFolder, AManifestThatIsNotShortestFormUtf8IsIgnored)
+{
+    installShippedPresets (root, makeShippedPresetList());
+
+    const std::string strayName ("Factory\xC0\xAFStray.kov");
+    const std::filesystem::path stray = std::filesystem::path (root.getFullPathName().toStdString()) / strayName;
+    std::ofstream (stray) << "a file in the presets root";
+    ASSERT_TRUE (std::filesystem::exists (stray));
+
+    const auto withdrawn = factory.getChildFile ("Old Favourite.kov");
+    writeText (withdrawn, "shipped once");
+
+    const auto lines = expectedManifestText().toStdString() + strayName + "\nFactory/Old Favourite.kov\n";
+    ASSERT_TRUE (manifest.replaceWithData (lines.data(), lines.size()));
+
+    const auto report = installShippedPresets (root, makeShippedPresetList());
+
+    EXPECT_EQ (report.deleteFailures, 0);
+    EXPECT_TRUE (report.manifestWritten);
+    EXPECT_FALSE (presetInstallHadProblems.load());
+
+    // Refused as a whole: nothing it lists is deleted, and a clean manifest replaces it.
+    EXPECT_TRUE (std::filesystem::exists (stray));
+    EXPECT_EQ (withdrawn.loadFileAsString(), "shipped once");
     EXPECT_EQ (manifest.loadFileAsString(), expectedManifestText());
 }
 

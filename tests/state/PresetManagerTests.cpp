@@ -2,7 +2,9 @@
 
 #include "state/ParameterTreeValidation.h"
 #include "state/PresetManager.h"
+#include "support/HangWatchdog.h"
 #include "support/TestFiles.h"
+#include "tests/state/OverlongMarkup.h"
 #include "tests/state/ParameterStateHolder.h"
 
 #include <cstdlib>
@@ -198,6 +200,28 @@ TEST (PresetLoading, RefusedPresetsChangeNothing)
     EXPECT_FALSE (folders.manager.loadPresetFile (folders.root.getChildFile ("User/Missing.kov")));
     EXPECT_FALSE (folders.manager.loadPresetFile (folders.root.getChildFile ("User")));
     EXPECT_EQ (folders.holder.liveTreeText(), before);
+}
+
+TEST (PresetLoading, OverlongMarkupIsRefusedAtOnceAndChangesNothing)
+{
+    const trovanello::test::HangWatchdog watchdog ("loading presets with overlong markup", std::chrono::seconds (60));
+    PresetFolders folders;
+    folders.holder.setPlain ("Drive", 33.0f);
+    const auto before = folders.holder.liveTreeText();
+    const auto file = folders.root.getChildFile ("User/Overlong.kov");
+
+    for (const auto& [name, text] : trovanello::test::treesWithOverlongMarkup())
+    {
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        EXPECT_FALSE (folders.manager.loadPresetFile (file)) << name;
+        EXPECT_FALSE (loadPresetData (folders.holder.state, text.data(), text.size())) << name;
+        EXPECT_EQ (folders.holder.liveTreeText(), before) << name;
+    }
+
+    // The same tree with the attribute written plainly loads.
+    const juce::String plain ("<TROVANELLOParams note=\"a&gt;b\"><PARAM id=\"Drive\" value=\"7\"/></TROVANELLOParams>");
+    EXPECT_TRUE (folders.manager.loadPresetFile (folders.write ("User/Plain.kov", plain)));
+    EXPECT_FLOAT_EQ (folders.holder.plain ("Drive"), 7.0f);
 }
 
 TEST (PresetLoading, OversizedAndSpecialFilesAreNotRead)

@@ -5,7 +5,9 @@
 #include "state/BaselineSnapshot.h"
 #include "state/StateBlob.h"
 #include "state/UntrustedXml.h"
+#include "support/HangWatchdog.h"
 #include "support/TestFiles.h"
+#include "tests/state/OverlongMarkup.h"
 
 #include <fstream>
 #include <random>
@@ -56,17 +58,6 @@ struct StateElement
 
     juce::MemoryBlock blob() const { return binaryXml (root); }
 };
-
-// The framework's binary form around any text, also texts its writer would never produce.
-juce::MemoryBlock binaryText (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 // A full state with a valid slot A, whose root element carries the given attribute text.
 juce::MemoryBlock stateWithRootAttributes (const std::string& attributes, const juce::String& slotText)
@@ -490,6 +481,33 @@ TEST (StateBlob, HostileBlobsChangeNothing)
         {
             EXPECT_EQ (saveState (**harness), before) << position;
         }
+    }
+}
+
+TEST (StateBlob, OverlongMarkupIsRefusedAtOnceAndChangesNothing)
+{
+    const trovanello::test::HangWatchdog watchdog ("restoring states with overlong markup", std::chrono::seconds (120));
+    std::vector<std::pair<std::string, juce::MemoryBlock>> rows;
+
+    for (const auto& [name, tree] : treesWithOverlongMarkup())
+    {
+        rows.push_back ({ name + ", bare tree", binaryText (tree) });
+        rows.push_back ({ name + ", slot A block", StateElement().child ("STATE_A", binaryText (tree).toBase64Encoding()).blob() });
+    }
+
+    const auto validSlot = "<STATE_A>" + base64Of (binaryXml (slotTreeText ({ { "Drive", "7" } }))).toStdString() + "</STATE_A>";
+
+    for (const auto& [name, state] : withHiddenMarkup ("TrovanelloState", validSlot))
+        rows.push_back ({ name + ", state root", binaryText (state) });
+
+    for (const auto& [name, blob] : rows)
+    {
+        ProcessorHarness harness;
+        harness.setParameter ("Drive", 11.0f);
+        const auto before = saveState (*harness);
+        harness->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FALSE (harness->comparison().wasHostStateRestored()) << name;
+        EXPECT_EQ (saveState (*harness), before) << name;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
 namespace trovanello::test
 {
 // The shipped default preset's values, as a fixture on disk.
@@ -36,6 +38,17 @@ inline juce::MemoryBlock binaryXml (const juce::String& xmlText)
     const auto xml = juce::parseXML (xmlText);
     jassert (xml != nullptr);
     return binaryXml (*xml);
+}
+
+// The framework's binary form around any text, also texts its writer would never produce.
+inline juce::MemoryBlock binaryText (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 inline juce::MemoryBlock saveState (TrovanelloAudioProcessor& processor)

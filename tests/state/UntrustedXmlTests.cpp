@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/UntrustedXml.h"
+#include "support/HangWatchdog.h"
+#include "tests/state/OverlongMarkup.h"
 
 #include <string>
 
@@ -110,4 +112,68 @@ TEST (UntrustedInput, MassesOfAttributeNamesOrReferencesAreRefused)
     for (const auto* text : { &names, &references })
         EXPECT_EQ (parseUntrustedXmlText (text->data(), text->size(), kMaxUntrustedStateTextBytes), nullptr)
             << text->substr (0, 20);
+}
+
+TEST (UntrustedInput, ShortestFormUtf8Table)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "", true },
+        { "plain <ASCII> & \"quotes\"", true },
+        { "\xC2\x80", true },                      // U+0080
+        { "\xDF\xBF", true },                      // U+07FF
+        { "\xE0\xA0\x80", true },                  // U+0800
+        { "\xED\x9F\xBF", true },                  // U+D7FF, below the surrogates
+        { "\xEE\x80\x80", true },                  // U+E000, above them
+        { "\xEF\xBF\xBF", true },                  // U+FFFF
+        { "\xF0\x90\x80\x80", true },              // U+10000
+        { "\xF4\x8F\xBF\xBF", true },              // U+10FFFF
+        { "Caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8E\xB8", true },
+        { "\xC0\xBC", false },                     // overlong "<"
+        { "\xC1\xBF", false },
+        { "\xC0\x80", false },                     // overlong NUL
+        { "\xE0\x80\xBC", false },
+        { "\xE0\x9F\xBF", false },
+        { "\xF0\x80\x80\xBC", false },
+        { "\xF0\x8F\xBF\xBF", false },
+        { "\xED\xA0\x80", false },                 // U+D800
+        { "\xED\xBF\xBF", false },                 // U+DFFF
+        { "\xF4\x90\x80\x80", false },             // U+110000
+        { "\xF5\x80\x80\x80", false },
+        { "\xF8\x88\x80\x80\x80", false },         // five-byte form
+        { "\xFC\x84\x80\x80\x80\x80", false },     // six-byte form
+        { "\xFE", false },
+        { "\xFF", false },
+        { "\xC2", false },                         // truncated
+        { "\xE2\x82", false },
+        { "\xF0\x9F\x98", false },
+        { "\xC2" "A", false },                     // continuation missing
+        { "\xE2" "A\xAC", false },
+        { "\xF0\x9F" "A\xB8", false },
+        { "\x80", false },                         // stray continuation
+        { "a\xBF", false },
+        { "\xE2\x82\xAC\x80", false },
+    };
+
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ (isShortestFormUtf8 (bytes.data(), bytes.size()), valid) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+
+    // The length given is the end: a sequence cut by it is refused, never read past.
+    const char euro[] = "\xE2\x82\xAC";
+    EXPECT_TRUE (isShortestFormUtf8 (euro, 3));
+    EXPECT_FALSE (isShortestFormUtf8 (euro, 2));
+}
+
+TEST (UntrustedInput, OverlongMarkupIsRefusedBeforeAnyCheck)
+{
+    const trovanello::test::HangWatchdog watchdog ("parsing trees with overlong markup", std::chrono::seconds (60));
+
+    for (const auto& [name, text] : trovanello::test::treesWithOverlongMarkup())
+    {
+        EXPECT_EQ (parseUntrustedXmlText (text.data(), text.size()), nullptr) << name;
+        EXPECT_EQ (parseUntrustedXmlDocument (text.data(), text.size()), nullptr) << name;
+    }
+
+    // The same trees written plainly are fine.
+    const std::string plain ("<TROVANELLOParams>a&lt;?x?&gt;b<PARAM id=\"Drive\" value=\"7\"/></TROVANELLOParams>");
+    EXPECT_NE (parseUntrustedXmlText (plain.data(), plain.size()), nullptr);
 }

@@ -13,7 +13,8 @@ put()
 }
 
 # Headers the includes below name.
-for header in processor/PluginProcessor.h processor/Engine.h processor/OversamplingStage.h processor/ClipKernel.h \
+for header in processor/PluginProcessor.h processor/Engine.h processor/EngineParameters.h processor/PerSampleControls.h \
+              processor/OversamplingStage.h processor/ClipKernel.h \
               processor/ParameterIds.h processor/MeterFeed.h state/PresetManager.h ui/BarButton.h \
               editor/PluginEditor.h assets/EmbeddedAssets.h; do
     put "$header" '#pragma once'
@@ -24,7 +25,9 @@ done
 put editor/PluginEditor.cpp '#include "editor/PluginEditor.h"' '#include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"' '#include "state/PresetManager.h"'
 put editor/EditorFactory.cpp '#include "editor/PluginEditor.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "processor/Engine.h"' '#include "state/PresetManager.h"'
-put processor/Engine.cpp '#include "processor/Engine.h"' '#include "processor/OversamplingStage.h"' '#include "processor/ClipKernel.h"'
+put processor/Engine.cpp '#include "processor/Engine.h"' '#include "processor/OversamplingStage.h"' '#include "processor/ClipKernel.h"' '#include "processor/EngineParameters.h"'
+put processor/EngineParameters.cpp '#include "processor/EngineParameters.h"' '#include "processor/PerSampleControls.h"'
+put processor/StereoStage.h '#pragma once' '#include "processor/PerSampleControls.h"'
 put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/ClipKernel.h"' '#include "assets/EmbeddedAssets.h"'
 put ui/LedMeters.cpp '#include "ui/BarButton.h"' '#include "processor/MeterFeed.h"' '#include "processor/ParameterIds.h"' '#include <vector>' '#include "BinaryData.h"'
 put state/PresetManager.cpp '#include "processor/ParameterIds.h"' '#include "assets/EmbeddedAssets.h"'
@@ -41,6 +44,8 @@ put ui/Menu.cpp '#include "state/PresetManager.h"'
 put state/Blob.cpp '// a comment' '#include "../processor/Engine.h"' '#include "ui/BarButton.h"' '#include "editor/PluginEditor.h"'
 put processor/ClipKernel.cpp '#include "ClipKernel.h"' '#include "Engine.h"' '#include "processor/PluginProcessor.h"' '#include "state/PresetManager.h"'
 put processor/OversamplingStage.h '#pragma once' '#include "processor/Engine.h"'
+put processor/StereoStage.h '#pragma once' '#include "processor/PerSampleControls.h"' '#include "processor/EngineParameters.h"'
+put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/EngineParameters.h"'
 put processor/Engine.h '#pragma once' '#  include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"'
 put assets/EmbeddedAssets.cpp '#include "state/PresetManager.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"'
@@ -58,7 +63,9 @@ expected=(
     "processor/Engine.h:2:"
     "processor/Engine.h:3:"
     "processor/OversamplingStage.h:2:"
+    "processor/OversamplingStage.cpp:2:"
     "processor/PluginProcessor.cpp:2:"
+    "processor/StereoStage.h:3:"
     "state/Blob.cpp:2:"
     "state/Blob.cpp:3:"
     "state/Blob.cpp:4:"

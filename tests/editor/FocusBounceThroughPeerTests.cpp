@@ -1,0 +1,237 @@
+#include "PresetTestSupport.h"
+
+using namespace presettest;
+
+// Under a click-to-focus window manager every click on the window makes the manager focus the
+// host's window (the peer loses the focus) and the framework take it straight back (the peer
+// gains it), and on that gain the framework re-focuses what had the focus before the click. A
+// field opened by the click must still get what is typed next. These tests make that bounce
+// in-process on a window on screen and type through the window's peer.
+class FocusBounceThroughPeer : public ::testing::Test
+{
+protected:
+    widgettest::ScopedDisplayLock displayLock;
+
+    // Opens and shows the window, then lets the window's first focus-in from the display pass:
+    // it comes late on a busy display and would bounce the focus once more mid-test.
+    static void openOnScreen (EditorFixture& f)
+    {
+        f.open();
+        f.show();
+        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); }, 3000);
+        trovanello::test::pumpMessages (200);
+    }
+
+    // Opens the Save Preset name dialog as its menu row does and lets its opening steps run.
+    static KovDialog::PresetNameContent* openSaveDialog (EditorFixture& f)
+    {
+        f->presets.flows.showSavePresetDialog();
+        trovanello::test::pumpMessages (30);
+        return nameDialog (*f);
+    }
+
+    static void mouse (EditorFixture& f, juce::Point<float> at, bool buttonDown)
+    {
+        peerOf (f).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                     buttonDown ? widgettest::leftButton() : juce::ModifierKeys(),
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::Time::currentTimeMillis());
+    }
+
+    static juce::Point<float> centreOf (EditorFixture& f, juce::Component& c)
+    {
+        return f.window->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    }
+
+    // Runs `whileAway` between the peer's focus loss and its focus gain, as a click does.
+    template <typename Fn>
+    static void bounce (EditorFixture& f, Fn&& whileAway)
+    {
+        peerOf (f).handleFocusLoss();
+        whileAway();
+        peerOf (f).handleFocusGain();
+        trovanello::test::pumpMessages (40);
+    }
+
+    // A double-click through the peer, each press with its bounce; the field opens on the second.
+    static void doubleClickWithBounce (EditorFixture& f, juce::Component& c)
+    {
+        const auto at = centreOf (f, c);
+        for (int i = 0; i < 2; ++i)
+            bounce (f, [&] { mouse (f, at, true); mouse (f, at, false); });
+    }
+
+    static void press (EditorFixture& f, const juce::KeyPress& key)
+    {
+        peerOf (f).handleKeyPress (key);
+        trovanello::test::pumpMessages (5);
+    }
+
+    static void type (EditorFixture& f, const juce::String& text)
+    {
+        for (auto c : text)
+            press (f, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    }
+
+    static void drag (EditorFixture& f, juce::Component& c, float dy)
+    {
+        const auto from = centreOf (f, c);
+        mouse (f, from, true);
+        for (int step = 1; step <= 4; ++step)
+            mouse (f, from.translated (0.0f, dy * (float) step / 4.0f), true);
+        mouse (f, from.translated (0.0f, dy), false);
+        trovanello::test::pumpMessages (40);
+    }
+
+    static bool isTypingInto (juce::Component* field)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return field != nullptr && focused == field;
+    }
+};
+
+// The knob's label editor and the faders' capsule: typed value, then the knob drags again.
+TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsAfter)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* id; InteractiveSlider MainFace::* knob; const char* typed; float expected; };
+    const Case cases[] {
+        { "Drive",  &MainFace::driveKnob,  "60", 60.0f },   // the label editor over the knob
+        { "Input",  &MainFace::inputKnob,  "-6", -6.0f },   // the capsule over the fader's name
+        { "Output", &MainFace::outputKnob, "3",  3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EditorFixture f;
+        openOnScreen (f);
+        auto& knob = f->mainFace.*c.knob;
+
+        doubleClickWithBounce (f, knob);
+        ASSERT_TRUE (knob.isInlineEditActive());
+        auto* field = knob.getInlineEditLabel() != nullptr ? knob.getInlineEditLabel()->getCurrentTextEditor()
+                                                            : knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor()
+                                                                                                : nullptr;
+        ASSERT_NE (field, nullptr);
+        EXPECT_TRUE (isTypingInto (field));
+
+        type (f, c.typed);
+        press (f, juce::KeyPress (juce::KeyPress::returnKey));
+        trovanello::test::pumpMessages (120);   // the capsule's closing fade
+
+        EXPECT_NEAR (f.harness.plainValue (c.id), c.expected, 1.0e-3f);
+        EXPECT_FALSE (knob.isInlineEditActive());
+        EXPECT_EQ (knob.getInputCapsule(), nullptr);
+
+        // Nothing left over the knob takes its presses.
+        const auto before = knob.getValue();
+        drag (f, knob, -40.0f);
+        EXPECT_GT (knob.getValue(), before);
+        EXPECT_FALSE (knob.isInlineEditActive());
+    }
+}
+
+TEST_F (FocusBounceThroughPeer, APresetNameTypedIntoTheSaveDialogIsSaved)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    openOnScreen (f);
+
+    // The dialog's own late refocus runs before the focus comes back.
+    bounce (f, [&] { openSaveDialog (f); });
+
+    auto* dialog = nameDialog (*f);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (isTypingInto (&dialog->textEditor));
+
+    type (f, "Lead bass");   // 'a' and 'b' are shortcuts outside a text field
+    press (f, juce::KeyPress (juce::KeyPress::returnKey));
+    settle (*f);
+
+    EXPECT_TRUE (f.userFile ("Lead bass").existsAsFile());
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
+    EXPECT_FALSE (f.harness.plainValue ("Bypass") > 0.5f);
+    EXPECT_EQ (nameDialog (*f), nullptr);
+}
+
+// Escape after the bounce cancels: the value stays, the field closes.
+TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
+{
+    REQUIRE_DISPLAY();
+
+    for (const auto* id : { "Drive", "Input" })
+    {
+        SCOPED_TRACE (id);
+        EditorFixture f;
+        openOnScreen (f);
+        auto& knob = juce::String (id) == "Drive" ? f->mainFace.driveKnob : f->mainFace.inputKnob;
+
+        doubleClickWithBounce (f, knob);
+        ASSERT_TRUE (knob.isInlineEditActive());
+        type (f, "7");
+        press (f, juce::KeyPress (juce::KeyPress::escapeKey));
+        trovanello::test::pumpMessages (120);
+
+        EXPECT_NEAR (f.harness.plainValue (id), 0.0f, 1.0e-6f);
+        EXPECT_FALSE (knob.isInlineEditActive());
+        EXPECT_EQ (knob.getInlineEditLabel(), nullptr);
+        EXPECT_EQ (knob.getInputCapsule(), nullptr);
+    }
+
+    PresetEditorFixture f;
+    openOnScreen (f);
+    bounce (f, [&] { openSaveDialog (f); });
+    ASSERT_NE (nameDialog (*f), nullptr);
+    type (f, "7");
+    press (f, juce::KeyPress (juce::KeyPress::escapeKey));
+    settle (*f);
+
+    EXPECT_EQ (nameDialog (*f), nullptr);
+    EXPECT_TRUE (f.presets().getUserFolder().findChildFiles (juce::File::findFiles, false, "*.kov").isEmpty());
+}
+
+// When the focus leaves the window for another one, nothing takes it back.
+TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    openOnScreen (f);
+    auto* dialog = openSaveDialog (f);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (isTypingInto (&dialog->textEditor));
+
+    // Another window of the same process, such as a second instance's window: the focus leaves
+    // this window's peer too.
+    juce::Component other;
+    other.setBounds (900, 600, 120, 80);
+    other.setWantsKeyboardFocus (true);
+    other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    other.setVisible (true);
+    trovanello::test::pumpMessages (60);
+    other.grabKeyboardFocus();
+    trovanello::test::pumpMessages (100);
+    EXPECT_TRUE (other.hasKeyboardFocus (false));
+    EXPECT_NE (nameDialog (*f), nullptr);
+}
+
+// The layer holding the dialog (which only passes keys on) never keeps the focus from the name
+// field: the next letters still go into the field, not to the shortcuts behind the dialog.
+TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    openOnScreen (f);
+    auto* dialog = openSaveDialog (f);
+    ASSERT_NE (dialog, nullptr);
+
+    topDialogHost (*f)->grabKeyboardFocus();
+    trovanello::test::pumpMessages (30);
+    EXPECT_TRUE (isTypingInto (&dialog->textEditor));
+
+    type (f, "cab");
+    EXPECT_EQ (dialog->textEditor.getText(), "cab");
+    EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
+    EXPECT_FALSE (f.harness.plainValue ("Bypass") > 0.5f);
+}

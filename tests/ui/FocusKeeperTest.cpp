@@ -1,0 +1,109 @@
+// Where the focus keeper gives the focus back to its field and where it leaves it: real windows
+// and keyboard focus, so it runs under Xvfb.
+
+#include "tests/ui/WidgetTestSupport.h"
+
+#include "ui/FocusKeeper.h"
+
+namespace
+{
+    using widgettest::pumpMessages;
+
+    struct Focusable : public juce::Component
+    {
+        Focusable() { setWantsKeyboardFocus (true); }
+    };
+
+    // A window with a field inside a dialog-like scope (with a button of its own), another text
+    // field, and a plain focusable component outside the scope.
+    struct KeeperWindow : public juce::Component
+    {
+        KeeperWindow()
+        {
+            setSize (400, 300);
+            scope.setBounds (20, 20, 200, 120);
+            addAndMakeVisible (scope);
+            field.setBounds (10, 10, 120, 24);
+            scope.addAndMakeVisible (field);
+            scopeButton.setBounds (10, 60, 60, 24);
+            scope.addAndMakeVisible (scopeButton);
+            otherField.setBounds (240, 20, 120, 24);
+            addAndMakeVisible (otherField);
+            elsewhere.setBounds (240, 180, 100, 60);
+            addAndMakeVisible (elsewhere);
+
+            addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            setTopLeftPosition (100, 100);
+            setVisible (true);
+            toFront (true);
+
+            // The window's first focus-in comes late on a busy display; taken then, it would
+            // move the focus in the middle of a case.
+            for (int i = 0; i < 100 && ! (getPeer() != nullptr && getPeer()->isFocused()); ++i)
+                pumpMessages (10);
+            pumpMessages (100);
+        }
+
+        juce::Component scope;
+        juce::TextEditor field, otherField;
+        Focusable scopeButton, elsewhere;
+    };
+}
+
+class FocusKeeperWindow : public ::testing::Test
+{
+protected:
+    widgettest::ScopedDisplayLock displayLock;
+};
+
+TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* name; bool keeps; };
+    const Case cases[] {
+        { "elsewhere",     true },    // a non-text component of the same window
+        { "window",        true },    // the window itself
+        { "other field",   false },   // typing goes to another text field
+        { "scope button",  false },   // a move inside the dialog
+        { "scope",         false },
+        { "disabled field", false },  // a closing field gives nothing back
+        { "other window",  false },   // the focus left the window
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeeperWindow window;
+        Focusable otherWindow;
+        otherWindow.setBounds (700, 500, 80, 60);
+
+        KovUI::FocusKeeper keeper (window.field, &window.scope);
+        window.field.grabKeyboardFocus();
+        pumpMessages (30);
+        ASSERT_TRUE (window.field.hasKeyboardFocus (false));
+
+        const juce::String name (c.name);
+        juce::Component* target = nullptr;
+
+        if (name == "elsewhere")            target = &window.elsewhere;
+        else if (name == "window")          { window.setWantsKeyboardFocus (true); target = &window; }
+        else if (name == "other field")     target = &window.otherField;
+        else if (name == "scope button")    target = &window.scopeButton;
+        else if (name == "scope")           { window.scope.setWantsKeyboardFocus (true); target = &window.scope; }
+        else if (name == "disabled field")  { window.field.setEnabled (false); target = &window.elsewhere; }
+        else if (name == "other window")
+        {
+            otherWindow.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            otherWindow.setVisible (true);
+            pumpMessages (60);
+            target = &otherWindow;
+        }
+
+        ASSERT_NE (target, nullptr);
+        target->grabKeyboardFocus();
+        pumpMessages (60);
+
+        EXPECT_TRUE ((c.keeps ? static_cast<juce::Component*> (&window.field) : target)->hasKeyboardFocus (false));
+    }
+}
