@@ -77,11 +77,11 @@ TEST (EditorTeardown, OpenAndCloseUnderAutomation)
                     widgettest::mouseEvent (widgets (*editor).mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
                 break;
             case OpenThing::inputCapsule:
-                editor->mainFace.inputKnob.mouseDoubleClick (
-                    widgettest::mouseEvent (editor->mainFace.inputKnob, { 20.0f, 20.0f }, widgettest::leftButton(), 2));
+                widgets (*editor).mainFace.inputKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (widgets (*editor).mainFace.inputKnob, { 20.0f, 20.0f }, widgettest::leftButton(), 2));
                 break;
             case OpenThing::nameDialog:
-                editor->presets.flows.showSavePresetDialog();
+                parts (*editor).presets.flows().showSavePresetDialog();
                 break;
             case OpenThing::nothing:
             case OpenThing::count:
