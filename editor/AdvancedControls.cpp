@@ -281,6 +281,13 @@ void AdvancedControls::toggleDelta()
 }
 
 //==============================================================================
+void AdvancedControls::fadeInPanel()
+{
+    advancedPanel.toFront (false);
+    advancedPanel.setVisible (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&advancedPanel, panelFadeMs);
+}
+
 void AdvancedControls::fadeOutPanel()
 {
     if (advancedPanel.isShowing())
@@ -295,9 +302,7 @@ void AdvancedControls::showAdvancedPanel (bool open)
 
     if (open)
     {
-        advancedPanel.toFront (false);
-        advancedPanel.setVisible (true);
-        juce::Desktop::getInstance().getAnimator().fadeIn (&advancedPanel, panelFadeMs);
+        fadeInPanel();
         window.updateLayoutAndVisibility();
         return;
     }
@@ -315,9 +320,7 @@ void AdvancedControls::toggleAdvancedPanel()
 
     if (open)
     {
-        advancedPanel.toFront (false);
-        advancedPanel.setVisible (true);
-        juce::Desktop::getInstance().getAnimator().fadeIn (&advancedPanel, panelFadeMs);
+        fadeInPanel();
 
         // I works behind a dialog too; the panel opens under it.
         overlays.raiseCurrentOverlay();

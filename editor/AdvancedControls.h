@@ -75,6 +75,7 @@ private:
     void twoStateClicked (BarButton& button, const juce::String& parameterID);
     void deltaClicked();
 
+    void fadeInPanel();
     void fadeOutPanel();
 
     juce::uint32 oversamplingHoldUntilMs = 0;   // 0 = no hold-off

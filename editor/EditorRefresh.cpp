@@ -31,17 +31,17 @@ void EditorRefresh::raise (std::atomic<bool>& flag) noexcept
 
 void EditorRefresh::markPresetDisplayDirty() noexcept
 {
-    raise (presetDisplayDirty);
+    raise (state.presetDisplayDirty);
 }
 
 void EditorRefresh::beginOwnChange() noexcept
 {
-    updateSuppressionCount.fetch_add (1);
+    state.updateSuppressionCount.fetch_add (1);
 }
 
 void EditorRefresh::endOwnChange() noexcept
 {
-    updateSuppressionCount.fetch_sub (1);
+    state.updateSuppressionCount.fetch_sub (1);
 }
 
 void EditorRefresh::trackParameters()
@@ -61,7 +61,7 @@ void EditorRefresh::removeParameterListeners()
 
 void EditorRefresh::rememberStateCounter()
 {
-    lastStateChangeCounter = flags.stateChangeCounter();
+    state.lastStateChangeCounter = flags.stateChangeCounter();
 }
 
 void EditorRefresh::start()
@@ -88,7 +88,7 @@ void EditorRefresh::parameterChanged (const juce::String& id, float newValue)
         return;
 
     if (id == "Oversampling")
-        raise (oversamplingChanged);
+        raise (state.oversamplingChanged);
 
     // A preset load refreshes everything itself when it ends.
     if (parts.presets.isLoadInProgress())
@@ -96,22 +96,22 @@ void EditorRefresh::parameterChanged (const juce::String& id, float newValue)
 
     if (id == "Bypass")
     {
-        bypassOn.store (newValue > 0.5f, std::memory_order_release);
-        raise (bypassChanged);
+        state.bypassOn.store (newValue > 0.5f, std::memory_order_release);
+        raise (state.bypassChanged);
         return;
     }
 
     if (id == "SafeLimiterMode")
-        raise (safeModeChanged);
+        raise (state.safeModeChanged);
     else if (id == "ClipMode")
         messagePoller.raise();
     else if (id == "DualMono")
-        raise (dualMonoChanged);
+        raise (state.dualMonoChanged);
     else if (id == "MSPostClip")
-        raise (midSideChanged);
+        raise (state.midSideChanged);
 
-    if (updateSuppressionCount.load() <= 0)
-        raise (stateModified);
+    if (state.updateSuppressionCount.load() <= 0)
+        raise (state.stateModified);
 }
 
 void EditorRefresh::handleAsyncUpdate()
@@ -119,12 +119,12 @@ void EditorRefresh::handleAsyncUpdate()
     if (window.isClosing())
         return;
 
-    if (oversamplingChanged.exchange (false))
+    if (state.oversamplingChanged.exchange (false))
         parts.advanced.updateOversamplingHoldOff();
 
-    if (bypassChanged.exchange (false))
+    if (state.bypassChanged.exchange (false))
     {
-        const bool on = bypassOn.load();
+        const bool on = state.bypassOn.load();
         window.updateLayoutAndVisibility();
 
         // Under a dialog only the state is recorded; the last dialog closing shows the dimmer.
@@ -132,22 +132,22 @@ void EditorRefresh::handleAsyncUpdate()
             backdrop.showBypassDimmer (on, false);
     }
 
-    if (safeModeChanged.exchange (false))
+    if (state.safeModeChanged.exchange (false))
         parts.advanced.showSafeLimiterMode();
 
-    if (dualMonoChanged.exchange (false))
+    if (state.dualMonoChanged.exchange (false))
         updateChannelLayoutControls();
 
-    if (midSideChanged.exchange (false))
+    if (state.midSideChanged.exchange (false))
         parts.advanced.showMidSidePlacement();
 
     parts.advanced.showOversamplingChoice();
     parts.mainFace.showClipMode();
 
-    if (stateModified.exchange (false))
+    if (state.stateModified.exchange (false))
         markPresetDisplayDirty();
 
-    if (presetDisplayDirty.exchange (false))
+    if (state.presetDisplayDirty.exchange (false))
         updatePresetDisplay();
 }
 
@@ -163,9 +163,9 @@ void EditorRefresh::timerCallback()
 
     const auto counter = flags.stateChangeCounter();
 
-    if (! parts.presets.isLoadInProgress() && counter != lastStateChangeCounter)
+    if (! parts.presets.isLoadInProgress() && counter != state.lastStateChangeCounter)
     {
-        lastStateChangeCounter = counter;
+        state.lastStateChangeCounter = counter;
         parts.presets.reloadSlotKeys();
         parts.presets.refreshPresetListIfFolderChanged();
         markPresetDisplayDirty();
@@ -184,10 +184,10 @@ void EditorRefresh::checkBusLayout()
     const int inputs = flags.totalInputChannels();
     const int outputs = flags.totalOutputChannels();
 
-    if (inputs != lastTotalInputChannels || outputs != lastTotalOutputChannels)
+    if (inputs != state.lastTotalInputChannels || outputs != state.lastTotalOutputChannels)
     {
-        lastTotalInputChannels = inputs;
-        lastTotalOutputChannels = outputs;
+        state.lastTotalInputChannels = inputs;
+        state.lastTotalOutputChannels = outputs;
         updateChannelLayoutControls();
     }
 }
@@ -233,7 +233,7 @@ void EditorRefresh::resetMonoBackground()
 
 void EditorRefresh::syncBypassDimmer()
 {
-    bypassOn.store (parameters.plainValue ("Bypass").value_or (0.0f) > 0.5f);
+    state.bypassOn.store (parameters.plainValue ("Bypass").value_or (0.0f) > 0.5f);
     window.updateLayoutAndVisibility();
     dialogsClosed();
 }
@@ -243,7 +243,7 @@ void EditorRefresh::dialogsClosed()
     if (parts.overlays.isDialogOpen())
         return;
 
-    backdrop.showBypassDimmer (bypassOn.load(), true);
+    backdrop.showBypassDimmer (state.bypassOn.load(), true);
 }
 
 //==============================================================================

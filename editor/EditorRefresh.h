@@ -82,20 +82,25 @@ public:
     void endOwnChange() noexcept override;
     void showLoadedPreset() override;
 
+    // What the listener raised and the poll has not consumed yet, and what the timer compares with.
+    struct State
+    {
+        std::atomic<bool> bypassChanged { false }, safeModeChanged { false }, dualMonoChanged { false },
+                          midSideChanged { false }, presetDisplayDirty { false }, stateModified { false },
+                          oversamplingChanged { false };
+        std::atomic<bool> bypassOn { false };
+        std::atomic<juce::int32> updateSuppressionCount { 0 };
+
+        juce::uint32 lastStateChangeCounter = 0;
+        int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
+    };
+
 private:
     void raise (std::atomic<bool>& flag) noexcept;
 
     kovRIX::rt::MessageThreadPoller messagePoller;
     std::vector<juce::String> parameterIds;
-
-    std::atomic<bool> bypassChanged { false }, safeModeChanged { false }, dualMonoChanged { false },
-                      midSideChanged { false }, presetDisplayDirty { false }, stateModified { false },
-                      oversamplingChanged { false };
-    std::atomic<bool> bypassOn { false };
-    std::atomic<juce::int32> updateSuppressionCount { 0 };
-
-    juce::uint32 lastStateChangeCounter = 0;
-    int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
+    State state;
 
     WindowOperations& window;
     Backdrop& backdrop;

@@ -274,23 +274,8 @@ void OverlayStack::raiseClickFlash()
 
 void OverlayStack::flashClickedButton (BarButton& button, float level)
 {
-    auto* newParent = button.getParentComponent() != nullptr ? button.getParentComponent() : &window.component();
-
     clickFlashOverlay.setOverlayColour (juce::Colours::white);
     clickFlashOverlay.repaint();
-
-    const auto radii = button.getCornerRadii();
-    clickFlashOverlay.setCornerRadii (radii[0], radii[1], radii[2], radii[3]);
-    clickFlashOverlay.repaint();
-
-    if (clickFlashOverlay.getParentComponent() != newParent)
-    {
-        if (auto* oldParent = clickFlashOverlay.getParentComponent())
-            oldParent->removeChildComponent (&clickFlashOverlay);
-        newParent->addAndMakeVisible (clickFlashOverlay);
-    }
-
-    clickFlashOverlay.setBounds (button.getBounds());
-    clickFlashOverlay.toFront (false);
+    clickFlashOverlay.placeOver (button, button.getCornerRadii(), window.component());
     clickFlashOverlay.pulse (60, 260, juce::jlimit (0.0f, 1.0f, level), 1);
 }

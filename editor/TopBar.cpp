@@ -221,22 +221,9 @@ void TopBar::flashSlotButton (int slot)
 {
     auto& button = slot == 0 ? slotAButton : slotBButton;
     auto& overlay = slotFlashOverlay;
-    auto* parent = button.getParentComponent() != nullptr ? button.getParentComponent() : &window.component();
 
     overlay.setOverlayColour (juce::Colours::white);
-    const auto radii = button.getCornerRadii();
-    overlay.setCornerRadii (radii[0], radii[1], radii[2], radii[3]);
-    overlay.repaint();
-
-    if (overlay.getParentComponent() != parent)
-    {
-        if (auto* old = overlay.getParentComponent())
-            old->removeChildComponent (&overlay);
-        parent->addAndMakeVisible (overlay);
-    }
-
-    overlay.setBounds (button.getBounds());
-    overlay.toFront (false);
+    overlay.placeOver (button, button.getCornerRadii(), window.component());
     overlay.pulse (60, 260, 0.4f, 2);
 }
 

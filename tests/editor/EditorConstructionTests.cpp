@@ -113,7 +113,7 @@ TEST (EditorConstruction, NewInstanceTexts)
     EXPECT_TRUE (widgets (e).topBar.slotAButton.isSelected());
     EXPECT_FALSE (widgets (e).topBar.slotBButton.isSelected());
     EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
-    EXPECT_TRUE (refreshState (e).messagePoller.isTimerRunning());
+    EXPECT_TRUE (poller (e).isTimerRunning());
     EXPECT_EQ (refreshState (e).lastStateChangeCounter, f.harness->getStateChangeCounter());
 }
 

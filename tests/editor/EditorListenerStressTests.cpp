@@ -32,7 +32,7 @@ TEST (EditorListenerStress, AutomationWhileWindowsOpenPollAndClose)
         auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (p);
         for (int i = 0; i < 20; ++i)
         {
-            refreshState (*editor).messagePoller.timerCallback();
+            poller (*editor).timerCallback();
             parts (*editor).refresh.timerCallback();
             trovanello::test::pumpMessages (2);
         }

@@ -121,7 +121,7 @@ TEST (EditorRefresh, ClipModeNamesOutsideTheRangeClampToTheEnds)
     for (const auto& [value, name] : { std::pair { -1.0f, "HARD" }, std::pair { 12.0f, "CRUSH" }, std::pair { 3.0f, "TAPE" } })
     {
         raw->store (value);
-        refreshState (e).messagePoller.raise();
+        poller (e).raise();
         f.poll();
         EXPECT_EQ (widgets (e).mainFace.clipModeLabel.getText(), name) << value;
     }

@@ -30,35 +30,20 @@ struct EditorTestSeam
         juce::Image& backgroundImage;
     };
 
+    // The parts by name, and the clock their deadlines read.
     struct Parts
     {
-        EditorRefresh& refresh;
+        ABControls& ab;
+        AdvancedControls& advanced;
+        WindowClock& clock;
+        CommandDispatch& commands;
+        InfoPanel& info;
+        MainFace& mainFace;
         OverlayStack& overlays;
         PresetControls& presets;
-        MainFace& mainFace;
+        EditorRefresh& refresh;
         TopBar& topBar;
-        AdvancedControls& advanced;
-        InfoPanel& info;
         TuningPanel& tuning;
-        ABControls& ab;
-        CommandDispatch& commands;
-        WindowClock& clock;
-    };
-
-    // The refresh object's flags, as its listener raises them and its poll consumes them.
-    struct RefreshState
-    {
-        std::atomic<bool>& bypassChanged;
-        std::atomic<bool>& safeModeChanged;
-        std::atomic<bool>& dualMonoChanged;
-        std::atomic<bool>& midSideChanged;
-        std::atomic<bool>& presetDisplayDirty;
-        std::atomic<bool>& stateModified;
-        std::atomic<bool>& oversamplingChanged;
-        std::atomic<bool>& bypassOn;
-        std::atomic<juce::int32>& updateSuppressionCount;
-        juce::uint32& lastStateChangeCounter;
-        kovRIX::rt::MessageThreadPoller& messagePoller;
     };
 
     // The preset controls' copies of the slots' keys, their list and their menu state.
@@ -81,16 +66,12 @@ struct EditorTestSeam
 
     static Parts parts (Editor& e)
     {
-        return { e.refresh, e.overlays, e.presets, e.mainFace, e.topBar, e.advanced, e.info, e.tuning, e.ab, e.commands, e.clock };
+        return { e.ab, e.advanced, e.clock, e.commands, e.info, e.mainFace, e.overlays, e.presets, e.refresh, e.topBar, e.tuning };
     }
 
-    static RefreshState refreshState (Editor& e)
-    {
-        auto& r = e.refresh;
-        return { r.bypassChanged, r.safeModeChanged, r.dualMonoChanged, r.midSideChanged, r.presetDisplayDirty,
-                 r.stateModified, r.oversamplingChanged, r.bypassOn, r.updateSuppressionCount, r.lastStateChangeCounter,
-                 r.messagePoller };
-    }
+    // The refresh object's flags, as its listener raises them and its poll consumes them.
+    static EditorRefresh::State& refreshState (Editor& e) { return e.refresh.state; }
+    static kovRIX::rt::MessageThreadPoller& poller (Editor& e) { return e.refresh.messagePoller; }
 
     static PresetState presetState (Editor& e)
     {
@@ -110,7 +91,8 @@ namespace editortest
 {
 inline EditorTestSeam::Widgets widgets (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::widgets (e); }
 inline EditorTestSeam::Parts parts (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::parts (e); }
-inline EditorTestSeam::RefreshState refreshState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::refreshState (e); }
+inline EditorRefresh::State& refreshState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::refreshState (e); }
+inline kovRIX::rt::MessageThreadPoller& poller (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::poller (e); }
 inline EditorTestSeam::PresetState presetState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::presetState (e); }
 inline std::atomic<bool>& destroyingFlag (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::destroying (e); }
 
@@ -162,7 +144,7 @@ public:
     }
 
     // One run of the 16 ms poll, when a flag asked for it.
-    void poll() { EditorTestSeam::refreshState (*editor).messagePoller.timerCallback(); }
+    void poll() { EditorTestSeam::poller (*editor).timerCallback(); }
     // One tick of the 100 ms timer.
     void tick() { EditorTestSeam::parts (*editor).refresh.timerCallback(); }
 

@@ -213,7 +213,7 @@ TEST (PresetLoading, TheHostIsToldOnceAndOnlyOversamplingIsFlagged)
     f.writeUserPreset ("Busy", { { "Oversampling", "2.0" }, { "SafeLimiterMode", "2.0" }, { "MSPostClip", "1.0" },
                                  { "DualMono", "1.0" }, { "Drive", "8.0" } });
     f.poll();
-    auto r = refreshState (e);
+    auto& r = refreshState (e);
 
     HostNotifications host;
     f.harness->addListener (&host);
