@@ -51,7 +51,6 @@ public:
     // of presets a listing takes long enough to stall the window).
     void refreshPresetListIfFolderChanged();
     PresetMenuGroups buildPresetMenuEntries() const;
-    const std::vector<PresetListEntry>& listedPresets() const noexcept { return presetList; }
 
     // The command: opens the menu, or closes it (then a reopen waits 220 ms).
     void showPresetMenu();
