@@ -133,7 +133,7 @@ private:
 
     bool focusTaken = false;
 
-    // Tests reach the parts through their seam (tests/editor/EditorTestSupport.h).
+    // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
     friend struct EditorTestSeam;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessorEditor)
