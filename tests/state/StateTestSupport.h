@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <vector>
+
 namespace trovanello::test
 {
 // The shipped default preset's values, as a fixture on disk.
@@ -14,6 +17,19 @@ inline juce::String defaultPresetText()
                          { "SideVolume", "0.0" }, { "MSPostClip", "0.0" }, { "SafeLimiterMode", "1.0" },
                          { "Oversampling", "0.0" }, { "Ceiling", "0.0" }, { "Drive", "0.0" }, { "ClipMode", "0.0" },
                          { "DualMono", "0.0" }, { "OutputHPF", "0.0" }, { "OutputLPF", "20000.0" } });
+}
+
+// The default preset's text with some values replaced (plain values as written in a file).
+inline juce::String defaultPresetTextWith (const std::map<juce::String, juce::String>& changed)
+{
+    auto text = defaultPresetText();
+    for (const auto& [id, value] : changed)
+    {
+        const auto entry = "id=\"" + id + "\" value=\"";
+        const auto start = text.indexOf (entry) + entry.length();
+        text = text.substring (0, start) + value + text.substring (text.indexOfChar (start, '"'));
+    }
+    return text;
 }
 
 inline juce::File writePreset (TrovanelloAudioProcessor& processor, const juce::String& relativePath, const juce::String& text)
@@ -67,4 +83,21 @@ inline juce::String liveTreeText (TrovanelloAudioProcessor& processor)
 {
     return processor.valueTreeState.copyState().toXmlString();
 }
+
+// What a host hears from a processor: parameter changes by host index, and change notices.
+struct HostNotifications : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++parameterChanges[index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+    {
+        details.push_back (d);
+    }
+
+    std::map<int, int> parameterChanges;
+    std::vector<ChangeDetails> details;
+};
 } // namespace trovanello::test
