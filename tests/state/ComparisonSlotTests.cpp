@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ProcessorTestSeam.h"
 #include "support/TestFiles.h"
 #include "tests/state/StateTestSupport.h"
 
@@ -271,7 +272,7 @@ TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)
 // The audio thread must learn that a whole setting replaced the live one.
 TEST_F (SlotFixture, EveryApplyOfAWholeSettingRaisesTheReloadFlag)
 {
-    const auto raised = [this] { return p.stateReloadPending.exchange (false); };
+    const auto raised = [this] { return ProcessorTestSeam::stateReloadPending (p).exchange (false); };
     raised();
 
     p.comparison().switchToSlotB ();
