@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/ProcessorTestSeam.h"
 #include "support/TestFiles.h"
 #include "tests/state/StateTestSupport.h"
+#include "support/ProcessorTestSeam.h"
 
 using namespace trovanello::test;
 

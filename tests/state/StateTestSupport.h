@@ -5,9 +5,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <map>
-#include <vector>
-
 namespace trovanello::test
 {
 // The shipped default preset's values, as a fixture on disk.
