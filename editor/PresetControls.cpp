@@ -192,14 +192,7 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
 
 PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& requestedKey)
 {
-    if (editor.destroying.load())
-        return LoadOutcome::notTried;
-
-    auto& processor = editor.processor;
-    auto& comparison = processor.comparison();
-    const juce::ScopedLock stateLock (comparison.getStateLock());
-
-    if (presetManager == nullptr || presetLoadInProgress.load())
+    if (editor.destroying.load() || presetManager == nullptr || presetLoadInProgress.load())
         return LoadOutcome::notTried;
 
     const ScopedLoadFlag loading (presetLoadInProgress);
@@ -210,32 +203,18 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
     if (editor.overlays.presetMenuCallout != nullptr)
         editor.overlays.closePresetMenu();
 
-    const auto key = presetKeyToLoad (requestedKey);
-    const auto file = presetManager->resolvePresetFile (key);
+    // The comparison state runs the load under its own lock; the window shows what it did.
+    auto& processor = editor.processor;
+    const auto loaded = processor.comparison().loadPresetIntoActiveSlot (requestedKey);
 
-    auto* bypass = processor.valueTreeState.getParameter ("Bypass");
-    const bool bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
-
-    if (! presetManager->loadPresetFile (file))
+    if (! loaded.loaded)
     {
         showPresetNotLoaded();
         return LoadOutcome::failed;
     }
 
     keysFailedByStep.clearQuick();
-
-    // A preset never switches the plug-in's own bypass.
-    if (bypass != nullptr)
-    {
-        const auto target = bypassWasOn ? 1.0f : 0.0f;
-        if (bypass->getValue() != target)
-            bypass->setValueNotifyingHost (target);
-    }
-
-    const auto slot = activeSlotIndex();
-    slotPresetKeys[(size_t) slot] = key;
-    comparison.setSlotPresetPath (slot, key);
-    comparison.captureSlotBaseline (slot);
+    slotPresetKeys[(size_t) loaded.slot] = loaded.key;
 
     markPresetDisplayDirty();
     editor.refresh.updateChannelLayoutControls();
