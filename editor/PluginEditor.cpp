@@ -91,7 +91,7 @@ TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioP
       flags (p),
       refresh (*this, *this, parameters, flags, p.comparison(), { overlays, presets, mainFace, topBar, advanced, info }),
       overlays (*this, refresh),
-      presets (*this, parameters, p.comparison(), p.presetManager.get(), overlays, refresh, clock),
+      presets (*this, p.comparison(), p.presetManager.get(), overlays, refresh, clock),
       mainFace (*this, parameters, p.getMeterFeed()),
       topBar (*this, parameters, p.comparison()),
       advanced (*this, parameters, flags, overlays, topBar, clock),

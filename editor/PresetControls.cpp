@@ -2,7 +2,6 @@
 
 #include "editor/MenuCallOutBox.h"
 #include "editor/MillisecondDeadline.h"
-#include "editor/ProcessorDoors.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetDialogTexts.h"
 #include "editor/PresetFileRules.h"
@@ -25,10 +24,10 @@ namespace
     };
 }
 
-PresetControls::PresetControls (WindowOperations& w, ParameterDoor& p, ComparisonState& c, PresetManager* manager,
-                                OverlayHost& o, StateRefresh& r, const WindowClock& k)
+PresetControls::PresetControls (WindowOperations& w, ComparisonState& c, PresetManager* manager, OverlayHost& o,
+                                StateRefresh& r, const WindowClock& k)
     : presetManager (manager),
-      window (w), parameters (p), comparison (c), overlays (o), refresh (r), clock (k),
+      window (w), comparison (c), overlays (o), refresh (r), clock (k),
       presetFlows (w, o, c, *this)
 {
 }
@@ -212,12 +211,7 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
 
 PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& requestedKey)
 {
-    if (window.isClosing())
-        return LoadOutcome::notTried;
-
-    const juce::ScopedLock stateLock (comparison.getStateLock());
-
-    if (presetManager == nullptr || presetLoadInProgress.load())
+    if (window.isClosing() || presetManager == nullptr || presetLoadInProgress.load())
         return LoadOutcome::notTried;
 
     const ScopedLoadFlag loading (presetLoadInProgress);
@@ -228,32 +222,17 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
     if (overlays.hasPresetMenu())
         overlays.closePresetMenu();
 
-    const auto key = presetKeyToLoad (requestedKey);
-    const auto file = presetManager->resolvePresetFile (key);
+    // The comparison state runs the load under its own lock; the window shows what it did.
+    const auto loaded = comparison.loadPresetIntoActiveSlot (requestedKey);
 
-    auto* bypass = parameters.find ("Bypass");
-    const bool bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
-
-    if (! presetManager->loadPresetFile (file))
+    if (! loaded.loaded)
     {
         showPresetNotLoaded();
         return LoadOutcome::failed;
     }
 
     keysFailedByStep.clearQuick();
-
-    // A preset never switches the plug-in's own bypass.
-    if (bypass != nullptr)
-    {
-        const auto target = bypassWasOn ? 1.0f : 0.0f;
-        if (bypass->getValue() != target)
-            bypass->setValueNotifyingHost (target);
-    }
-
-    const auto slot = activeSlotIndex();
-    slotPresetKeys[(size_t) slot] = key;
-    comparison.setSlotPresetPath (slot, key);
-    comparison.captureSlotBaseline (slot);
+    slotPresetKeys[(size_t) loaded.slot] = loaded.key;
 
     refresh.showLoadedPreset();
     return LoadOutcome::loaded;

@@ -13,7 +13,6 @@
 #include <vector>
 
 class ComparisonState;
-class ParameterDoor;
 class PresetManager;
 struct WindowClock;
 
@@ -26,8 +25,8 @@ class PresetControls : public PresetStepping,
                        public PresetFlows::Presets
 {
 public:
-    PresetControls (WindowOperations& window, ParameterDoor& parameters, ComparisonState& comparison, PresetManager* presetManager,
-                    OverlayHost& overlays, StateRefresh& refresh, const WindowClock& clock);
+    PresetControls (WindowOperations& window, ComparisonState& comparison, PresetManager* presetManager, OverlayHost& overlays,
+                    StateRefresh& refresh, const WindowClock& clock);
 
     // The menu drops down from "<", the name and ">" of the top bar, which is built later.
     void anchorMenuTo (PresetMenuAnchor& anchor) noexcept { menuAnchor = &anchor; }
@@ -90,7 +89,6 @@ private:
     juce::StringArray keysFailedByStep;
 
     WindowOperations& window;
-    ParameterDoor& parameters;
     ComparisonState& comparison;
     OverlayHost& overlays;
     StateRefresh& refresh;

@@ -263,11 +263,6 @@ std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& p
     return entryAt (1);
 }
 
-juce::String presetKeyToLoad (const juce::String& requestedKey)
-{
-    return requestedKey.isEmpty() ? factoryDefaultPresetKey : requestedKey;
-}
-
 juce::String presetDisplayText (const juce::String& activeKey, bool slotDirty)
 {
     auto text = activeKey.isEmpty() ? juce::String() : presetNameOfKey (activeKey);

@@ -116,9 +116,6 @@ std::optional<juce::String> stepPresetKey (const std::vector<PresetListEntry>& p
                                            const juce::String& activeKey, int direction,
                                            const juce::StringArray& passOver = {});
 
-// The key a load uses and stores: an empty key loads the default preset.
-juce::String presetKeyToLoad (const juce::String& requestedKey);
-
 // The preset display: the key's name ("Default" for an empty key), " *" when the slot is
 // modified, one space on each side. A key whose file is gone must be cleared before.
 juce::String presetDisplayText (const juce::String& activeKey, bool slotDirty);

@@ -47,8 +47,6 @@ public:
 
     OversamplingSwitch& getSwitch() noexcept { return oversamplingSwitch; }
     const OversamplingSwitch& getSwitch() const noexcept { return oversamplingSwitch; }
-    const OversamplingPlan& getPlan() const noexcept { return oversamplingSwitch.getPlan(); }
-    int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
 
 private:
     Oversampler oversamplerX2, oversamplerX4;

@@ -77,7 +77,6 @@ void OversamplingSwitch::prepare (const OversamplingPlan& newPlan, int choice) n
     plan = newPlan;
     activeOversamplingChoice = OversamplingPlan::clampChoice (choice);
     effectiveFactor = plan.factorFor (activeOversamplingChoice);
-    activeOversamplerLatency = plan.oversamplerLatencyFor (effectiveFactor);
     reportedLatencySamples = plan.latencyFor (activeOversamplingChoice);
     switchFadeLength = std::max (1, (int) std::lround (0.015 * plan.sampleRate));
     freshStateRequested = false;
@@ -240,7 +239,6 @@ void OversamplingSwitch::applyPendingChoice() noexcept
 
     activeOversamplingChoice = choice;
     effectiveFactor = factor;
-    activeOversamplerLatency = plan.oversamplerLatencyFor (factor);
     reportedLatencySamples = latency;
 
     if (changed)

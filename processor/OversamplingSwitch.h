@@ -67,10 +67,8 @@ public:
     // it has not completed within half a second of processed audio.
     void advanceHold (int chunkLength) noexcept;
 
-    const OversamplingPlan& getPlan() const noexcept { return plan; }
     int getActiveChoice() const noexcept { return activeOversamplingChoice; }
     int getEffectiveFactor() const noexcept { return effectiveFactor; }
-    int getActiveOversamplerLatency() const noexcept { return activeOversamplerLatency; }
     int getReportedLatency() const noexcept { return reportedLatencySamples; }
     int getAlignmentDelay() const noexcept { return plan.alignmentDelayFor (activeOversamplingChoice); }
     OversamplingSwitchState getState() const noexcept { return switchState; }
@@ -84,7 +82,6 @@ public:
     int getFadeLength() const noexcept { return switchFadeLength; }
     float getFadeGain() const noexcept { return switchFadeGain; }
     bool isSwitchPending() const noexcept { return switchPending; }
-    int getPendingChoice() const noexcept { return pendingChoice; }
     // Raised while a switch runs (the DC watchdog pauses then).
     bool isBusy() const noexcept { return switchBusy.load (std::memory_order_relaxed); }
 
@@ -115,7 +112,6 @@ private:
 
     int activeOversamplingChoice = 0;
     int effectiveFactor = 1;
-    int activeOversamplerLatency = 0;
     int reportedLatencySamples = 0;
 
     OversamplingSwitchState switchState = OversamplingSwitchState::idle;

@@ -85,35 +85,23 @@ public:
     void setUiAdvPanelOpen (bool open) noexcept { uiAdvPanelOpen.store (open, std::memory_order_relaxed); }
 
     //==============================================================================
-    // Message-thread poll and listener registration.
+    // The message-thread poll: the latency the audio thread published, an oversampling choice
+    // to show the host, and the dirty recompute.
     void pollMessageThread();
-    void addParameterListeners();
-    void removeParameterListeners();
-    void applyOversamplingWriteBack();
-    void applyPublishedLatency();
 
     //==============================================================================
     // A/B comparison, dirty tracking and the default-preset rule, for the host calls above and
     // the window.
     ComparisonState& comparison() noexcept { return *comparisonState; }
-
-    // Starts the one-shot timer that applies the default preset, unless that is decided.
-    void scheduleDefaultPresetLoad();
     bool isDefaultPresetLoadScheduled() const noexcept { return defaultPresetTimer.isTimerRunning(); }
-
-    struct DefaultPresetTimer : public juce::Timer
-    {
-        explicit DefaultPresetTimer (TrovanelloAudioProcessor& o) : owner (o) {}
-        ~DefaultPresetTimer() override { stopTimer(); }
-        void timerCallback() override;
-        TrovanelloAudioProcessor& owner;
-    };
 
     float getRawValue (RawParam which) const noexcept
     {
         const auto* p = rawParameterValues[static_cast<size_t> (which)];
         return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
     }
+
+    // Members are declared in the order they must be built; the access sections follow it.
 
     //==============================================================================
     // Parameter state, presets and editor flags.
@@ -123,6 +111,25 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
     kovRIX::rt::MessageThreadPoller messagePoller;
+
+private:
+    // Tests stand in for the audio thread and the host through it (tests/support).
+    friend struct ProcessorTestSeam;
+
+    void addParameterListeners();
+    void removeParameterListeners();
+    void applyOversamplingWriteBack();
+    void applyPublishedLatency();
+    // Starts the one-shot timer that applies the default preset, unless that is decided.
+    void scheduleDefaultPresetLoad();
+
+    struct DefaultPresetTimer : public juce::Timer
+    {
+        explicit DefaultPresetTimer (TrovanelloAudioProcessor& o) : owner (o) {}
+        ~DefaultPresetTimer() override { stopTimer(); }
+        void timerCallback() override;
+        TrovanelloAudioProcessor& owner;
+    };
 
     //==============================================================================
     // Latency publication and preparation.
@@ -160,15 +167,20 @@ public:
     std::atomic<bool> transportStopSeen { true };
     // The host's own bypass button is on for the block being processed (audio thread only).
     bool hostBypassEngaged = false;
-    MeterFeed meterFeed;
     EngineConnection engineConnection { *this };
+
+public:
+    // The engine and the meter values it writes; tests drive and read them directly.
+    MeterFeed meterFeed;
     Engine engine { engineConnection, meterFeed };
 
+private:
     EngineParameterValues readEngineParameterValues() const noexcept;
     double currentRate() const noexcept;
     // Latency record: written on the audio thread, reported on the message thread.
     void publishLatency (int latency, std::uint64_t changeId) noexcept;
     void syncLatencyToHost();
+    TransportState readTransport() noexcept;
 
     //==============================================================================
     // Listening aid (never saved).
@@ -176,9 +188,6 @@ public:
 
     std::array<std::atomic<float>*, static_cast<size_t> (RawParam::count)> rawParameterValues {};
     juce::uint32 transportPollBlockCounter = 0;
-
-private:
-    TransportState readTransport() noexcept;
 
     // Created once the preset manager exists; lives exactly as long as the processor.
     std::unique_ptr<ComparisonState> comparisonState;

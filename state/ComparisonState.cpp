@@ -13,12 +13,20 @@ constexpr int baselineEditHoldMs = 150;
 
 const juce::Identifier parameterStateType (ParameterStateType);
 
+// The file a key names when there is one; an empty file when the key is refused, nothing is
+// there or only a folder.
+juce::File existingPresetFile (const PresetManager& presets, const juce::String& key)
+{
+    const auto file = presets.resolvePresetFile (key);
+    return file.existsAsFile() ? file : juce::File();
+}
+
 // "Factory/Default", else the first factory preset, else the first preset of all.
 juce::String chooseDefaultPresetKey (const PresetManager& presets)
 {
     const juce::String preferred (kDefaultPresetKey);
 
-    if (presets.resolvePresetFile (preferred).existsAsFile())
+    if (existingPresetFile (presets, preferred) != juce::File())
         return preferred;
 
     const auto keys = presets.listPresetKeys();
@@ -258,9 +266,8 @@ void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& ke
     const auto s = (int) slotIndex (slot);
 
     auto normalised = normalisePresetKey (key);
-    const auto file = normalised.isEmpty() ? juce::File() : presets.resolvePresetFile (normalised);
 
-    if (normalised.isEmpty() || file == juce::File() || ! file.existsAsFile())
+    if (existingPresetFile (presets, normalised) == juce::File())
         normalised = kDefaultPresetKey;
 
     setSlotPresetPath (s, normalised);
@@ -285,9 +292,9 @@ void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& ke
 bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
 {
     const juce::ScopedLock lock (stateLock);
-    const auto file = presets.resolvePresetFile (kDefaultPresetKey);
+    const auto file = existingPresetFile (presets, kDefaultPresetKey);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
     // Load through the live state to get the preset completed exactly as a preset load does,
@@ -320,6 +327,36 @@ bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
     return true;
 }
 
+ComparisonState::PresetLoadResult ComparisonState::loadPresetIntoActiveSlot (const juce::String& requestedKey)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    PresetLoadResult result;
+    result.key = requestedKey.isEmpty() ? juce::String (kDefaultPresetKey) : requestedKey;
+    const auto file = existingPresetFile (presets, result.key);
+
+    auto* bypass = parameters.getParameter ("Bypass");
+    const bool bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
+
+    // The manager validates and completes the preset before it replaces anything.
+    if (file == juce::File() || ! presets.loadPresetFile (file))
+        return result;
+
+    // A preset never switches the plug-in's own bypass.
+    if (bypass != nullptr)
+    {
+        const auto target = bypassWasOn ? 1.0f : 0.0f;
+        if (bypass->getValue() != target)
+            bypass->setValueNotifyingHost (target);
+    }
+
+    result.slot = activeSlot();
+    setSlotPresetPath (result.slot, result.key);
+    captureSlotBaseline (result.slot);
+    result.loaded = true;
+    return result;
+}
+
 void ComparisonState::setSlotPresetPath (int slot, const juce::String& key)
 {
     const juce::ScopedLock lock (stateLock);
@@ -333,11 +370,6 @@ void ComparisonState::setSlotPresetPath (int slot, const juce::String& key)
 
     if (changed)
         signalStateChange();
-}
-
-void ComparisonState::clearSlotPresetPath (int slot)
-{
-    setSlotPresetPath (slot, {});
 }
 
 juce::String ComparisonState::getSlotPresetPath (int slot)
@@ -546,9 +578,9 @@ void ComparisonState::loadDefaultPresetOnce()
     if (key.isEmpty())
         return;
 
-    const auto file = presets.resolvePresetFile (key);
+    const auto file = existingPresetFile (presets, key);
 
-    if (! file.existsAsFile())
+    if (file == juce::File())
         return;
 
     startEditHold (applyEditHoldMs);

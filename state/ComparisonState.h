@@ -12,8 +12,8 @@
 class PresetManager;
 
 // The A/B comparison: two complete settings (slots), each with its stored parameter block, the
-// preset key it came from, a baseline and a dirty mask against that baseline, plus the
-// default-preset rule that fills both slots once per instance. The live parameters are always
+// preset key it came from, a baseline and a dirty mask against that baseline, plus the preset
+// loads into a slot and the default-preset rule that fills both slots once per instance. The live parameters are always
 // the working copy of the active slot; the other one is parked as a block. "Bypass" is global:
 // no slot stores it and no slot operation changes it. Slot arguments below 0 mean A, above 1 B.
 //
@@ -66,13 +66,26 @@ public:
     bool isValidSlotState (const juce::MemoryBlock& block) const;
 
     //==============================================================================
-    // Preset keys.
+    // Preset keys and preset loads.
     void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
                                    const TrackedValues& values);
     bool loadDefaultPresetIntoSlot (int slot);
     void setSlotPresetPath (int slot, const juce::String& key);
-    void clearSlotPresetPath (int slot);
     juce::String getSlotPresetPath (int slot);
+
+    // What a preset load did, for the window to show.
+    struct PresetLoadResult
+    {
+        bool loaded = false;
+        int slot = 0;         // the slot that took the preset
+        juce::String key;     // the key that slot now holds
+    };
+
+    // The preset of a key becomes the active slot's: the whole live parameter tree takes it
+    // except "Bypass", which keeps its on/off state, and the slot takes the key and a fresh
+    // baseline. An empty key loads the default preset. A key that names no preset file, or a file
+    // that does not load, changes nothing.
+    PresetLoadResult loadPresetIntoActiveSlot (const juce::String& key);
 
     //==============================================================================
     // Baselines and dirty tracking.

@@ -1,6 +1,6 @@
 #include "state/ParameterTreeValidation.h"
 
-#include "state/UntrustedXml.h"
+#include "state/XmlNames.h"
 
 #include <cmath>
 #include <map>

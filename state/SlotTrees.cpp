@@ -2,6 +2,7 @@
 
 #include "state/ParameterTreeValidation.h"
 #include "state/UntrustedXml.h"
+#include "state/XmlNames.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "state/ParameterTreeValidation.h"
 #include "state/SlotTrees.h"
 #include "state/UntrustedXml.h"
+#include "state/XmlNames.h"
 
 #include <new>
 

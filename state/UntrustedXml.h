@@ -65,13 +65,3 @@ std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, si
 // cap and against what the text after the dot can hold before anything is allocated.
 bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& result,
                             size_t maxBytes = kMaxUntrustedBlockBytes);
-
-// True when the element or any descendant has an attribute whose name starts with "base64:",
-// which the value-tree conversion would decode without any check.
-bool hasBase64Attribute (const juce::XmlElement& element);
-
-// Tag comparison ignoring letter case, without the framework's assertion on a case difference.
-bool tagNameEqualsIgnoringCase (const juce::XmlElement& element, juce::StringRef name);
-
-// First child element with that tag, ignoring letter case; nullptr when there is none.
-juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, juce::StringRef name);

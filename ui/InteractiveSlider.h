@@ -26,7 +26,6 @@ namespace KovUI
         ~DeferredInlineEditors() override;
 
         void defer (std::unique_ptr<juce::Label> label);
-        int numPending() const noexcept { return (int) pending.size(); }
 
         void handleAsyncUpdate() override;
 

@@ -252,7 +252,4 @@ TEST (PresetTexts, DisplayAndOfferedName)
         EXPECT_EQ (presetDisplayText (c.key, c.dirty), c.display) << c.key;
         EXPECT_EQ (offeredPresetName (c.key), c.offered) << c.key;
     }
-
-    EXPECT_EQ (presetKeyToLoad (""), "Factory/Default");
-    EXPECT_EQ (presetKeyToLoad ("User/A"), "User/A");
 }

@@ -2,61 +2,7 @@
 
 using namespace presettest;
 
-namespace
-{
-    // Counts the host notifications of a processor.
-    struct HostNotifications : public juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-        {
-            ++parameterChanges[index];
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
-        {
-            details.push_back (d);
-        }
-
-        std::map<int, int> parameterChanges;
-        std::vector<ChangeDetails> details;
-    };
-
-    int parameterIndex (TrovanelloAudioProcessor& p, const juce::String& id)
-    {
-        return p.valueTreeState.getParameter (id)->getParameterIndex();
-    }
-}
-
-// A preset never switches the plug-in's own bypass: it is put back when the preset differs, and
-// left alone when it does not.
-TEST (PresetLoading, BypassStaysAsItWas)
-{
-    struct Row { bool bypassOn; const char* presetBypass; int expectedBypassChanges; };
-    const Row rows[] {
-        { true, "0.0", 2 },    // the preset's value, then the editor's
-        { false, "1.0", 2 },
-        { true, "1.0", 0 },
-        { false, "0.0", 0 },
-    };
-
-    for (const auto& row : rows)
-    {
-        PresetEditorFixture f;
-        auto& e = f.open();
-        f.writeUserPreset ("Loaded", { { "Bypass", row.presetBypass }, { "Drive", "4.0" } });
-        f.harness.setParameter ("Bypass", row.bypassOn ? 1.0f : 0.0f);
-
-        HostNotifications host;
-        f.harness->addListener (&host);
-        parts (e).presets.loadPreset ("User/Loaded");
-        f.harness->removeListener (&host);
-
-        const auto what = juce::String (row.bypassOn ? "on" : "off") + " / preset " + row.presetBypass;
-        EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 4.0f) << what;
-        EXPECT_EQ (f.harness.plainValue ("Bypass") > 0.5f, row.bypassOn) << what;
-        EXPECT_EQ (host.parameterChanges[parameterIndex (*f.harness, "Bypass")], row.expectedBypassChanges) << what;
-    }
-}
+using trovanello::test::HostNotifications;
 
 TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
 {

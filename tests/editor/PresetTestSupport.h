@@ -52,14 +52,7 @@ public:
     // A preset holding the default values except those given, at a path below the presets root.
     juce::File writePresetAt (const juce::String& relativePath, std::map<juce::String, juce::String> changed = {})
     {
-        auto text = trovanello::test::defaultPresetText();
-        for (const auto& [id, value] : changed)
-        {
-            const auto entry = "id=\"" + id + "\" value=\"";
-            const auto start = text.indexOf (entry) + entry.length();
-            text = text.substring (0, start) + value + text.substring (text.indexOfChar (start, '"'));
-        }
-        return trovanello::test::writePreset (*harness, relativePath, text);
+        return trovanello::test::writePreset (*harness, relativePath, trovanello::test::defaultPresetTextWith (changed));
     }
 
     juce::File writeUserPreset (const juce::String& name, std::map<juce::String, juce::String> changed = {})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestSeam.h"
 
 using trovanello::test::ProcessorHarness;
 using trovanello::test::pumpMessages;
@@ -94,8 +95,8 @@ TEST (ProcessorPoll, NoCallbackAfterTheDestructorsFirstStep)
     {
         auto processor = std::make_unique<TrovanelloAudioProcessor>();
         processor->addListener (&recorder);
-        processor->oversamplingWriteBackIndex = 2;
-        processor->oversamplingWriteBackPending = true;
+        ProcessorTestSeam::writeBackIndex (*processor) = 2;
+        ProcessorTestSeam::writeBackPending (*processor) = true;
         processor->comparison().requestStateRefresh();
         processor.reset();
         pumpMessages (40);
@@ -105,8 +106,8 @@ TEST (ProcessorPoll, NoCallbackAfterTheDestructorsFirstStep)
     // The same pending write-back does reach the host when the instance lives on to the next tick.
     auto processor = std::make_unique<TrovanelloAudioProcessor>();
     processor->addListener (&recorder);
-    processor->oversamplingWriteBackIndex = 2;
-    processor->oversamplingWriteBackPending = true;
+    ProcessorTestSeam::writeBackIndex (*processor) = 2;
+    ProcessorTestSeam::writeBackPending (*processor) = true;
     processor->messagePoller.raise();
     pumpMessages (80);
     EXPECT_FALSE (recorder.events.isEmpty());
@@ -128,11 +129,11 @@ TEST (ProcessorPoll, OversamplingWriteBackClampsAndUsesAGesture)
         oversampling.setValueNotifyingHost (0.5f);
         recorder.events.clear();
 
-        harness->oversamplingWriteBackIndex = c.index;
-        harness->oversamplingWriteBackPending = true;
+        ProcessorTestSeam::writeBackIndex (*harness) = c.index;
+        ProcessorTestSeam::writeBackPending (*harness) = true;
         harness->pollMessageThread();
 
-        EXPECT_FALSE (harness->oversamplingWriteBackPending.load());
+        EXPECT_FALSE (ProcessorTestSeam::writeBackPending (*harness).load());
         EXPECT_EQ (oversampling.getCurrentValueAsText(), c.shown);
         ASSERT_GE (recorder.events.size(), 2);
         EXPECT_EQ (recorder.events[0], "begin " + juce::String (hostIndex));
@@ -144,7 +145,7 @@ TEST (ProcessorPoll, OversamplingWriteBackClampsAndUsesAGesture)
 TEST (ProcessorPoll, WriteBackNotPendingChangesNothing)
 {
     ProcessorHarness harness;
-    harness->oversamplingWriteBackIndex = 2;
+    ProcessorTestSeam::writeBackIndex (*harness) = 2;
     harness->pollMessageThread();
     EXPECT_EQ (harness.parameter ("Oversampling").getCurrentValueAsText(), "ZERO");
 }

@@ -1,6 +1,7 @@
 #include "tests/processor/AllocationCounter.h"
 #include "tests/processor/EngineRun.h"
 #include "tests/processor/TruePeakMeter.h"
+#include "support/ProcessorTestSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,7 @@ TEST (Oversampling, StateReloadFadesInFromTheCurrentGainAndReassertsTheLatency)
     ASSERT_NEAR (gainAtLoad, 0.5f, 0.01f);
 
     run.set ("Oversampling", 1.0f);
-    run.harness->stateReloadPending.store (true);
+    ProcessorTestSeam::stateReloadPending (*run.harness).store (true);
     for (int i = 0; i < 1000; ++i)
         stepper.step (0.2f, 0.2f);
 
@@ -378,7 +379,7 @@ TEST (Oversampling, PreparationDropsTheWriteBackOfAnAbandonedSwitch)
     run.set ("Oversampling", 2.0f);
     stepper.step (0.1f, 0.1f);
     run.harness->engine.getSwitch().expireSwitchHold();
-    ASSERT_TRUE (run.harness->oversamplingWriteBackPending.load());
+    ASSERT_TRUE (ProcessorTestSeam::writeBackPending (*run.harness).load());
 
     run.harness.prepare (48000.0, 512);
     ASSERT_EQ (run.harness->engine.getSwitch().getActiveChoice(), 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestSeam.h"
 #include "support/TestFiles.h"
 
 using trovanello::test::ProcessorHarness;
@@ -97,7 +98,7 @@ TEST (ProcessorFrame, TrackedIdentifiersAndRawValuesAreWired)
     for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
         EXPECT_EQ (harness->comparison().findTrackedParameterIndex (TrackedParameterIds[i]), (int) i);
     EXPECT_EQ (harness->comparison().findTrackedParameterIndex ("drive"), -1);
-    for (auto* raw : harness->rawParameterValues)
+    for (auto* raw : ProcessorTestSeam::rawParameterValues (*harness))
         EXPECT_NE (raw, nullptr);
 
     harness.setParameter ("Drive", 42.5f);
@@ -139,7 +140,7 @@ TEST (ProcessorFrame, PrepareSizesTheEngine)
     {
         ProcessorHarness harness;
         harness.prepare (c.rate, c.block, c.channels);
-        EXPECT_TRUE (harness->isPrepared.load());
+        EXPECT_TRUE (ProcessorTestSeam::isPrepared (*harness));
         EXPECT_EQ (harness->engine.getPreparedSampleRate(), c.expectedRate);
         EXPECT_EQ (harness->engine.getPreparedBlockSize(), c.expectedBlock);
         EXPECT_EQ (harness->engine.getPreparedChannels(), c.channels);
@@ -148,7 +149,7 @@ TEST (ProcessorFrame, PrepareSizesTheEngine)
         EXPECT_EQ ((int) harness->engine.getControls().drive.size(), c.expectedBlock);
         EXPECT_EQ (harness->getMeterFeed().getOutputChannels(), c.channels);
         harness->releaseResources();
-        EXPECT_FALSE (harness->isPrepared.load());
+        EXPECT_FALSE (ProcessorTestSeam::isPrepared (*harness));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 #include "tests/state/OverlongMarkup.h"
 #include "tests/state/StateTestSupport.h"
+#include "support/ProcessorTestSeam.h"
 
 using namespace trovanello::test;
 
@@ -293,7 +294,7 @@ TEST_F (SlotFixture, BlocksWithOverlongMarkupAreRefusedAndChangeNothing)
 // The audio thread must learn that a whole setting replaced the live one.
 TEST_F (SlotFixture, EveryApplyOfAWholeSettingRaisesTheReloadFlag)
 {
-    const auto raised = [this] { return p.stateReloadPending.exchange (false); };
+    const auto raised = [this] { return ProcessorTestSeam::stateReloadPending (p).exchange (false); };
     raised();
 
     p.comparison().switchToSlotB ();

@@ -18,6 +18,19 @@ inline juce::String defaultPresetText()
                          { "DualMono", "0.0" }, { "OutputHPF", "0.0" }, { "OutputLPF", "20000.0" } });
 }
 
+// The default preset's text with some values replaced (plain values as written in a file).
+inline juce::String defaultPresetTextWith (const std::map<juce::String, juce::String>& changed)
+{
+    auto text = defaultPresetText();
+    for (const auto& [id, value] : changed)
+    {
+        const auto entry = "id=\"" + id + "\" value=\"";
+        const auto start = text.indexOf (entry) + entry.length();
+        text = text.substring (0, start) + value + text.substring (text.indexOfChar (start, '"'));
+    }
+    return text;
+}
+
 inline juce::File writePreset (TrovanelloAudioProcessor& processor, const juce::String& relativePath, const juce::String& text)
 {
     auto file = processor.presetManager->getPresetsRoot().getChildFile (relativePath);
@@ -80,4 +93,21 @@ inline juce::String liveTreeText (TrovanelloAudioProcessor& processor)
 {
     return processor.valueTreeState.copyState().toXmlString();
 }
+
+// What a host hears from a processor: parameter changes by host index, and change notices.
+struct HostNotifications : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++parameterChanges[index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+    {
+        details.push_back (d);
+    }
+
+    std::map<int, int> parameterChanges;
+    std::vector<ChangeDetails> details;
+};
 } // namespace trovanello::test
