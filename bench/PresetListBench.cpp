@@ -5,9 +5,9 @@
 // same rounds; "ns_per_flip" is the flip's own median time.
 
 #include "bench/ReferenceRounds.h"
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
+#include "tests/editor/EditorTestSeam.h"
 #include "tests/state/PresetFolderFiles.h"
 
 #include <memory>
@@ -51,10 +51,12 @@ static void Preset_ModifiedMarkFlip_5000UserPresets (benchmark::State& state)
     }
 
     auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (*processor);
-    editor->presets.loadPreset ("User/Preset 0");
-    auto& refresh = editor->refresh;
+    const auto parts = EditorTestSeam::parts (*editor);
+    parts.presets.loadPreset ("User/Preset 0");
+    auto& refresh = parts.refresh;
+    auto& poller = EditorTestSeam::poller (*editor);
     refresh.timerCallback();
-    refresh.messagePoller.timerCallback();
+    poller.timerCallback();
 
     auto* drive = processor->valueTreeState.getParameter ("Drive");
     const auto clean = drive->getValue();
@@ -65,7 +67,7 @@ static void Preset_ModifiedMarkFlip_5000UserPresets (benchmark::State& state)
         dirty = ! dirty;
         drive->setValueNotifyingHost (dirty ? (clean < 0.5f ? 0.75f : 0.25f) : clean);
         refresh.timerCallback();
-        refresh.messagePoller.timerCallback();
+        poller.timerCallback();
     };
 
     // Only a flip that moves the state counter measures what it should.
@@ -73,7 +75,7 @@ static void Preset_ModifiedMarkFlip_5000UserPresets (benchmark::State& state)
     flip();
     flip();
 
-    if (processor->getStateChangeCounter() == counterBefore || editor->presets.presetList.size() < (size_t) kUserPresets)
+    if (processor->getStateChangeCounter() == counterBefore || EditorTestSeam::presetState (*editor).presetList.size() < (size_t) kUserPresets)
         state.SkipWithError ("the modified mark did not flip");
     else
         measureRoundsAgainstReference (state, flip, { 4, 1.0, 64, 1.0, "ns_per_flip" });

@@ -1,23 +1,27 @@
 #pragma once
 
+#include "editor/WindowDoors.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class TrovanelloAudioProcessorEditor;
+class ComparisonState;
 
 // The A/B buttons' actions: switching, copying, the per-slot state menu with the process-wide
 // clipboard, and the flash over a slot's button. Slot arguments are 0 for A and 1 for B;
 // anything below gives A, anything above B (the flash alone reads others as "the inactive slot").
-class ABControls
+class ABControls : public SlotSwitching
 {
 public:
-    explicit ABControls (TrovanelloAudioProcessorEditor& editor);
+    ABControls (WindowOperations& window, ComparisonState& comparison, OverlayHost& overlays, StateRefresh& refresh,
+                PresetSlotKeys& slotKeys, SlotButtons& slotButtons);
 
     // A click on "A" or "B", or the switch command (which passes the inactive slot).
-    void switchToSlot (int slot);
+    void switchToSlot (int slot) override;
+    void switchToOtherSlot();
     // The copy command: the active slot into the other one.
     void copyActiveSlotToOther();
 
-    void showStateMenu (int slot, juce::Component& anchor);
+    void showStateMenu (int slot, juce::Component& anchor) override;
     bool copySlotToClipboard (int slot);
     bool pasteSlotFromClipboard (int slot);
     bool resetSlotToDefault (int slot);
@@ -27,9 +31,6 @@ public:
     void ensureSlotBaseline (int slot);
     void flashSlotButton (int slot);
 
-    // "A" and "B" show the slot that is live, also after a change made elsewhere (a host restore).
-    void syncSlotHighlights();
-
     // Whether a block may be pasted into a slot: the comparison state's own slot check.
     bool isPasteableBlock (const juce::MemoryBlock& block) const;
 
@@ -37,5 +38,10 @@ public:
     static constexpr int menuFadeInMs = 250;
 
 private:
-    TrovanelloAudioProcessorEditor& editor;
+    WindowOperations& window;
+    ComparisonState& comparison;
+    OverlayHost& overlays;
+    StateRefresh& refresh;
+    PresetSlotKeys& slotKeys;
+    SlotButtons& slotButtons;
 };

@@ -1,9 +1,9 @@
 #include "editor/AdvancedControls.h"
 
 #include "editor/ChoiceStepping.h"
-#include "editor/PluginEditor.h"
+#include "editor/MillisecondDeadline.h"
+#include "editor/ProcessorDoors.h"
 #include "editor/ValueTexts.h"
-#include "processor/HostParameter.h"
 #include "ui/EmbeddedFonts.h"
 
 namespace
@@ -11,25 +11,35 @@ namespace
     const juce::Colour accentRed { 0xFF8E232F };
 }
 
-AdvancedControls::AdvancedControls (TrovanelloAudioProcessorEditor& e)
+AdvancedControlsWidgets::AdvancedControlsWidgets()
     : dualMonoButton ("dualMono", makeMontserratMediumFontNoFallback (15.0f)),
       safeModeButton ("safeMode", makeMontserratMediumFontNoFallback (15.0f)),
       deltaButton ("delta", makeMontserratMediumFontNoFallback (15.0f)),
       oversamplingButton ("oversampling", makeMontserratMediumFontNoFallback (15.0f)),
-      midSideButton ("midSide", makeMontserratMediumFontNoFallback (15.0f)),
-      editor (e)
+      midSideButton ("midSide", makeMontserratMediumFontNoFallback (15.0f))
 {
+}
+
+AdvancedControls::AdvancedControls (WindowOperations& w, ParameterDoor& p, PluginFlags& f, OverlayHost& o,
+                                    ExpanderButton& e, const WindowClock& c)
+    : window (w), parameters (p), flags (f), overlays (o), expander (e), clock (c)
+{
+}
+
+void AdvancedControls::tagSteppedButtons()
+{
+    // These two have no attachment, yet the host's automation shortcut must find them.
+    parameters.tagControl (safeModeButton, "SafeLimiterMode");
+    parameters.tagControl (midSideButton, "MSPostClip");
 }
 
 void AdvancedControls::addPanelWithRememberedState()
 {
-    editor.addChildComponent (advancedPanel);
+    window.component().addChildComponent (advancedPanel);
     advancedPanel.setVisible (false);
 
-    const bool open = editor.processor.getUiAdvPanelOpen();
-    auto& expander = editor.topBar.expanderButton;
-    expander.setToggleState (open, juce::dontSendNotification);
-    expander.setTextImmediate (ValueTexts::expanderText (open));
+    const bool open = flags.isAdvancedPanelOpen();
+    expander.showExpanderAtOnce (open);
 
     advancedPanel.setVisible (open);
     advancedPanel.setAlpha (open ? 1.0f : 0.0f);
@@ -37,10 +47,10 @@ void AdvancedControls::addPanelWithRememberedState()
         advancedPanel.toFront (false);
 }
 
-void AdvancedControls::setUpModeButton (BarButton& button, const juce::String& text)
+void AdvancedControls::setUpModeButton (ClickRouter& router, BarButton& button, const juce::String& text, std::function<void()> onClick)
 {
     advancedPanel.addAndMakeVisible (button);
-    editor.commands.listenTo (button);
+    router.listenTo (button, std::move (onClick));
     button.setText (text);
     button.accentStyle = true;
     button.setCornerRadius (12.0f);
@@ -48,10 +58,11 @@ void AdvancedControls::setUpModeButton (BarButton& button, const juce::String& t
     button.setClickingTogglesState (false);
 }
 
-void AdvancedControls::setUpRoleButton (BarButton& button, const juce::String& text, const juce::String& role)
+void AdvancedControls::setUpRoleButton (ClickRouter& router, BarButton& button, const juce::String& text, const juce::String& role,
+                                        std::function<void()> onClick)
 {
     advancedPanel.addAndMakeVisible (button);
-    editor.commands.listenTo (button);
+    router.listenTo (button, std::move (onClick));
     button.setText (text);
     button.accentStyle = true;
     button.setCornerRadius (12.0f);
@@ -59,28 +70,29 @@ void AdvancedControls::setUpRoleButton (BarButton& button, const juce::String& t
     button.getProperties().set ("role", role);
 }
 
-void AdvancedControls::setUpOversamplingButton()
+void AdvancedControls::setUpOversamplingButton (ClickRouter& router)
 {
-    setUpRoleButton (oversamplingButton, "ZERO", "oversampling");
+    clicks = &router;
+    setUpRoleButton (router, oversamplingButton, "ZERO", "oversampling", [this] { oversamplingClicked(); });
 }
 
-void AdvancedControls::setUpModeButtons()
+void AdvancedControls::setUpModeButtons (ClickRouter& router)
 {
     advancedPanel.addAndMakeVisible (safeModeButton);
     safeModeButton.accentStyle = true;
     safeModeButton.setCornerRadius (12.0f);
     safeModeButton.forceLightText = false;
     safeModeButton.setClickingTogglesState (false);
-    editor.commands.listenTo (safeModeButton);
+    router.listenTo (safeModeButton, [this] { safeLimiterClicked(); });
     safeModeButton.getProperties().set ("role", "clip");
     showSafeLimiterMode();
 
-    setUpModeButton (dualMonoButton, "STEREO");
-    setUpModeButton (midSideButton, "M/S: PRE");
+    setUpModeButton (router, dualMonoButton, "STEREO", [this] { twoStateClicked (dualMonoButton, "DualMono"); });
+    setUpModeButton (router, midSideButton, "M/S: PRE", [this] { twoStateClicked (midSideButton, "MSPostClip"); });
 
     advancedPanel.addAndMakeVisible (deltaButton);
-    editor.commands.listenTo (deltaButton);
-    const bool delta = editor.processor.isDeltaListen();
+    router.listenTo (deltaButton, [this] { deltaClicked(); });
+    const bool delta = flags.isDeltaListen();
     deltaButton.setText (ValueTexts::deltaText (delta));
     deltaButton.setClickingTogglesState (true);
     deltaButton.setToggleState (delta, juce::dontSendNotification);
@@ -94,27 +106,8 @@ void AdvancedControls::setUpModeButtons()
 void AdvancedControls::showMidSideFromParameter()
 {
     // A mono layout has no side to place: it reads "M/S: PRE" whatever the parameter holds.
-    if (const auto postClip = editor.plainValue ("MSPostClip"))
-        midSideButton.setText (ValueTexts::midSideText (editor.refresh.isStereoLayout(), isMidSidePostClip (*postClip)));
-}
-
-void AdvancedControls::showSafeLimiterMode()
-{
-    const int mode = safeLimiterModeIndexFromRaw (editor.plainValue ("SafeLimiterMode").value_or (0.0f));
-    safeModeButton.getProperties().set ("modeIndex", mode);
-    safeModeButton.setText (ValueTexts::safeLimiterText (mode));
-    safeModeButton.repaint();
-}
-
-void AdvancedControls::showOversamplingChoice()
-{
-    if (const auto* choice = heldChoice (editor.processor.valueTreeState.getParameter ("Oversampling")))
-    {
-        const int index = choice->getIndex();
-        oversamplingButton.getProperties().set ("modeIndex", index);
-        oversamplingButton.setText (ValueTexts::choiceText (choice->choices[index]));
-        oversamplingButton.repaint();
-    }
+    if (const auto postClip = parameters.plainValue ("MSPostClip"))
+        midSideButton.setText (ValueTexts::midSideText (flags.isStereoLayout(), isMidSidePostClip (*postClip)));
 }
 
 void AdvancedControls::setUpVersionLabel()
@@ -138,4 +131,206 @@ void AdvancedControls::layOut (const trovanello::layout::EditorLayout& layout)
     safeModeButton.setBounds (advancedPanelChildren.safeModeButton.toRectangle());
     deltaButton.setBounds (advancedPanelChildren.deltaButton.toRectangle());
     versionLabel.setBounds (advancedPanelChildren.versionLabel.toRectangle());
+}
+
+//==============================================================================
+void AdvancedControls::showSafeLimiterMode()
+{
+    const int mode = safeLimiterModeIndexFromRaw (parameters.plainValue ("SafeLimiterMode").value_or (0.0f));
+    safeModeButton.getProperties().set ("modeIndex", mode);
+    safeModeButton.setText (ValueTexts::safeLimiterText (mode));
+    safeModeButton.repaint();
+}
+
+void AdvancedControls::showOversamplingChoice()
+{
+    if (const auto* choice = parameters.findChoice ("Oversampling"))
+    {
+        const int index = choice->getIndex();
+        oversamplingButton.getProperties().set ("modeIndex", index);
+        oversamplingButton.setText (ValueTexts::choiceText (choice->choices[index]));
+        oversamplingButton.repaint();
+    }
+}
+
+void AdvancedControls::showMidSidePlacement()
+{
+    if (const auto postClip = parameters.plainValue ("MSPostClip"))
+    {
+        midSideButton.setText (ValueTexts::midSideText (flags.isStereoLayout(), isMidSidePostClip (*postClip)));
+        midSideButton.repaint();
+    }
+}
+
+void AdvancedControls::showDeltaListen()
+{
+    const bool on = flags.isDeltaListen();
+    deltaButton.setToggleState (on, juce::dontSendNotification);
+    deltaButton.setText (ValueTexts::deltaText (on));
+}
+
+void AdvancedControls::showDualMonoForLayout (bool stereo)
+{
+    if (stereo)
+    {
+        dualMonoButton.setEnabled (true);
+        if (const auto dualMono = parameters.plainValue ("DualMono"))
+            dualMonoButton.setText (ValueTexts::dualMonoText (true, *dualMono > 0.5f));
+    }
+    else
+    {
+        dualMonoButton.setEnabled (false);
+        dualMonoButton.setText (ValueTexts::dualMonoText (false, false));
+        dualMonoButton.animateLevelTo (0.0f);
+    }
+
+    dualMonoButton.repaint();
+}
+
+void AdvancedControls::showMidSideForLayout (bool stereo)
+{
+    midSideButton.setEnabled (stereo);
+    midSideButton.setAlpha (stereo ? 1.0f : 0.35f);
+    showMidSidePlacement();
+    midSideButton.repaint();
+}
+
+void AdvancedControls::showModesAfterPresetLoad()
+{
+    const auto midSideText = ValueTexts::midSideText (flags.isStereoLayout(),
+                                                      parameters.plainValue ("MSPostClip").value_or (0.0f) > 0.5f);
+    if (midSideButton.getButtonText() != midSideText)
+    {
+        midSideButton.setText (midSideText);
+        midSideButton.repaint();
+    }
+
+    showSafeLimiterMode();
+}
+
+void AdvancedControls::updateOversamplingHoldOff()
+{
+    // A signed difference: the hold-off survives the wrap of the 32-bit counter.
+    const bool holding = checkDeadlinePending (clock.now(), oversamplingHoldUntilMs);
+
+    if (oversamplingButton.isEnabled() == holding)
+    {
+        oversamplingButton.setEnabled (! holding);
+        oversamplingButton.repaint();
+    }
+}
+
+//==============================================================================
+void AdvancedControls::oversamplingClicked()
+{
+    const auto now = clock.now();
+
+    // One step per hold-off: a second click would switch the latency again under a running mix.
+    if (checkDeadlinePending (now, oversamplingHoldUntilMs))
+        return;
+
+    oversamplingHoldUntilMs = deadlineAfter (now, ChoiceStepping::oversamplingHoldOffMs);
+    oversamplingButton.setEnabled (false);
+    oversamplingButton.repaint();
+
+    const int next = parameters.stepChoice ("Oversampling");
+    oversamplingButton.getProperties().set ("modeIndex", next);
+    if (const auto* choice = parameters.findChoice ("Oversampling"))
+        oversamplingButton.setButtonText (ValueTexts::choiceText (choice->choices[next]));
+    oversamplingButton.repaint();
+}
+
+void AdvancedControls::safeLimiterClicked()
+{
+    const int next = parameters.stepChoice ("SafeLimiterMode");
+    safeModeButton.getProperties().set ("modeIndex", next);
+    safeModeButton.setText (ValueTexts::safeLimiterText (next));
+    safeModeButton.repaint();
+}
+
+void AdvancedControls::twoStateClicked (BarButton& button, const juce::String& parameterID)
+{
+    // Disabled on a mono layout, where neither choice means anything.
+    if (! button.isEnabled())
+        return;
+
+    const int next = nextTwoStateValue (parameters.plainValue (parameterID).value_or (0.0f));
+
+    if (auto* parameter = parameters.find (parameterID))
+        ParameterDoor::setInOneGesture (*parameter, parameter->convertTo0to1 ((float) next));
+
+    const bool turnedOn = next == 1;
+    if (&button == &dualMonoButton)
+        button.setText (ValueTexts::dualMonoText (true, turnedOn));
+    else
+        button.setText (ValueTexts::midSideText (true, turnedOn));
+    button.repaint();
+}
+
+void AdvancedControls::deltaClicked()
+{
+    flags.setDeltaListen (deltaButton.getToggleState());
+    showDeltaListen();
+}
+
+void AdvancedControls::toggleDelta()
+{
+    deltaButton.setToggleState (! flags.isDeltaListen(), juce::dontSendNotification);
+    if (clicks != nullptr)
+        clicks->actAsClicked (deltaButton);
+}
+
+//==============================================================================
+void AdvancedControls::fadeInPanel()
+{
+    advancedPanel.toFront (false);
+    advancedPanel.setVisible (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&advancedPanel, panelFadeMs);
+}
+
+void AdvancedControls::fadeOutPanel()
+{
+    if (advancedPanel.isShowing())
+        juce::Desktop::getInstance().getAnimator().animateComponent (&advancedPanel, advancedPanel.getBounds(), 0.0f,
+                                                                      panelFadeMs, true, 1.0, 1.0);
+    advancedPanel.setVisible (false);
+}
+
+void AdvancedControls::showAdvancedPanel (bool open)
+{
+    flags.setAdvancedPanelOpen (open);
+
+    if (open)
+    {
+        fadeInPanel();
+        window.updateLayoutAndVisibility();
+        return;
+    }
+
+    fadeOutPanel();
+    juce::Timer::callAfterDelay (220, window.whileOpen ([this] { window.updateLayoutAndVisibility(); }));
+}
+
+void AdvancedControls::toggleAdvancedPanel()
+{
+    const bool open = ! expander.isExpanderOpen();
+
+    flags.setAdvancedPanelOpen (open);
+    expander.switchExpander (open);
+
+    if (open)
+    {
+        fadeInPanel();
+
+        // I works behind a dialog too; the panel opens under it.
+        overlays.raiseCurrentOverlay();
+    }
+    else if (advancedPanel.isShowing())
+    {
+        fadeOutPanel();
+    }
+    else
+    {
+        advancedPanel.setVisible (false);
+    }
 }

@@ -1,23 +1,32 @@
 #pragma once
 
+#include "editor/WindowDoors.h"
 #include "ui/InfoKeyListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
-class TrovanelloAudioProcessorEditor;
-
-// Where clicks, shortcut commands and the G key arrive: each is routed to one named action.
-class CommandDispatch : public juce::Button::Listener
+// Where clicks, shortcut commands and the G key arrive. A click flashes its bar button and runs
+// the action its part gave; a command runs the action the window gave for it, when the shortcut
+// rules allow it now.
+class CommandDispatch : public juce::Button::Listener,
+                        public ClickRouter
 {
 public:
-    explicit CommandDispatch (TrovanelloAudioProcessorEditor& editor);
+    CommandDispatch (WindowOperations& window, OverlayHost& overlays, KovDialog::ShortcutTarget& shortcuts);
     ~CommandDispatch() override;
 
-    void listenTo (juce::Button& button);
+    // ClickRouter
+    void listenTo (juce::Button& button, std::function<void()> action, bool flashes = true) override;
+    void actAsClicked (juce::Button& button) override;
     void stopListening();
+
+    // What each shortcut command does, and the G key.
+    void onCommand (EditorCommandId command, std::function<void()> action);
+    void onTuningPanelKey (std::function<void()> action);
 
     void buttonClicked (juce::Button*) override;
     void handleCommandMessage (int commandId);
@@ -25,13 +34,27 @@ public:
 
     void addKeyListener();
     void removeKeyListener();
+    KovDialog::InfoKeyListener* keyListener() const noexcept { return shortcutKeys.get(); }
 
     // The window's gating state as the shortcut rules read it.
     KovDialog::ShortcutState shortcutState() const;
 
-    std::unique_ptr<KovDialog::InfoKeyListener> keyListener;
-
 private:
-    TrovanelloAudioProcessorEditor& editor;
-    std::vector<juce::Component::SafePointer<juce::Button>> listenedButtons;
+    struct Route
+    {
+        juce::Component::SafePointer<juce::Button> button;
+        std::function<void()> action;
+        bool flashes = true;
+    };
+
+    const Route* findRoute (const juce::Button* button) const;
+
+    WindowOperations& window;
+    OverlayHost& overlays;
+    KovDialog::ShortcutTarget& shortcuts;
+
+    std::unique_ptr<KovDialog::InfoKeyListener> shortcutKeys;
+    std::vector<Route> routes;
+    std::map<EditorCommandId, std::function<void()>> commands;
+    std::function<void()> tuningPanelKey;
 };

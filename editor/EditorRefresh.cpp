@@ -1,19 +1,19 @@
 #include "editor/EditorRefresh.h"
 
-#include "editor/ChoiceStepping.h"
-#include "editor/MillisecondDeadline.h"
-#include "editor/PluginEditor.h"
-#include "editor/ValueTexts.h"
+#include "editor/AdvancedControls.h"
+#include "editor/InfoPanel.h"
+#include "editor/MainFace.h"
+#include "editor/OverlayStack.h"
+#include "editor/PresetControls.h"
+#include "editor/ProcessorDoors.h"
+#include "editor/TopBar.h"
+#include "processor/ParameterIds.h"
+#include "state/ComparisonState.h"
 
-namespace
-{
-    constexpr float dimmerLevel = 0.8f;
-    constexpr int monoBackgroundFadeMs = 250;
-}
-
-EditorRefresh::EditorRefresh (TrovanelloAudioProcessorEditor& e)
+EditorRefresh::EditorRefresh (WindowOperations& w, Backdrop& b, ParameterDoor& p, PluginFlags& f, const ComparisonState& c,
+                              Parts refreshed)
     : messagePoller ([this] { handleAsyncUpdate(); }),
-      editor (e)
+      window (w), backdrop (b), parameters (p), flags (f), comparison (c), parts (refreshed)
 {
 }
 
@@ -21,11 +21,6 @@ EditorRefresh::~EditorRefresh()
 {
     stopPolling();
     juce::Timer::stopTimer();
-}
-
-juce::uint32 EditorRefresh::now() const
-{
-    return millisecondClock != nullptr ? millisecondClock() : juce::Time::getMillisecondCounter();
 }
 
 void EditorRefresh::raise (std::atomic<bool>& flag) noexcept
@@ -36,22 +31,37 @@ void EditorRefresh::raise (std::atomic<bool>& flag) noexcept
 
 void EditorRefresh::markPresetDisplayDirty() noexcept
 {
-    raise (presetDisplayDirty);
+    raise (state.presetDisplayDirty);
+}
+
+void EditorRefresh::beginOwnChange() noexcept
+{
+    state.updateSuppressionCount.fetch_add (1);
+}
+
+void EditorRefresh::endOwnChange() noexcept
+{
+    state.updateSuppressionCount.fetch_sub (1);
+}
+
+void EditorRefresh::trackParameters()
+{
+    parameterIds.assign (TrackedParameterIds.begin(), TrackedParameterIds.end());
 }
 
 void EditorRefresh::addParameterListeners()
 {
-    auto& state = editor.processor.valueTreeState;
-    for (const auto& id : parameterIds)
-        if (state.getParameter (id) != nullptr)
-            state.addParameterListener (id, this);
+    parameters.addListener (parameterIds, *this);
 }
 
 void EditorRefresh::removeParameterListeners()
 {
-    auto& state = editor.processor.valueTreeState;
-    for (const auto& id : parameterIds)
-        state.removeParameterListener (id, this);
+    parameters.removeListener (parameterIds, *this);
+}
+
+void EditorRefresh::rememberStateCounter()
+{
+    state.lastStateChangeCounter = flags.stateChangeCounter();
 }
 
 void EditorRefresh::start()
@@ -74,299 +84,202 @@ void EditorRefresh::stopTimer100()
 //==============================================================================
 void EditorRefresh::parameterChanged (const juce::String& id, float newValue)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     if (id == "Oversampling")
-        raise (oversamplingChanged);
+        raise (state.oversamplingChanged);
 
     // A preset load refreshes everything itself when it ends.
-    if (editor.presets.presetLoadInProgress.load())
+    if (parts.presets.isLoadInProgress())
         return;
 
     if (id == "Bypass")
     {
-        bypassOn.store (newValue > 0.5f, std::memory_order_release);
-        raise (bypassChanged);
+        state.bypassOn.store (newValue > 0.5f, std::memory_order_release);
+        raise (state.bypassChanged);
         return;
     }
 
     if (id == "SafeLimiterMode")
-        raise (safeModeChanged);
+        raise (state.safeModeChanged);
     else if (id == "ClipMode")
         messagePoller.raise();
     else if (id == "DualMono")
-        raise (dualMonoChanged);
+        raise (state.dualMonoChanged);
     else if (id == "MSPostClip")
-        raise (midSideChanged);
+        raise (state.midSideChanged);
 
-    if (updateSuppressionCount.load() <= 0)
-        raise (stateModified);
+    if (state.updateSuppressionCount.load() <= 0)
+        raise (state.stateModified);
 }
 
 void EditorRefresh::handleAsyncUpdate()
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    if (oversamplingChanged.exchange (false))
-        updateOversamplingHoldOff();
+    if (state.oversamplingChanged.exchange (false))
+        parts.advanced.updateOversamplingHoldOff();
 
-    if (bypassChanged.exchange (false))
+    if (state.bypassChanged.exchange (false))
     {
-        const bool on = bypassOn.load();
-        editor.updateLayoutAndVisibility();
+        const bool on = state.bypassOn.load();
+        window.updateLayoutAndVisibility();
 
         // Under a dialog only the state is recorded; the last dialog closing shows the dimmer.
-        if (editor.overlays.openOverlayCount.load() <= 0)
-        {
-            if (on)
-                editor.bypassDimmer.show (dimmerLevel);
-            else
-                editor.bypassDimmer.hide();
-        }
+        if (! parts.overlays.isDialogOpen())
+            backdrop.showBypassDimmer (on, false);
     }
 
-    if (safeModeChanged.exchange (false))
-        showSafeLimiterMode();
+    if (state.safeModeChanged.exchange (false))
+        parts.advanced.showSafeLimiterMode();
 
-    if (dualMonoChanged.exchange (false))
+    if (state.dualMonoChanged.exchange (false))
         updateChannelLayoutControls();
 
-    if (midSideChanged.exchange (false))
-        showMidSidePlacement();
+    if (state.midSideChanged.exchange (false))
+        parts.advanced.showMidSidePlacement();
 
-    editor.advanced.showOversamplingChoice();
+    parts.advanced.showOversamplingChoice();
+    parts.mainFace.showClipMode();
 
-    const int clipMode = juce::jlimit (0, 9, (int) editor.plainValue ("ClipMode").value_or (0.0f));
-    auto& clipModeLabel = editor.mainFace.clipModeLabel;
-    clipModeLabel.setText (ValueTexts::getClipModeName (clipMode), juce::dontSendNotification);
-    clipModeLabel.repaint();
-
-    if (stateModified.exchange (false))
+    if (state.stateModified.exchange (false))
         markPresetDisplayDirty();
 
-    if (presetDisplayDirty.exchange (false))
-        editor.presets.updatePresetDisplay();
-}
-
-void EditorRefresh::showSafeLimiterMode()
-{
-    editor.advanced.showSafeLimiterMode();
-}
-
-void EditorRefresh::showMidSidePlacement()
-{
-    if (const auto postClip = editor.plainValue ("MSPostClip"))
-    {
-        editor.advanced.midSideButton.setText (ValueTexts::midSideText (isStereoLayout(), isMidSidePostClip (*postClip)));
-        editor.advanced.midSideButton.repaint();
-    }
+    if (state.presetDisplayDirty.exchange (false))
+        updatePresetDisplay();
 }
 
 void EditorRefresh::timerCallback()
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     checkBusLayout();
-    updateOversamplingHoldOff();
-    editor.presets.clearPassedReopenGuard();
-    updateDeltaButton();
+    parts.advanced.updateOversamplingHoldOff();
+    parts.presets.clearPassedReopenGuard();
+    parts.advanced.showDeltaListen();
 
-    const auto counter = editor.processor.getStateChangeCounter();
+    const auto counter = flags.stateChangeCounter();
 
-    if (! editor.presets.presetLoadInProgress.load() && counter != lastStateChangeCounter)
+    if (! parts.presets.isLoadInProgress() && counter != state.lastStateChangeCounter)
     {
-        lastStateChangeCounter = counter;
-        editor.presets.slotPresetKeys[0] = editor.processor.comparison().getSlotPresetPath (0);
-        editor.presets.slotPresetKeys[1] = editor.processor.comparison().getSlotPresetPath (1);
-        editor.presets.refreshPresetListIfFolderChanged();
+        state.lastStateChangeCounter = counter;
+        parts.presets.reloadSlotKeys();
+        parts.presets.refreshPresetListIfFolderChanged();
         markPresetDisplayDirty();
-        editor.ab.syncSlotHighlights();
+        // "A" and "B" show the slot that is live, also after a change made elsewhere (a host restore).
+        parts.topBar.showActiveSlot (comparison.activeSlot() == 0 ? 0 : 1);
 
-        if (editor.overlays.presetMenuCallout != nullptr)
-            editor.overlays.closePresetMenu();
+        if (parts.overlays.hasPresetMenu())
+            parts.overlays.closePresetMenu();
 
-        editor.updateLayoutAndVisibility();
+        window.updateLayoutAndVisibility();
     }
 }
 
 void EditorRefresh::checkBusLayout()
 {
-    const int inputs = editor.processor.getTotalNumInputChannels();
-    const int outputs = editor.processor.getTotalNumOutputChannels();
+    const int inputs = flags.totalInputChannels();
+    const int outputs = flags.totalOutputChannels();
 
-    if (inputs != lastTotalInputChannels || outputs != lastTotalOutputChannels)
+    if (inputs != state.lastTotalInputChannels || outputs != state.lastTotalOutputChannels)
     {
-        lastTotalInputChannels = inputs;
-        lastTotalOutputChannels = outputs;
+        state.lastTotalInputChannels = inputs;
+        state.lastTotalOutputChannels = outputs;
         updateChannelLayoutControls();
     }
 }
 
-void EditorRefresh::updateOversamplingHoldOff()
-{
-    // A signed difference: the hold-off survives the wrap of the 32-bit counter.
-    const bool holding = checkDeadlinePending (now(), oversamplingHoldUntilMs);
-
-    auto& button = editor.advanced.oversamplingButton;
-    if (button.isEnabled() == holding)
-    {
-        button.setEnabled (! holding);
-        button.repaint();
-    }
-}
-
-void EditorRefresh::updateDeltaButton()
-{
-    const bool on = editor.processor.isDeltaListen();
-    auto& button = editor.advanced.deltaButton;
-    button.setToggleState (on, juce::dontSendNotification);
-    button.setText (ValueTexts::deltaText (on));
-}
-
-void EditorRefresh::updateShortcutsButton()
-{
-    auto& button = editor.info.shortcutsButton;
-    button.setToggleState (editor.processor.getUiShortcutsEnabled(), juce::dontSendNotification);
-    button.repaint();
-}
-
 bool EditorRefresh::isStereoLayout() const
 {
-    return editor.processor.getTotalNumInputChannels() == 2 && editor.processor.getTotalNumOutputChannels() == 2;
+    return flags.isStereoLayout();
 }
 
 void EditorRefresh::updateChannelLayoutControls()
 {
-    auto& button = editor.advanced.dualMonoButton;
-
-    if (isStereoLayout())
-    {
-        button.setEnabled (true);
-        if (const auto dualMono = editor.plainValue ("DualMono"))
-            button.setText (ValueTexts::dualMonoText (true, *dualMono > 0.5f));
-    }
-    else
-    {
-        button.setEnabled (false);
-        button.setText (ValueTexts::dualMonoText (false, false));
-        button.animateLevelTo (0.0f);
-    }
-
-    button.repaint();
+    parts.advanced.showDualMonoForLayout (isStereoLayout());
     updateMidSideControls();
-    updateMonoBackground();
+    backdrop.showMonoBackground (! isStereoLayout(), false);
 }
 
 void EditorRefresh::updateMidSideControls()
 {
     const bool stereo = isStereoLayout();
-    auto& face = editor.mainFace;
-    auto& midSideButton = editor.advanced.midSideButton;
-
-    for (auto* c : { static_cast<juce::Component*> (&face.midKnob), static_cast<juce::Component*> (&face.sideKnob),
-                     static_cast<juce::Component*> (&midSideButton) })
-        c->setEnabled (stereo);
-
-    for (auto* c : { static_cast<juce::Component*> (&face.midKnob), static_cast<juce::Component*> (&face.sideKnob),
-                     static_cast<juce::Component*> (&face.midLabel()), static_cast<juce::Component*> (&face.sideLabel()) })
-        c->setVisible (stereo);
-
-    face.midKnob.setAlpha (1.0f);
-    face.sideKnob.setAlpha (1.0f);
-    midSideButton.setAlpha (stereo ? 1.0f : 0.35f);
-
-    face.midLabel().setColour (juce::Label::textColourId, juce::Colours::black);
-    face.sideLabel().setColour (juce::Label::textColourId, juce::Colours::black);
-
-    showMidSidePlacement();
-    midSideButton.repaint();
+    parts.mainFace.showChannelLayout (stereo);
+    parts.advanced.showMidSideForLayout (stereo);
 }
 
-void EditorRefresh::updateMonoBackground()
+void EditorRefresh::updatePresetDisplay()
 {
-    auto& layer = editor.monoBackground;
-    layer.toBack();
-    layer.setVisible (true);
-    layer.fadeTo (isStereoLayout() ? 0.0f : 1.0f, monoBackgroundFadeMs);
+    parts.topBar.showPresetName (parts.presets.displayText());
+}
+
+void EditorRefresh::showLoadedPreset()
+{
+    markPresetDisplayDirty();
+    updateChannelLayoutControls();
+    parts.advanced.showModesAfterPresetLoad();
+    parts.topBar.pulseLoadFlash();
+    window.updateLayoutAndVisibility();
+    flags.announcePresetLoaded();
 }
 
 void EditorRefresh::resetMonoBackground()
 {
-    auto& layer = editor.monoBackground;
-    layer.setVisible (true);
-    layer.setOpacity (isStereoLayout() ? 0.0f : 1.0f);
-    layer.repaint();
-    layer.toBack();
+    backdrop.showMonoBackground (! isStereoLayout(), true);
 }
 
 void EditorRefresh::syncBypassDimmer()
 {
-    bypassOn.store (editor.plainValue ("Bypass").value_or (0.0f) > 0.5f);
-    editor.updateLayoutAndVisibility();
-    restoreDimmerAfterDialogs();
+    state.bypassOn.store (parameters.plainValue ("Bypass").value_or (0.0f) > 0.5f);
+    window.updateLayoutAndVisibility();
+    dialogsClosed();
 }
 
-void EditorRefresh::restoreDimmerAfterDialogs()
+void EditorRefresh::dialogsClosed()
 {
-    if (editor.overlays.openOverlayCount.load() > 0)
+    if (parts.overlays.isDialogOpen())
         return;
 
-    if (bypassOn.load())
-        editor.bypassDimmer.setAtOnce (dimmerLevel, true);
-    else
-        editor.bypassDimmer.setAtOnce (0.0f, false);
+    backdrop.showBypassDimmer (state.bypassOn.load(), true);
 }
 
 //==============================================================================
 void EditorRefresh::componentVisibilityChanged (juce::Component& component)
 {
-    if (editor.destroying.load() || dynamic_cast<juce::CallOutBox*> (&component) == nullptr)
+    if (window.isClosing() || dynamic_cast<juce::CallOutBox*> (&component) == nullptr)
         return;
 
     // Judged a moment later, once the box has finished its own change.
-    juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-    juce::Timer::callAfterDelay (1, [safeEditor]
-    {
-        if (safeEditor != nullptr && ! safeEditor->destroying.load())
-            safeEditor->refresh.releaseMenuHoverLocks();
-    });
+    juce::Timer::callAfterDelay (1, window.whileOpen ([this] { releaseMenuHoverLocks(); }));
 }
 
 void EditorRefresh::componentBeingDeleted (juce::Component& component)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    auto& overlays = editor.overlays;
-    if (&component == overlays.presetMenuCallout.getComponent())
-        overlays.presetMenuCallout = nullptr;
-    if (&component == overlays.stateMenuCallout.getComponent())
-        overlays.stateMenuCallout = nullptr;
-
+    parts.overlays.forgetMenu (component);
     releaseMenuHoverLocks();
 }
 
 void EditorRefresh::releaseMenuHoverLocks()
 {
-    if (auto* box = editor.overlays.presetMenuCallout.getComponent(); box != nullptr && box->isShowing())
+    if (parts.overlays.isPresetMenuShowing())
         return;
 
-    auto& top = editor.topBar;
-    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-        button->getProperties().set ("menuHoverLock", false);
-
-    fadeNavigationHighlights();
+    parts.topBar.releaseNavigationLocks();
+    parts.topBar.fadeNavigationHighlights();
 }
 
-void EditorRefresh::fadeNavigationHighlights()
+void EditorRefresh::presetMenuClosed (bool windowClosing)
 {
-    const auto mouse = mousePosition != nullptr ? mousePosition() : juce::Desktop::getMousePosition();
-    auto& top = editor.topBar;
+    parts.topBar.releaseNavigationLocks();
 
-    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-        if (! button->getScreenBounds().contains (mouse))
-            button->animateLevelTo (0.0f);
+    if (windowClosing)
+        parts.topBar.repaintNavigation();
+    else
+        parts.topBar.fadeNavigationHighlights();
 }

@@ -1,6 +1,7 @@
 #include "editor/InfoPanel.h"
 
-#include "editor/PluginEditor.h"
+#include "editor/ProcessorDoors.h"
+#include "editor/WebPages.h"
 #include "ui/EmbeddedFonts.h"
 
 ProductNameButton::ProductNameButton() : juce::Button ("productName")
@@ -21,26 +22,32 @@ void ProductNameButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     }
 }
 
-InfoPanel::InfoPanel (TrovanelloAudioProcessorEditor& e)
+InfoPanelWidgets::InfoPanelWidgets()
     : manualButton ("manual", makeMontserratMediumFontNoFallback (15.0f)),
       websiteButton ("website", makeMontserratMediumFontNoFallback (15.0f)),
-      shortcutsButton ("shortcuts", makeMontserratMediumFontNoFallback (15.0f)),
-      editor (e)
+      shortcutsButton ("shortcuts", makeMontserratMediumFontNoFallback (15.0f))
 {
 }
 
-void InfoPanel::setUp()
+InfoPanel::InfoPanel (WindowOperations& w, PluginFlags& f) : window (w), flags (f)
 {
-    editor.addAndMakeVisible (infoPanel);
+}
+
+void InfoPanel::setUp (ClickRouter& clicks)
+{
+    window.component().addAndMakeVisible (infoPanel);
     infoPanel.setOpaque (false);
     infoPanel.setVisible (false);
 
-    for (const auto& [button, text, role] : { std::tuple { &manualButton, "MANUAL", "manual" },
-                                       std::tuple { &websiteButton, "WEBSITE", "website" },
-                                       std::tuple { &shortcutsButton, "SHORTCUTS", "shortcut" } })
+    struct Entry { BarButton* button; const char* text; const char* role; std::function<void()> action; };
+    const Entry entries[] { { &manualButton, "MANUAL", "manual", [] { WebPages::open (WebPages::manualAddress()); } },
+                            { &websiteButton, "WEBSITE", "website", [] { WebPages::open (WebPages::websiteAddress()); } },
+                            { &shortcutsButton, "SHORTCUTS", "shortcut", [this] { shortcutsClicked(); } } };
+
+    for (const auto& [button, text, role, action] : entries)
     {
         infoPanel.addAndMakeVisible (*button);
-        editor.commands.listenTo (*button);
+        clicks.listenTo (*button, action);
         button->setText (text);
         button->setCornerRadius (12.0f);
         button->accentStyle = true;
@@ -48,11 +55,35 @@ void InfoPanel::setUp()
         button->getProperties().set ("role", role);
     }
 
-    editor.refresh.updateShortcutsButton();
+    showShortcutsEnabled();
 
-    editor.addAndMakeVisible (infoButton);
+    window.component().addAndMakeVisible (infoButton);
     infoButton.setClickingTogglesState (false);
-    editor.commands.listenTo (infoButton);
+    clicks.listenTo (infoButton, [this] { openerClicked(); });
+}
+
+void InfoPanel::showShortcutsEnabled()
+{
+    shortcutsButton.setToggleState (flags.areShortcutsEnabled(), juce::dontSendNotification);
+    shortcutsButton.repaint();
+}
+
+void InfoPanel::shortcutsClicked()
+{
+    flags.setShortcutsEnabled (! flags.areShortcutsEnabled());
+    showShortcutsEnabled();
+}
+
+void InfoPanel::openerClicked()
+{
+    const bool open = ! infoPanel.isVisible();
+
+    infoPanel.setVisible (open);
+    infoButton.setToggleState (open, juce::dontSendNotification);
+    if (open)
+        infoPanel.toFront (false);
+
+    window.updateLayoutAndVisibility();
 }
 
 void InfoPanel::layOut (const trovanello::layout::EditorLayout& layout)

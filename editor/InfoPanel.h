@@ -1,10 +1,11 @@
 #pragma once
 
+#include "editor/WindowDoors.h"
 #include "ui/BarButton.h"
 #include "ui/PanelPainting.h"
 #include "ui/WindowLayout.h"
 
-class TrovanelloAudioProcessorEditor;
+class PluginFlags;
 
 // The product name printed in the top-left of the background, made clickable: it draws only a
 // faint highlight while the mouse is over it or the panel it opens is shown.
@@ -15,20 +16,39 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
 
-// The information panel (MANUAL, WEBSITE, SHORTCUTS) and the "i" button in the free top-left of
-// the top row that opens and closes it.
-class InfoPanel
+// The information panel's widgets, in the window's construction order.
+struct InfoPanelWidgets
 {
-public:
-    explicit InfoPanel (TrovanelloAudioProcessorEditor& editor);
-
-    void setUp();
-    void layOut (const trovanello::layout::EditorLayout& layout);
+    InfoPanelWidgets();
 
     AdvancedPanel infoPanel;
     BarButton manualButton, websiteButton, shortcutsButton;
     ProductNameButton infoButton;
+};
+
+// The information panel (MANUAL, WEBSITE, SHORTCUTS) and the "i" button in the free top-left of
+// the top row that opens and closes it.
+class InfoPanel : private InfoPanelWidgets
+{
+public:
+    InfoPanel (WindowOperations& window, PluginFlags& flags);
+
+    void setUp (ClickRouter& clicks);
+    void layOut (const trovanello::layout::EditorLayout& layout);
+
+    // SHORTCUTS shows the processor's switch.
+    void showShortcutsEnabled();
+
+    // For the window's stacking order and its animations.
+    juce::Component& panel() noexcept { return infoPanel; }
+    juce::Component& opener() noexcept { return infoButton; }
 
 private:
-    TrovanelloAudioProcessorEditor& editor;
+    void shortcutsClicked();
+    void openerClicked();
+
+    WindowOperations& window;
+    PluginFlags& flags;
+
+    friend struct EditorTestSeam;
 };

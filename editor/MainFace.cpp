@@ -1,6 +1,6 @@
 #include "editor/MainFace.h"
 
-#include "editor/PluginEditor.h"
+#include "editor/ProcessorDoors.h"
 #include "editor/ValueTexts.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/LookAndFeels.h"
@@ -34,8 +34,8 @@ namespace
     }
 }
 
-MainFace::MainFace (TrovanelloAudioProcessorEditor& e)
-    : peakMeter (e.processor.getMeterFeed()), gainReductionMeter (e.processor.getMeterFeed()), editor (e)
+MainFace::MainFace (WindowOperations& w, ParameterDoor& p, const MeterFeed& meters)
+    : MainFaceWidgets (meters), window (w), parameters (p)
 {
 }
 
@@ -50,33 +50,33 @@ void MainFace::setUpKnobsAndLabels()
     for (const auto& [knob, id, attachment] : { std::tuple { &inputKnob, "Input", &inputAttachment },
                                           std::tuple { &outputKnob, "Output", &outputAttachment } })
     {
-        setupKnob (editor, *knob, "sliderBlue");
+        setupKnob (window.component(), *knob, "sliderBlue");
         applyFields (*knob, fader);
         knob->valueFormatter = ValueTexts::formatDecibels;
         knob->valueParser = decibelsBetween (-24.0, 24.0);
-        *attachment = editor.makeSliderAttachment (id, *knob);
+        *attachment = parameters.makeSliderAttachment (id, *knob);
     }
 
-    setupKnob (editor, ceilingKnob, "white");
+    setupKnob (window.component(), ceilingKnob, "white");
     applyFields (ceilingKnob, big);
     ceilingKnob.setColour (juce::Slider::textBoxTextColourId, accentRed);
     ceilingKnob.valueFormatter = ValueTexts::formatDecibels;
     ceilingKnob.valueParser = decibelsBetween (-48.0, 0.0);
-    ceilingAttachment = editor.makeSliderAttachment ("Ceiling", ceilingKnob);
+    ceilingAttachment = parameters.makeSliderAttachment ("Ceiling", ceilingKnob);
 
-    setupKnob (editor, driveKnob, "red");
+    setupKnob (window.component(), driveKnob, "red");
     applyFields (driveKnob, big);
-    driveAttachment = editor.makeSliderAttachment ("Drive", driveKnob);
+    driveAttachment = parameters.makeSliderAttachment ("Drive", driveKnob);
     driveKnob.valueFormatter = ValueTexts::formatPercent;
     driveKnob.valueParser = ValueTexts::parsePercent;
 
     for (const auto& [knob, id, attachment] : { std::tuple { &midKnob, "MidVolume", &midAttachment },
                                           std::tuple { &sideKnob, "SideVolume", &sideAttachment } })
     {
-        setupKnob (editor, *knob, "black");
+        setupKnob (window.component(), *knob, "black");
         applyFields (*knob, small);
         knob->valueFormatter = ValueTexts::formatMidSideLevel;
-        *attachment = editor.makeSliderAttachment (id, *knob);
+        *attachment = parameters.makeSliderAttachment (id, *knob);
     }
 
     struct LabelLook { const char* text; bool big; };
@@ -91,27 +91,25 @@ void MainFace::setUpKnobsAndLabels()
         label.setColour (juce::Label::textColourId, looks[i].big ? accentRed : juce::Colours::black);
         label.setJustificationType (juce::Justification::centred);
         label.setInterceptsMouseClicks (false, false);
-        editor.addAndMakeVisible (label);
+        window.component().addAndMakeVisible (label);
     }
 
     inputKnob.setValueLabel (&knobLabels[inLabel]);
     outputKnob.setValueLabel (&knobLabels[outLabel]);
 
-    editor.refresh.updateMidSideControls();
-
     for (const auto& [knob, id, attachment, format] : { std::tuple { &hpfKnob, "OutputHPF", &hpfAttachment, &ValueTexts::formatHighPass },
                                                   std::tuple { &lpfKnob, "OutputLPF", &lpfAttachment, &ValueTexts::formatLowPass } })
     {
-        setupKnob (editor, *knob, "black");
+        setupKnob (window.component(), *knob, "black");
         applyFields (*knob, small);
         knob->valueFormatter = format;
-        *attachment = editor.makeSliderAttachment (id, *knob);
+        *attachment = parameters.makeSliderAttachment (id, *knob);
     }
 }
 
 void MainFace::setUpClipModeSelector()
 {
-    editor.addAndMakeVisible (clipModeSlider);
+    window.component().addAndMakeVisible (clipModeSlider);
     clipModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     clipModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     clipModeSlider.setRange (0.0, 9.0, 1.0);
@@ -124,20 +122,48 @@ void MainFace::setUpClipModeSelector()
     clipModeSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     clipModeSlider.valueFormatter = ValueTexts::formatClipMode;
     clipModeSlider.onValueChange = [this] { onClipModeChanged(); };
-    clipModeAttachment = editor.makeSliderAttachment ("ClipMode", clipModeSlider);
+    clipModeAttachment = parameters.makeSliderAttachment ("ClipMode", clipModeSlider);
 
     clipModeLabel.setText (ValueTexts::getClipModeName (juce::roundToInt (clipModeSlider.getValue())), juce::dontSendNotification);
     clipModeLabel.setFont (makeJostFontNoFallback (32.0f));
     clipModeLabel.setColour (juce::Label::textColourId, accentRed);
     clipModeLabel.setJustificationType (juce::Justification::centred);
     clipModeLabel.setInterceptsMouseClicks (false, false);
-    editor.addAndMakeVisible (clipModeLabel);
+    window.component().addAndMakeVisible (clipModeLabel);
 }
 
 void MainFace::showClipModeFromParameter()
 {
-    if (const auto mode = editor.plainValue ("ClipMode"))
+    if (const auto mode = parameters.plainValue ("ClipMode"))
         clipModeLabel.setText (ValueTexts::getClipModeName ((int) *mode), juce::dontSendNotification);
+}
+
+void MainFace::showClipMode()
+{
+    const int clipMode = juce::jlimit (0, 9, (int) parameters.plainValue ("ClipMode").value_or (0.0f));
+    clipModeLabel.setText (ValueTexts::getClipModeName (clipMode), juce::dontSendNotification);
+    clipModeLabel.repaint();
+}
+
+void MainFace::showChannelLayout (bool stereo)
+{
+    midKnob.setEnabled (stereo);
+    sideKnob.setEnabled (stereo);
+
+    for (auto* c : { static_cast<juce::Component*> (&midKnob), static_cast<juce::Component*> (&sideKnob),
+                     static_cast<juce::Component*> (&midLabel()), static_cast<juce::Component*> (&sideLabel()) })
+        c->setVisible (stereo);
+
+    midKnob.setAlpha (1.0f);
+    sideKnob.setAlpha (1.0f);
+
+    midLabel().setColour (juce::Label::textColourId, juce::Colours::black);
+    sideLabel().setColour (juce::Label::textColourId, juce::Colours::black);
+}
+
+void MainFace::setGainReductionRelease (float step)
+{
+    gainReductionMeter.setReleaseStep (step);
 }
 
 void MainFace::onClipModeChanged()
@@ -153,8 +179,8 @@ void MainFace::onClipModeChanged()
 
 void MainFace::addMeters()
 {
-    editor.addAndMakeVisible (gainReductionMeter);
-    editor.addAndMakeVisible (peakMeter);
+    window.component().addAndMakeVisible (gainReductionMeter);
+    window.component().addAndMakeVisible (peakMeter);
     peakMeter.toBack();
 }
 
@@ -171,6 +197,20 @@ void MainFace::layOut (const trovanello::layout::EditorLayout& layout)
 
     for (size_t i = 0; i < knobLabels.size(); ++i)
         knobLabels[i].setBounds (layout.knobLabels[i].toRectangle());
+
+    for (auto* knob : { &hpfKnob, &lpfKnob })
+    {
+        knob->setVisible (true);
+        knob->setAlpha (1.0f);
+        knob->toFront (false);
+        knob->repaint();
+    }
+}
+
+void MainFace::layOutMeters (const trovanello::layout::EditorLayout& layout)
+{
+    gainReductionMeter.setBounds (layout.gainReductionMeter.toRectangle());
+    peakMeter.setBounds (layout.peakMeter.toRectangle());
 }
 
 void MainFace::layOutClipMode (const trovanello::layout::EditorLayout& layout)

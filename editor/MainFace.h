@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/WindowDoors.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/LedMeters.h"
 #include "ui/WindowLayout.h"
@@ -7,32 +8,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <optional>
-#include <tuple>
 #include <memory>
 
-class TrovanelloAudioProcessorEditor;
+class ParameterDoor;
 
-// The knobs and faders of the main face, their name labels, the clip-mode selector and the
-// two meters: all children of the window.
-class MainFace
+// The main face's widgets, in the window's construction order.
+struct MainFaceWidgets
 {
-public:
-    explicit MainFace (TrovanelloAudioProcessorEditor& editor);
-
-    void setUpKnobsAndLabels();      // knobs, labels, the mid/side state, the filter knobs
-    void setUpClipModeSelector();
-    void showClipModeFromParameter();
-    void addMeters();
-    void layOut (const trovanello::layout::EditorLayout& layout);
-    void layOutClipMode (const trovanello::layout::EditorLayout& layout);
-
-    void releaseCallbacks();
-    void deleteAttachments();
-    void detachValueLabelsAndDismissEntries();
-
-    // Rounds the selector to a whole mode and names it.
-    void onClipModeChanged();
+    explicit MainFaceWidgets (const MeterFeed& meters) : peakMeter (meters), gainReductionMeter (meters) {}
 
     juce::Label& midLabel() noexcept { return knobLabels[trovanello::layout::midLabel]; }
     juce::Label& sideLabel() noexcept { return knobLabels[trovanello::layout::sideLabel]; }
@@ -48,7 +31,42 @@ public:
 
     PeakLedBar peakMeter;
     GRLedBar gainReductionMeter;
+};
+
+// The knobs and faders of the main face, their name labels, the clip-mode selector and the
+// two meters: all children of the window. Only this part writes them; tests read them through
+// their seam.
+class MainFace : private MainFaceWidgets,
+                 public GainReductionRelease
+{
+public:
+    MainFace (WindowOperations& window, ParameterDoor& parameters, const MeterFeed& meters);
+
+    void setUpKnobsAndLabels();      // knobs, labels, the filter knobs
+    void setUpClipModeSelector();
+    void showClipModeFromParameter();
+    void addMeters();
+    void layOut (const trovanello::layout::EditorLayout& layout);
+    void layOutMeters (const trovanello::layout::EditorLayout& layout);
+    void layOutClipMode (const trovanello::layout::EditorLayout& layout);
+
+    // Refresh: the clip-mode name from the parameter (clamped to the ten curves); the mid and
+    // side knobs and their labels by the bus layout (a mono layout has no side to set).
+    void showClipMode();
+    void showChannelLayout (bool stereo);
+
+    void setGainReductionRelease (float step) override;
+
+    void releaseCallbacks();
+    void deleteAttachments();
+    void detachValueLabelsAndDismissEntries();
 
 private:
-    TrovanelloAudioProcessorEditor& editor;
+    // Rounds the selector to a whole mode and names it.
+    void onClipModeChanged();
+
+    WindowOperations& window;
+    ParameterDoor& parameters;
+
+    friend struct EditorTestSeam;
 };

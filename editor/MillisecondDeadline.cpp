@@ -27,3 +27,8 @@ bool checkDeadlinePending (juce::uint32 now, juce::uint32& deadline) noexcept
     clearPassedDeadline (now, deadline);
     return isDeadlinePending (now, deadline);
 }
+
+juce::uint32 WindowClock::now() const
+{
+    return millisecondClock != nullptr ? millisecondClock() : juce::Time::getMillisecondCounter();
+}

@@ -1,6 +1,5 @@
 #include "editor/OverlayStack.h"
 
-#include "editor/PluginEditor.h"
 #include "ui/EmbeddedDialog.h"
 
 namespace
@@ -14,7 +13,7 @@ namespace
     }
 }
 
-OverlayStack::OverlayStack (TrovanelloAudioProcessorEditor& e) : editor (e)
+OverlayStack::OverlayStack (WindowOperations& w, MenuWatcher& m) : window (w), watcher (m)
 {
 }
 
@@ -22,8 +21,8 @@ void OverlayStack::releaseFromClosingWindow (juce::CallOutBox& box)
 {
     // The framework gives up deleting a dismissed box whose parent is deleted first; taken off
     // the window, the box deletes itself on the next message-loop turn.
-    if (box.getParentComponent() == &editor)
-        editor.removeChildComponent (&box);
+    if (box.getParentComponent() == &window.component())
+        window.component().removeChildComponent (&box);
 }
 
 void OverlayStack::showModalOverlay (std::unique_ptr<juce::Component> overlay)
@@ -33,21 +32,22 @@ void OverlayStack::showModalOverlay (std::unique_ptr<juce::Component> overlay)
 
     auto* c = overlay.get();
     modalOverlays.push_back (std::move (overlay));
+    auto& w = window.component();
 
     // The focus can only be given to a window on screen; one shown later takes it then.
-    auto bringUp = [this] (juce::Component& component)
+    auto bringUp = [&w] (juce::Component& component)
     {
-        component.setBounds (editor.getLocalBounds());
-        component.toFront (editor.isShowing());
-        if (editor.isShowing())
+        component.setBounds (w.getLocalBounds());
+        component.toFront (w.isShowing());
+        if (w.isShowing())
             component.grabKeyboardFocus();
     };
 
     c->setVisible (true);
-    editor.addChildComponent (c);
+    w.addChildComponent (c);
     bringUp (*c);
 
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     currentOverlay = c;
@@ -57,7 +57,7 @@ void OverlayStack::showModalOverlay (std::unique_ptr<juce::Component> overlay)
         bringUp (*top);
 
     // A dimmer never darkens a dialog: it goes at once.
-    editor.updateLayoutAndVisibility();
+    window.updateLayoutAndVisibility();
 }
 
 void OverlayStack::removeModalOverlay (juce::Component* c)
@@ -65,7 +65,9 @@ void OverlayStack::removeModalOverlay (juce::Component* c)
     if (c == nullptr)
         return;
 
-    if (! editor.destroying.load())
+    auto& w = window.component();
+
+    if (! window.isClosing())
     {
         auto count = openOverlayCount.load();
         while (count > 0 && ! openOverlayCount.compare_exchange_weak (count, count - 1))
@@ -83,21 +85,21 @@ void OverlayStack::removeModalOverlay (juce::Component* c)
                 }
         }
 
-        editor.updateLayoutAndVisibility();
+        window.updateLayoutAndVisibility();
 
         if (openOverlayCount.load() <= 0)
         {
-            editor.refresh.restoreDimmerAfterDialogs();
+            watcher.dialogsClosed();
 
             // Shortcuts work again at once, without a click into the window first; a focus the
             // user has moved to another window stays there.
-            if (editor.isShowing() && (c->hasKeyboardFocus (true) || isFocusInWindowOutside (editor)))
-                editor.grabKeyboardFocus();
+            if (w.isShowing() && (c->hasKeyboardFocus (true) || isFocusInWindowOutside (w)))
+                w.grabKeyboardFocus();
         }
     }
 
-    if (c->getParentComponent() == &editor)
-        editor.removeChildComponent (c);
+    if (c->getParentComponent() == &w)
+        w.removeChildComponent (c);
 
     const auto found = std::find_if (modalOverlays.begin(), modalOverlays.end(),
                                      [c] (const auto& owned) { return owned.get() == c; });
@@ -128,8 +130,8 @@ bool OverlayStack::isFocusInWindowOutside (const juce::Component& area) const
     if (focused == nullptr || focused == &area || area.isParentOf (focused))
         return false;
 
-    auto* window = editor.getTopLevelComponent();
-    return focused == window || window->isParentOf (focused);
+    auto* topLevel = window.component().getTopLevelComponent();
+    return focused == topLevel || topLevel->isParentOf (focused);
 }
 
 void OverlayStack::deleteAllOverlays()
@@ -142,11 +144,16 @@ void OverlayStack::deleteAllOverlays()
         if (auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (overlay.get()))
             host->setOnDismiss (nullptr);
 
-        if (overlay->getParentComponent() == &editor)
-            editor.removeChildComponent (overlay.get());
+        if (overlay->getParentComponent() == &window.component())
+            window.component().removeChildComponent (overlay.get());
     }
 
     modalOverlays.clear();
+}
+
+void OverlayStack::releaseCurrentOverlay()
+{
+    currentOverlay = nullptr;
 }
 
 // A menu may be closed from any thread: off the message thread the call is posted to it (unless
@@ -160,13 +167,13 @@ bool OverlayStack::isOnMessageThreadElsePost (void (OverlayStack::*close)())
     if (messageManager->isThisTheMessageThread())
         return true;
 
-    if (! editor.destroying.load())
+    if (! window.isClosing())
     {
-        juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-        juce::MessageManager::callAsync ([safeEditor, close]
+        juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
+        juce::MessageManager::callAsync ([this, safeWindow, close]
         {
-            if (safeEditor != nullptr)
-                (safeEditor->overlays.*close)();
+            if (safeWindow != nullptr)
+                (this->*close)();
         });
     }
     return false;
@@ -180,10 +187,10 @@ void OverlayStack::closeStateMenu()
     if (auto* box = stateMenuCallout.getComponent())
     {
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
-        box->removeComponentListener (&editor.refresh);
+        box->removeComponentListener (&watcher);
         box->setInterceptsMouseClicks (false, false);
 
-        if (editor.destroying.load())
+        if (window.isClosing())
         {
             box->setLookAndFeel (nullptr);
             box->dismiss();
@@ -219,50 +226,56 @@ void OverlayStack::closePresetMenu()
     if (auto* box = presetMenuCallout.getComponent())
     {
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-        box->removeComponentListener (&editor.refresh);
+        box->removeComponentListener (&watcher);
         box->setLookAndFeel (nullptr);
         box->dismiss();
 
-        if (editor.destroying.load())
+        if (window.isClosing())
             releaseFromClosingWindow (*box);
     }
 
     presetMenuCallout = nullptr;
+    watcher.presetMenuClosed (window.isClosing());
+}
 
-    auto& top = editor.topBar;
-    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-        button->getProperties().set ("menuHoverLock", false);
+void OverlayStack::watchMenu (juce::CallOutBox& box)
+{
+    box.addComponentListener (&watcher);
+}
 
-    if (editor.destroying.load())
-    {
-        for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-            button->repaint();
-    }
-    else
-    {
-        editor.refresh.fadeNavigationHighlights();
-    }
+void OverlayStack::holdStateMenu (juce::CallOutBox& box)
+{
+    stateMenuCallout = &box;
+}
+
+void OverlayStack::holdPresetMenu (juce::CallOutBox& box)
+{
+    presetMenuCallout = &box;
+}
+
+bool OverlayStack::isPresetMenuShowing() const
+{
+    auto* box = presetMenuCallout.getComponent();
+    return box != nullptr && box->isShowing();
+}
+
+void OverlayStack::forgetMenu (juce::Component& box)
+{
+    if (&box == presetMenuCallout.getComponent())
+        presetMenuCallout = nullptr;
+    if (&box == stateMenuCallout.getComponent())
+        stateMenuCallout = nullptr;
+}
+
+void OverlayStack::raiseClickFlash()
+{
+    clickFlashOverlay.toFront (false);
 }
 
 void OverlayStack::flashClickedButton (BarButton& button, float level)
 {
-    auto* newParent = button.getParentComponent() != nullptr ? button.getParentComponent() : &editor;
-
     clickFlashOverlay.setOverlayColour (juce::Colours::white);
     clickFlashOverlay.repaint();
-
-    const auto radii = button.getCornerRadii();
-    clickFlashOverlay.setCornerRadii (radii[0], radii[1], radii[2], radii[3]);
-    clickFlashOverlay.repaint();
-
-    if (clickFlashOverlay.getParentComponent() != newParent)
-    {
-        if (auto* oldParent = clickFlashOverlay.getParentComponent())
-            oldParent->removeChildComponent (&clickFlashOverlay);
-        newParent->addAndMakeVisible (clickFlashOverlay);
-    }
-
-    clickFlashOverlay.setBounds (button.getBounds());
-    clickFlashOverlay.toFront (false);
+    clickFlashOverlay.placeOver (button, button.getCornerRadii(), window.component());
     clickFlashOverlay.pulse (60, 260, juce::jlimit (0.0f, 1.0f, level), 1);
 }

@@ -4,6 +4,9 @@
 
 namespace
 {
+    constexpr float dimmerLevel = 0.8f;
+    constexpr int monoBackgroundFadeMs = 250;
+
     juce::Image loadEmbeddedImage (const char* name)
     {
         int size = 0;
@@ -84,50 +87,41 @@ void TrovanelloAudioProcessorEditor::MonoBackgroundLayer::paint (juce::Graphics&
 TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& p)
     : kovAaxAutomation::Editor (p),
       processor (p),
-      refresh (*this),
-      overlays (*this),
-      presets (*this),
-      mainFace (*this),
-      topBar (*this),
-      advanced (*this),
-      info (*this),
-      tuning (*this),
-      ab (*this),
-      actions (*this),
-      commands (*this)
+      parameters (p.valueTreeState),
+      flags (p),
+      refresh (*this, *this, parameters, flags, p.comparison(), { overlays, presets, mainFace, topBar, advanced, info }),
+      overlays (*this, refresh),
+      presets (*this, p.comparison(), p.presetManager.get(), overlays, refresh, clock),
+      mainFace (*this, parameters, p.getMeterFeed()),
+      topBar (*this, parameters, p.comparison()),
+      advanced (*this, parameters, flags, overlays, topBar, clock),
+      info (*this, flags),
+      tuning (*this, p.tuning(), mainFace),
+      ab (*this, p.comparison(), overlays, refresh, presets, topBar),
+      commands (*this, overlays, *this)
 {
-    auto& state = processor.valueTreeState;
-
-    // These two have no attachment, yet the host's automation shortcut must find them.
-    kovAaxAutomation::tagParameterControl (advanced.safeModeButton, state, "SafeLimiterMode");
-    kovAaxAutomation::tagParameterControl (advanced.midSideButton, state, "MSPostClip");
-
+    presets.anchorMenuTo (topBar);
+    advanced.tagSteppedButtons();
     setLookAndFeel (&knobLookAndFeel);
 
-    presets.presetManager = processor.presetManager.get();
-    presets.presetListLoaded = false;
-    presets.slotPresetKeys[0] = processor.comparison().getSlotPresetPath (0);
-    presets.slotPresetKeys[1] = processor.comparison().getSlotPresetPath (1);
-    if (presets.presetManager != nullptr)
-        presets.refreshPresetList();
-
-    refresh.parameterIds.assign (TrackedParameterIds.begin(), TrackedParameterIds.end());
-
+    presets.loadSlotKeysAndList();
+    refresh.trackParameters();
     ab.loadSlotKeysAndBaselines();
-    presets.updatePresetDisplay();
+    refresh.updatePresetDisplay();
 
     loadBackgroundImages();
 
     mainFace.setUpKnobsAndLabels();
-    topBar.setUpButtons();
+    refresh.updateMidSideControls();
+    topBar.setUpButtons (commands, presets, ab, advanced);
     topBar.setUpFlashOverlays();
     advanced.addPanelWithRememberedState();
-    advanced.setUpOversamplingButton();
+    advanced.setUpOversamplingButton (commands);
     mainFace.setUpClipModeSelector();
-    advanced.setUpModeButtons();
+    advanced.setUpModeButtons (commands);
     advanced.showMidSideFromParameter();
     mainFace.showClipModeFromParameter();
-    info.setUp();
+    info.setUp (commands);
     tuning.setUp();
     advanced.setUpVersionLabel();
 
@@ -142,11 +136,12 @@ TrovanelloAudioProcessorEditor::TrovanelloAudioProcessorEditor (TrovanelloAudioP
 
     // The focus is taken once the window shows (the framework refuses it off screen).
     setWantsKeyboardFocus (true);
+    routeCommands();
     commands.addKeyListener();
 
     advanced.showSafeLimiterMode();
-    refresh.lastStateChangeCounter = processor.getStateChangeCounter();
-    refresh.updateOversamplingHoldOff();
+    refresh.rememberStateCounter();
+    advanced.updateOversamplingHoldOff();
     refresh.start();
 }
 
@@ -161,9 +156,9 @@ TrovanelloAudioProcessorEditor::~TrovanelloAudioProcessorEditor()
     // Only this window's animations: the desktop's animator also runs other instances' fades.
     animator.cancelAllAnimations (false);
     auto& desktopAnimator = juce::Desktop::getInstance().getAnimator();
-    desktopAnimator.cancelAnimation (&advanced.advancedPanel, false);
-    desktopAnimator.cancelAnimation (&info.infoPanel, false);
-    for (auto* box : { overlays.stateMenuCallout.getComponent(), overlays.presetMenuCallout.getComponent() })
+    desktopAnimator.cancelAnimation (&advanced.panel(), false);
+    desktopAnimator.cancelAnimation (&info.panel(), false);
+    for (auto* box : { overlays.stateMenuBox(), overlays.presetMenuBox() })
         if (box != nullptr)
             desktopAnimator.cancelAnimation (box, false);
 
@@ -178,7 +173,7 @@ TrovanelloAudioProcessorEditor::~TrovanelloAudioProcessorEditor()
 
     refresh.removeParameterListeners();
 
-    if (auto* box = overlays.presetMenuCallout.getComponent())
+    if (auto* box = overlays.presetMenuBox())
     {
         box->setLookAndFeel (nullptr);
         overlays.closePresetMenu();
@@ -187,7 +182,21 @@ TrovanelloAudioProcessorEditor::~TrovanelloAudioProcessorEditor()
     overlays.deleteAllOverlays();
     setLookAndFeel (nullptr);
     commands.removeKeyListener();
-    overlays.currentOverlay = nullptr;
+    overlays.releaseCurrentOverlay();
+}
+
+// What each shortcut command does; G opens the tuning panel.
+void TrovanelloAudioProcessorEditor::routeCommands()
+{
+    commands.onCommand (EditorCommandId::toggleDelta, [this] { advanced.toggleDelta(); });
+    commands.onCommand (EditorCommandId::toggleExpander, [this] { advanced.toggleAdvancedPanel(); });
+    commands.onCommand (EditorCommandId::switchAB, [this] { ab.switchToOtherSlot(); });
+    commands.onCommand (EditorCommandId::copyAB, [this] { ab.copyActiveSlotToOther(); });
+    commands.onCommand (EditorCommandId::toggleBypass, [this] { topBar.toggleBypass(); });
+    commands.onCommand (EditorCommandId::showPresetMenu, [this] { presets.showPresetMenu(); });
+    commands.onCommand (EditorCommandId::nextPreset, [this] { commands.actAsClicked (topBar.presetStepButton (1)); });
+    commands.onCommand (EditorCommandId::previousPreset, [this] { commands.actAsClicked (topBar.presetStepButton (-1)); });
+    commands.onTuningPanelKey ([this] { tuning.toggleTuningPanel(); });
 }
 
 //==============================================================================
@@ -213,38 +222,32 @@ void TrovanelloAudioProcessorEditor::setUpBypassDimmer()
     bypassDimmer.setCornerRadius (0.0f);
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-TrovanelloAudioProcessorEditor::makeSliderAttachment (const juce::String& id, juce::Slider& slider)
+void TrovanelloAudioProcessorEditor::showBypassDimmer (bool on, bool atOnce)
 {
-    auto& state = processor.valueTreeState;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-
-    if (state.getParameter (id) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, slider);
-
-    kovAaxAutomation::tagParameterControl (slider, state, id);
-    return attachment;
+    if (atOnce)
+        bypassDimmer.setAtOnce (on ? dimmerLevel : 0.0f, on);
+    else if (on)
+        bypassDimmer.show (dimmerLevel);
+    else
+        bypassDimmer.hide();
 }
 
-std::unique_ptr<QuietButtonAttachment>
-TrovanelloAudioProcessorEditor::makeButtonAttachment (const juce::String& id, juce::Button& button)
+void TrovanelloAudioProcessorEditor::showMonoBackground (bool mono, bool atOnce)
 {
-    auto& state = processor.valueTreeState;
-    std::unique_ptr<QuietButtonAttachment> attachment;
+    const float target = mono ? 1.0f : 0.0f;
 
-    // Quiet: a host's change of the parameter is no click, so it does not flash the button.
-    if (auto* parameter = state.getParameter (id))
-        attachment = std::make_unique<QuietButtonAttachment> (*parameter, button);
+    if (atOnce)
+    {
+        monoBackground.setVisible (true);
+        monoBackground.setOpacity (target);
+        monoBackground.repaint();
+        monoBackground.toBack();
+        return;
+    }
 
-    kovAaxAutomation::tagParameterControl (button, state, id);
-    return attachment;
-}
-
-std::optional<float> TrovanelloAudioProcessorEditor::plainValue (const juce::String& id) const
-{
-    if (const auto* value = processor.valueTreeState.getRawParameterValue (id))
-        return value->load();
-    return std::nullopt;
+    monoBackground.toBack();
+    monoBackground.setVisible (true);
+    monoBackground.fadeTo (target, monoBackgroundFadeMs);
 }
 
 //==============================================================================
@@ -263,8 +266,8 @@ void TrovanelloAudioProcessorEditor::paint (juce::Graphics& g)
 
 void TrovanelloAudioProcessorEditor::resized()
 {
-    if (overlays.openOverlayCount.load() > 0)
-        if (auto* top = overlays.currentOverlay.getComponent())
+    if (overlays.isDialogOpen())
+        if (auto* top = overlays.currentDialog())
         {
             top->setBounds (getLocalBounds());
             overlays.raiseCurrentOverlay();
@@ -275,17 +278,7 @@ void TrovanelloAudioProcessorEditor::resized()
 
     topBar.layOut (layout);
     mainFace.layOut (layout);
-
-    for (auto* knob : { &mainFace.hpfKnob, &mainFace.lpfKnob })
-    {
-        knob->setVisible (true);
-        knob->setAlpha (1.0f);
-        knob->toFront (false);
-        knob->repaint();
-    }
-
-    mainFace.gainReductionMeter.setBounds (layout.gainReductionMeter.toRectangle());
-    mainFace.peakMeter.setBounds (layout.peakMeter.toRectangle());
+    mainFace.layOutMeters (layout);
     bypassDimmer.setBounds (layout.bypassDimmer.toRectangle());
     updateLayoutAndVisibility();
 
@@ -300,7 +293,7 @@ void TrovanelloAudioProcessorEditor::resized()
 
 void TrovanelloAudioProcessorEditor::updateLayoutAndVisibility()
 {
-    const bool dialogOpen = overlays.openOverlayCount.load() > 0;
+    const bool dialogOpen = overlays.isDialogOpen();
 
     // A dimmer never darkens a dialog.
     if (dialogOpen)
@@ -311,20 +304,16 @@ void TrovanelloAudioProcessorEditor::updateLayoutAndVisibility()
     monoBackground.toBack();
     bypassDimmer.toFront (false);
 
-    for (auto* panel : { static_cast<juce::Component*> (&advanced.advancedPanel), static_cast<juce::Component*> (&tuning.tuningPanel),
-                         static_cast<juce::Component*> (&info.infoPanel) })
+    for (auto* panel : { &advanced.panel(), &tuning.panel(), &info.panel() })
         if (panel->isVisible())
             panel->toFront (false);
 
-    for (auto* c : { static_cast<juce::Component*> (&info.infoButton),
-                     static_cast<juce::Component*> (&topBar.previousPresetButton), static_cast<juce::Component*> (&topBar.nextPresetButton),
-                     static_cast<juce::Component*> (&topBar.presetDisplayButton), static_cast<juce::Component*> (&topBar.slotAButton),
-                     static_cast<juce::Component*> (&topBar.slotBButton), static_cast<juce::Component*> (&topBar.expanderButton),
-                     static_cast<juce::Component*> (&topBar.bypassButton), static_cast<juce::Component*> (&topBar.loadFlashOverlay),
-                     static_cast<juce::Component*> (&overlays.clickFlashOverlay), static_cast<juce::Component*> (&topBar.slotFlashOverlay) })
-        c->toFront (false);
+    info.opener().toFront (false);
+    topBar.raiseButtonsAndLoadFlash();
+    overlays.raiseClickFlash();
+    topBar.raiseSlotFlash();
 
-    for (auto* box : { overlays.presetMenuCallout.getComponent(), overlays.stateMenuCallout.getComponent() })
+    for (auto* box : { overlays.presetMenuBox(), overlays.stateMenuBox() })
         if (box != nullptr)
             box->toFront (false);
 
@@ -350,7 +339,7 @@ void TrovanelloAudioProcessorEditor::takeFocusOnceShowing()
     focusTaken = true;
 
     // An open dialog keeps the focus it was given.
-    if (auto* top = overlays.currentOverlay.getComponent())
+    if (auto* top = overlays.currentDialog())
         top->grabKeyboardFocus();
     else
         grabKeyboardFocus();
@@ -367,12 +356,12 @@ bool TrovanelloAudioProcessorEditor::isTextEntryActive()
 
 bool TrovanelloAudioProcessorEditor::areShortcutsEnabled()
 {
-    return processor.getUiShortcutsEnabled();
+    return flags.areShortcutsEnabled();
 }
 
 bool TrovanelloAudioProcessorEditor::isDialogOpen()
 {
-    return overlays.openOverlayCount.load() > 0;
+    return overlays.isDialogOpen();
 }
 
 void TrovanelloAudioProcessorEditor::runShortcutCommand (EditorCommandId command)

@@ -2,15 +2,17 @@
 
 #include "editor/ABControls.h"
 #include "editor/AdvancedControls.h"
-#include "editor/CommandActions.h"
 #include "editor/CommandDispatch.h"
 #include "editor/EditorRefresh.h"
 #include "editor/InfoPanel.h"
 #include "editor/MainFace.h"
+#include "editor/MillisecondDeadline.h"
 #include "editor/OverlayStack.h"
 #include "editor/PresetControls.h"
+#include "editor/ProcessorDoors.h"
 #include "editor/TopBar.h"
 #include "editor/TuningPanel.h"
+#include "editor/WindowDoors.h"
 #include "processor/PluginProcessor.h"
 #include "ui/AaxAutomationEditor.h"
 #include "ui/EmbeddedDialog.h"
@@ -22,12 +24,16 @@
 #include <memory>
 
 // The plug-in window. It composes one object per concern (main face, top row, advanced panel,
-// info panel, tuning panel, refresh, overlay stack, commands, A/B, presets) and runs their
-// construction and teardown steps in a fixed order; each object adds its components to the
-// window or to its panel itself.
+// info panel, tuning panel, refresh, overlay stack, commands, A/B, presets), hands each one only
+// the doors it uses and runs their construction and teardown steps in a fixed order; each object
+// adds its components to the window or to its panel itself. The window itself writes only its
+// backdrop (the background images, the mono background and the bypass dimmer), the layout and
+// the stacking order.
 class TrovanelloAudioProcessorEditor : public kovAaxAutomation::Editor,
                                        public KovDialog::ShortcutTarget,
-                                       public kovRIX::ui::DialogOverlayOwner
+                                       public kovRIX::ui::DialogOverlayOwner,
+                                       public WindowOperations,
+                                       public Backdrop
 {
 public:
     explicit TrovanelloAudioProcessorEditor (TrovanelloAudioProcessor& processor);
@@ -50,8 +56,15 @@ public:
     void showModalOverlay (std::unique_ptr<juce::Component> overlay) override;
     void removeModalOverlay (juce::Component* overlay) override;
 
+    // What the parts may ask of the window.
+    juce::Component& component() noexcept override { return *this; }
+    bool isClosing() const noexcept override { return destroying.load(); }
     // Stacking order and the dimmer; hides the dimmer under a dialog.
-    void updateLayoutAndVisibility();
+    void updateLayoutAndVisibility() override;
+
+    // The backdrop, for the refresh object.
+    void showBypassDimmer (bool on, bool atOnce) override;
+    void showMonoBackground (bool mono, bool atOnce) override;
 
     // Fades the mono background in and out behind every other child; never takes clicks.
     class MonoBackgroundLayer : public juce::Component,
@@ -79,11 +92,22 @@ public:
         int fadeDurationMs = 50;
     };
 
+private:
+    void loadBackgroundImages();
+    void setUpBypassDimmer();
+    void routeCommands();
+    void takeFocusOnceShowing();
+
     // Only while this lives do fonts asked for by name use the embedded faces.
     ScopedEmbeddedFontsDefault embeddedFontsDefault;
 
     TrovanelloAudioProcessor& processor;
     std::atomic<bool> destroying { false };
+
+    // The processor's doors the parts use, and the clock their deadlines read.
+    ParameterDoor parameters;
+    PluginFlags flags;
+    WindowClock clock;
 
     EditorRefresh refresh;
     OverlayStack overlays;
@@ -105,23 +129,12 @@ public:
     TuningPanel tuning;
 
     ABControls ab;
-    CommandActions actions;
     CommandDispatch commands;
 
-    // Binds a control to a parameter (nothing when the id is unknown) and tags it for the AAX
-    // automation shortcut in every case.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> makeSliderAttachment (const juce::String& id, juce::Slider& slider);
-    std::unique_ptr<QuietButtonAttachment> makeButtonAttachment (const juce::String& id, juce::Button& button);
-
-    // The plain value of a parameter, or nothing when the id is unknown.
-    std::optional<float> plainValue (const juce::String& id) const;
-
-private:
-    void loadBackgroundImages();
-    void setUpBypassDimmer();
-    void takeFocusOnceShowing();
-
     bool focusTaken = false;
+
+    // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
+    friend struct EditorTestSeam;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovanelloAudioProcessorEditor)
 };

@@ -2,12 +2,11 @@
 
 #include "editor/MenuCallOutBox.h"
 #include "editor/MillisecondDeadline.h"
-#include "editor/PluginEditor.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetDialogTexts.h"
 #include "editor/PresetFileRules.h"
 #include "editor/PresetMenuGeometry.h"
-#include "editor/ValueTexts.h"
+#include "state/ComparisonState.h"
 #include "state/PresetManager.h"
 #include "ui/LookAndFeels.h"
 
@@ -25,13 +24,37 @@ namespace
     };
 }
 
-PresetControls::PresetControls (TrovanelloAudioProcessorEditor& e) : flows (e), editor (e)
+PresetControls::PresetControls (WindowOperations& w, ComparisonState& c, PresetManager* manager, OverlayHost& o,
+                                StateRefresh& r, const WindowClock& k)
+    : presetManager (manager),
+      window (w), comparison (c), overlays (o), refresh (r), clock (k),
+      presetFlows (w, o, c, *this)
 {
+}
+
+void PresetControls::loadSlotKeysAndList()
+{
+    presetListLoaded = false;
+    reloadSlotKeys();
+    if (presetManager != nullptr)
+        refreshPresetList();
+}
+
+void PresetControls::reloadSlotKeys()
+{
+    reloadSlotKey (0);
+    reloadSlotKey (1);
+}
+
+void PresetControls::reloadSlotKey (int slot)
+{
+    const int s = slot <= 0 ? 0 : 1;
+    slotPresetKeys[(size_t) s] = comparison.getSlotPresetPath (s);
 }
 
 int PresetControls::activeSlotIndex() const
 {
-    return editor.processor.comparison().activeSlot() == 0 ? 0 : 1;
+    return comparison.activeSlot() == 0 ? 0 : 1;
 }
 
 juce::String PresetControls::activeSlotKey() const
@@ -55,6 +78,12 @@ void PresetControls::refreshPresetList()
     presetListLoaded = true;
 }
 
+void PresetControls::ensurePresetList()
+{
+    if (! presetListLoaded)
+        refreshPresetList();
+}
+
 void PresetControls::refreshPresetListIfFolderChanged()
 {
     if (! presetListLoaded || (presetManager != nullptr && ! presetListStamp.isCurrent()))
@@ -68,27 +97,27 @@ PresetMenuGroups PresetControls::buildPresetMenuEntries() const
 
 bool PresetControls::isPresetMenuReopenBlocked()
 {
-    return checkDeadlinePending (editor.refresh.now(), presetMenuReopenAfterMs);
+    return checkDeadlinePending (clock.now(), presetMenuReopenAfterMs);
 }
 
 void PresetControls::setPresetMenuReopenGuard()
 {
-    presetMenuReopenAfterMs = deadlineAfter (editor.refresh.now(), PresetMenuGeometry::reopenGuardMs);
+    presetMenuReopenAfterMs = deadlineAfter (clock.now(), PresetMenuGeometry::reopenGuardMs);
 }
 
 void PresetControls::clearPassedReopenGuard()
 {
-    clearPassedDeadline (editor.refresh.now(), presetMenuReopenAfterMs);
+    clearPassedDeadline (clock.now(), presetMenuReopenAfterMs);
 }
 
 void PresetControls::togglePresetMenu()
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    if (editor.overlays.presetMenuCallout != nullptr)
+    if (overlays.hasPresetMenu())
     {
-        editor.overlays.closePresetMenu();
+        overlays.closePresetMenu();
         setPresetMenuReopenGuard();
         return;
     }
@@ -99,17 +128,16 @@ void PresetControls::togglePresetMenu()
 
 void PresetControls::showPresetMenu()
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    auto& overlays = editor.overlays;
     overlays.closeStateMenu();
     refreshPresetListIfFolderChanged();
 
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || menuAnchor == nullptr)
         return;
 
-    if (overlays.presetMenuCallout != nullptr)
+    if (overlays.hasPresetMenu())
     {
         overlays.closePresetMenu();
         setPresetMenuReopenGuard();
@@ -120,7 +148,8 @@ void PresetControls::showPresetMenu()
         return;
 
     // The box is modal and takes the keyboard focus, which only a window on screen can have.
-    if (! editor.isShowing())
+    auto& parent = window.component();
+    if (! parent.isShowing())
         return;
 
     const auto activeKey = activeSlotKey();
@@ -128,34 +157,24 @@ void PresetControls::showPresetMenu()
     const auto canDelete = canDeleteCurrentPreset (activeKey);
     const auto contentHeight = presetMenuContentHeight ((int) visiblePresetMenuRows (rows, expandedPresetGroups).size());
 
-    juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-    const auto alive = [safeEditor]() -> TrovanelloAudioProcessorEditor*
-    {
-        auto* e = safeEditor.getComponent();
-        return e != nullptr && ! e->destroying.load() ? e : nullptr;
-    };
-
+    // Every row acts only while the window exists and is not closing.
+    juce::Component::SafePointer<juce::Component> safeWindow (&parent);
     auto content = std::make_unique<PresetCalloutContent> (
         std::move (rows),
-        [alive] (const juce::String& key) { if (auto* e = alive()) e->presets.loadPreset (key); },
-        [alive] { if (auto* e = alive()) e->presets.flows.requestSavePreset(); },
-        [alive] { if (auto* e = alive()) e->presets.flows.requestDeletePreset(); },
+        [this, safeWindow] (const juce::String& key) { if (safeWindow != nullptr && ! window.isClosing()) loadPreset (key); },
+        window.whileOpen ([this] { presetFlows.requestSavePreset(); }),
+        window.whileOpen ([this] { presetFlows.requestDeletePreset(); }),
         canDelete,
         &expandedPresetGroups,
-        &editor,
-        [alive] { if (auto* e = alive()) e->overlays.closePresetMenu(); });
+        &parent,
+        window.whileOpen ([this] { overlays.closePresetMenu(); }));
 
-    auto& top = editor.topBar;
-    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-        button->getProperties().set ("menuHoverLock", true);
-    for (auto* button : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-        button->animateLevelTo (1.0f);
+    menuAnchor->lockNavigationHighlights();
 
-    const auto area = presetMenuAnchorArea (top.previousPresetButton.getBounds(), top.presetDisplayButton.getBounds(),
-                                            top.nextPresetButton.getBounds());
+    const auto area = menuAnchor->presetMenuArea();
     content->setSize (area.getWidth(), contentHeight);
 
-    auto& box = MenuCallOutBox::launch (std::move (content), area, editor);
+    auto& box = MenuCallOutBox::launch (std::move (content), area, parent);
 
     auto& transparent = KovDialog::getTransparentCalloutLaf();
     if (&box.getLookAndFeel() != &transparent)
@@ -176,12 +195,12 @@ void PresetControls::showPresetMenu()
             b->setTopLeftPosition (topLeft);
     });
 
-    box.addComponentListener (&editor.refresh);
+    overlays.watchMenu (box);
     box.setAlpha (0.0f);
     juce::Desktop::getInstance().getAnimator().animateComponent (&box, bounds, 1.0f, menuFadeInMs, false, 1.0, 1.0);
 
-    overlays.presetMenuCallout = &box;
-    editor.updateLayoutAndVisibility();
+    overlays.holdPresetMenu (box);
+    window.updateLayoutAndVisibility();
 }
 
 //==============================================================================
@@ -192,7 +211,7 @@ void PresetControls::loadPreset (const juce::String& requestedKey)
 
 PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& requestedKey)
 {
-    if (editor.destroying.load() || presetManager == nullptr || presetLoadInProgress.load())
+    if (window.isClosing() || presetManager == nullptr || presetLoadInProgress.load())
         return LoadOutcome::notTried;
 
     const ScopedLoadFlag loading (presetLoadInProgress);
@@ -200,12 +219,11 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
     if (! presetListLoaded)
         refreshPresetList();
 
-    if (editor.overlays.presetMenuCallout != nullptr)
-        editor.overlays.closePresetMenu();
+    if (overlays.hasPresetMenu())
+        overlays.closePresetMenu();
 
     // The comparison state runs the load under its own lock; the window shows what it did.
-    auto& processor = editor.processor;
-    const auto loaded = processor.comparison().loadPresetIntoActiveSlot (requestedKey);
+    const auto loaded = comparison.loadPresetIntoActiveSlot (requestedKey);
 
     if (! loaded.loaded)
     {
@@ -216,45 +234,19 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
     keysFailedByStep.clearQuick();
     slotPresetKeys[(size_t) loaded.slot] = loaded.key;
 
-    markPresetDisplayDirty();
-    editor.refresh.updateChannelLayoutControls();
-
-    auto& midSide = editor.advanced.midSideButton;
-    const auto midSideText = ValueTexts::midSideText (editor.refresh.isStereoLayout(),
-                                                      editor.plainValue ("MSPostClip").value_or (0.0f) > 0.5f);
-    if (midSide.getButtonText() != midSideText)
-    {
-        midSide.setText (midSideText);
-        midSide.repaint();
-    }
-
-    editor.advanced.showSafeLimiterMode();
-
-    auto& top = editor.topBar;
-    auto& flash = top.loadFlashOverlay;
-    flash.setCornerRadius (0.0f);
-    flash.setBounds (top.presetDisplayButton.getBounds());
-    flash.toFront (false);
-    flash.pulse (50, 300, 0.4f, 1);
-
-    editor.updateLayoutAndVisibility();
-
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
-                                     .withLatencyChanged (true)
-                                     .withParameterInfoChanged (true)
-                                     .withProgramChanged (true));
+    refresh.showLoadedPreset();
     return LoadOutcome::loaded;
 }
 
 void PresetControls::showPresetNotLoaded()
 {
     const auto text = presetNotLoadedDialog();
-    kovRIX::ui::showConfirmDialog (editor, text.title, text.message, text.confirmText, text.cancelText, [] (int) {});
+    kovRIX::ui::showConfirmDialog (window.component(), text.title, text.message, text.confirmText, text.cancelText, [] (int) {});
 }
 
 void PresetControls::stepPreset (int direction)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     if (! presetListLoaded)
@@ -265,17 +257,11 @@ void PresetControls::stepPreset (int direction)
             keysFailedByStep.addIfNotAlreadyThere (*key);
 }
 
-void PresetControls::markPresetDisplayDirty()
-{
-    editor.refresh.markPresetDisplayDirty();
-}
-
-void PresetControls::updatePresetDisplay()
+juce::String PresetControls::displayText()
 {
     if (! presetListLoaded && presetManager != nullptr)
         refreshPresetList();
 
-    auto& comparison = editor.processor.comparison();
     const auto slot = activeSlotIndex();
     auto key = slotPresetKeys[(size_t) slot];
 
@@ -287,5 +273,5 @@ void PresetControls::updatePresetDisplay()
         key.clear();
     }
 
-    editor.topBar.presetDisplayButton.setText (presetDisplayText (key, comparison.isSlotDirty (slot)));
+    return presetDisplayText (key, comparison.isSlotDirty (slot));
 }

@@ -2,6 +2,7 @@
 
 #include "editor/PresetFlows.h"
 #include "editor/PresetList.h"
+#include "editor/WindowDoors.h"
 #include "state/PresetFolderStamp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,23 +12,40 @@
 #include <map>
 #include <vector>
 
-class TrovanelloAudioProcessorEditor;
+class ComparisonState;
 class PresetManager;
+struct WindowClock;
 
-// The window's way into the active A/B slot's preset: the cached preset list, the name display,
-// "<" and ">", the preset menu (opened and closed here, drawn by PresetCalloutContent) and the
-// load every preset flow ends in. Saving and deleting are in `flows`.
-class PresetControls
+// The window's way into the active A/B slot's preset: the window's copies of the slots' preset
+// keys, the cached preset list, the text of the name display, "<" and ">", the preset menu (opened
+// and closed here, drawn by PresetCalloutContent) and the load every preset flow ends in. Saving
+// and deleting are in `flows`.
+class PresetControls : public PresetStepping,
+                       public PresetSlotKeys,
+                       public PresetFlows::Presets
 {
 public:
-    explicit PresetControls (TrovanelloAudioProcessorEditor& editor);
+    PresetControls (WindowOperations& window, ComparisonState& comparison, PresetManager* presetManager, OverlayHost& overlays,
+                    StateRefresh& refresh, const WindowClock& clock);
+
+    // The menu drops down from "<", the name and ">" of the top bar, which is built later.
+    void anchorMenuTo (PresetMenuAnchor& anchor) noexcept { menuAnchor = &anchor; }
+
+    // Construction: both slots' keys, then the list.
+    void loadSlotKeysAndList();
 
     // 0 while slot A is active, else 1.
     int activeSlotIndex() const;
-    juce::String activeSlotKey() const;
+    juce::String activeSlotKey() const override;
+    PresetManager* manager() const noexcept override { return presetManager; }
+
+    // Copies both slots' keys again from the comparison state, or one of them.
+    void reloadSlotKeys();
+    void reloadSlotKey (int slot) override;
 
     // Lists the preset folder again.
-    void refreshPresetList();
+    void refreshPresetList() override;
+    void ensurePresetList() override;
     // Lists it again only when it was never listed or the folder changed since (with thousands
     // of presets a listing takes long enough to stall the window).
     void refreshPresetListIfFolderChanged();
@@ -36,18 +54,28 @@ public:
     // The command: opens the menu, or closes it (then a reopen waits 220 ms).
     void showPresetMenu();
     // The display's click: the same toggle, refused while the reopen guard stands.
-    void togglePresetMenu();
+    void togglePresetMenu() override;
     bool isPresetMenuReopenBlocked();
     void setPresetMenuReopenGuard();
     // A passed guard goes back to 0 on the window's regular tick, before the counter can wrap
     // around to it.
     void clearPassedReopenGuard();
 
-    void loadPreset (const juce::String& key);
+    void loadPreset (const juce::String& key) override;
+    bool isLoadInProgress() const noexcept { return presetLoadInProgress.load(); }
     // After a step whose load failed, the next step in either direction passes over that entry.
-    void stepPreset (int direction);
-    void markPresetDisplayDirty();
-    void updatePresetDisplay();
+    void stepPreset (int direction) override;
+
+    // The name display's text: the active slot's preset, marked when edited. A key whose file was
+    // deleted outside the plug-in is forgotten first.
+    juce::String displayText();
+
+    PresetFlows& flows() noexcept { return presetFlows; }
+
+private:
+    enum class LoadOutcome { notTried, loaded, failed };
+    LoadOutcome tryLoadPreset (const juce::String& key);
+    void showPresetNotLoaded();
 
     PresetManager* presetManager = nullptr;
     bool presetListLoaded = false;
@@ -60,12 +88,14 @@ public:
     // Keys a step failed to load since the last load that worked.
     juce::StringArray keysFailedByStep;
 
-    PresetFlows flows;
+    WindowOperations& window;
+    ComparisonState& comparison;
+    OverlayHost& overlays;
+    StateRefresh& refresh;
+    const WindowClock& clock;
+    PresetMenuAnchor* menuAnchor = nullptr;
 
-private:
-    enum class LoadOutcome { notTried, loaded, failed };
-    LoadOutcome tryLoadPreset (const juce::String& key);
-    void showPresetNotLoaded();
+    PresetFlows presetFlows;
 
-    TrovanelloAudioProcessorEditor& editor;
+    friend struct EditorTestSeam;
 };

@@ -1,9 +1,9 @@
 #include "editor/PresetFlows.h"
 
-#include "editor/PluginEditor.h"
 #include "editor/PresetDialogTexts.h"
 #include "editor/PresetFileRules.h"
 #include "editor/PresetList.h"
+#include "state/ComparisonState.h"
 #include "state/PresetManager.h"
 #include "state/UserPresetSave.h"
 #include "ui/DialogContents.h"
@@ -13,38 +13,31 @@ using kovRIX::ui::DialogResult;
 using kovRIX::ui::dialogCancelled;
 using kovRIX::ui::dialogConfirmed;
 
-PresetFlows::PresetFlows (TrovanelloAudioProcessorEditor& e)
+PresetFlows::PresetFlows (WindowOperations& w, OverlayHost& o, ComparisonState& c, Presets& p)
     : removePresetFile ([] (const juce::File& file) { return file.deleteFile(); }),
-      editor (e)
+      window (w), overlays (o), comparison (c), presets (p)
 {
 }
 
-void PresetFlows::post (std::function<void (TrovanelloAudioProcessorEditor&)> step)
+void PresetFlows::post (std::function<void()> step)
 {
-    juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-    juce::MessageManager::callAsync ([safeEditor, step = std::move (step)]
-    {
-        if (auto* e = safeEditor.getComponent(); e != nullptr && ! e->destroying.load())
-            step (*e);
-    });
+    juce::MessageManager::callAsync (window.whileOpen (std::move (step)));
 }
 
 void PresetFlows::showMessage (const PresetDialogText& text)
 {
-    kovRIX::ui::showConfirmDialog (editor, text.title, text.message, text.confirmText, text.cancelText, [] (DialogResult) {});
+    kovRIX::ui::showConfirmDialog (window.component(), text.title, text.message, text.confirmText, text.cancelText, [] (DialogResult) {});
 }
 
 //==============================================================================
 bool PresetFlows::beginRequest()
 {
-    editor.overlays.closeStateMenu();
+    overlays.closeStateMenu();
 
-    if (editor.destroying.load())
+    if (window.isClosing())
         return false;
 
-    if (! editor.presets.presetListLoaded)
-        editor.presets.refreshPresetList();
-
+    presets.ensurePresetList();
     return true;
 }
 
@@ -54,21 +47,21 @@ void PresetFlows::requestSavePreset()
         return;
 
     // The menu closes right after this returns; the dialog opens once it is gone.
-    post ([] (TrovanelloAudioProcessorEditor& e) { e.presets.flows.showSavePresetDialog(); });
+    post ([this] { showSavePresetDialog(); });
 }
 
 void PresetFlows::showSavePresetDialog()
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    const auto text = savePresetNameDialog (offeredPresetName (editor.presets.activeSlotKey()));
+    const auto text = savePresetNameDialog (offeredPresetName (presets.activeSlotKey()));
 
-    juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-    showPresetNameDialog (text.title, text.prompt, text.initialText, [safeEditor] (int result, const juce::String& name)
+    juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
+    showPresetNameDialog (text.title, text.prompt, text.initialText, [this, safeWindow] (int result, const juce::String& name)
     {
-        if (auto* e = safeEditor.getComponent(); e != nullptr && ! e->destroying.load())
-            e->presets.flows.handlePresetNameResult (result, name);
+        if (safeWindow != nullptr && ! window.isClosing())
+            handlePresetNameResult (result, name);
     });
 }
 
@@ -78,7 +71,7 @@ void PresetFlows::showPresetNameDialog (const juce::String& title, const juce::S
     using KovDialog::PresetNameContent;
 
     kovRIX::ui::showEmbeddedDialog<PresetNameContent> (
-        editor,
+        window.component(),
         [title, prompt, initialText] { return std::make_unique<PresetNameContent> (title, prompt, initialText); },
         [] (PresetNameContent* content, juce::Component* host, DialogCloseFunction close)
         {
@@ -129,12 +122,12 @@ void PresetFlows::refocusPresetNameField (juce::TextEditor& field)
 
 void PresetFlows::handlePresetNameResult (int result, const juce::String& text)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     if (result != dialogConfirmed)
     {
-        editor.repaint();
+        window.component().repaint();
         return;
     }
 
@@ -144,20 +137,19 @@ void PresetFlows::handlePresetNameResult (int result, const juce::String& text)
     if (target.refusal.code == presetNameOrPathRefused)
     {
         showMessage (invalidPresetNameDialog());
-        editor.repaint();
+        window.component().repaint();
         return;
     }
 
     if (target.isUsable() && target.file.existsAsFile())
     {
         const auto question = overwritePresetDialog (target.name);
-        juce::Component::SafePointer<TrovanelloAudioProcessorEditor> safeEditor (&editor);
-        kovRIX::ui::showConfirmDialog (editor, question.title, question.message, question.confirmText, question.cancelText,
-                                       [safeEditor, target] (DialogResult answer)
+        juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
+        kovRIX::ui::showConfirmDialog (window.component(), question.title, question.message, question.confirmText, question.cancelText,
+                                       [this, safeWindow, target] (DialogResult answer)
                                        {
-                                           if (auto* e = safeEditor.getComponent(); e != nullptr && ! e->destroying.load()
-                                                                                    && answer == dialogConfirmed)
-                                               e->presets.flows.saveUserPresetAndReload (target);
+                                           if (safeWindow != nullptr && ! window.isClosing() && answer == dialogConfirmed)
+                                               saveUserPresetAndReload (target);
                                        });
         return;
     }
@@ -167,7 +159,7 @@ void PresetFlows::handlePresetNameResult (int result, const juce::String& text)
 
 UserPresetTarget PresetFlows::findSaveTarget (const juce::String& typedName) const
 {
-    if (auto* manager = editor.presets.presetManager)
+    if (auto* manager = presets.manager())
         return findUserPresetTarget (*manager, typedName);
 
     UserPresetTarget nowhere;   // no preset folders to save into
@@ -182,20 +174,19 @@ void PresetFlows::saveUserPresetAndReload (const juce::String& name)
 
 void PresetFlows::saveUserPresetAndReload (const UserPresetTarget& target)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
-    auto& presets = editor.presets;
     PresetSaveResult result;
 
     if (! target.isUsable())
         result = target.refusal;
-    else if (presets.presetManager == nullptr)
+    else if (presets.manager() == nullptr)
         result.code = presetParentFolderNotCreated;
     else if (isWriteProtectedPresetFile (target.file))
         result.code = presetWriteAccessDenied;   // the user's way of keeping it
     else
-        result = saveUserPreset (*presets.presetManager, target);
+        result = saveUserPreset (*presets.manager(), target);
 
     if (result.wasSaved())
     {
@@ -207,7 +198,7 @@ void PresetFlows::saveUserPresetAndReload (const UserPresetTarget& target)
         showMessage (*failure);
     }
 
-    editor.repaint();
+    window.component().repaint();
 }
 
 //==============================================================================
@@ -216,16 +207,14 @@ void PresetFlows::requestDeletePreset()
     if (! beginRequest())
         return;
 
-    auto& presets = editor.presets;
-
     const auto key = presets.activeSlotKey();
 
     if (key.isEmpty())
-        post ([] (TrovanelloAudioProcessorEditor& e) { e.presets.flows.reportNoPresetSelected(); });
+        post ([this] { reportNoPresetSelected(); });
     else if (isFactoryPresetKey (key))
-        post ([] (TrovanelloAudioProcessorEditor& e) { e.presets.flows.reportFactoryPresetProtected(); });
+        post ([this] { reportFactoryPresetProtected(); });
     else
-        post ([name = presetNameOfKey (key), key] (TrovanelloAudioProcessorEditor& e) { e.presets.flows.confirmDeletePreset (name, key); });
+        post ([this, name = presetNameOfKey (key), key] { confirmDeletePreset (name, key); });
 }
 
 void PresetFlows::reportNoPresetSelected()
@@ -240,32 +229,30 @@ void PresetFlows::reportFactoryPresetProtected()
 
 void PresetFlows::confirmDeletePreset (const juce::String& name, const juce::String& key)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     const auto question = confirmDeletePresetDialog (name);
-    kovRIX::ui::showConfirmDialog (editor, question.title, question.message, question.confirmText, question.cancelText,
+    kovRIX::ui::showConfirmDialog (window.component(), question.title, question.message, question.confirmText, question.cancelText,
                                    [this, key] (DialogResult answer) { deleteCurrentPreset (answer, key); });
 }
 
 void PresetFlows::deleteCurrentPreset (int result, const juce::String& namedKey)
 {
-    if (editor.destroying.load())
+    if (window.isClosing())
         return;
 
     if (result != dialogConfirmed)
     {
-        editor.repaint();
+        window.component().repaint();
         return;
     }
 
     // Read from the processor, not the window's copy: a host restore behind the dialog may have
     // changed it since the last refresh.
-    auto& comparison = editor.processor.comparison();
     const auto activeKeyNow = comparison.getSlotPresetPath (comparison.activeSlot());
 
-    auto& presets = editor.presets;
-    const auto plan = planPresetDeletion (presets.presetManager, namedKey, activeKeyNow);
+    const auto plan = planPresetDeletion (presets.manager(), namedKey, activeKeyNow);
 
     using Action = PresetDeletionPlan::Action;
     const bool deleted = plan.action == Action::nothingToDelete
@@ -279,5 +266,5 @@ void PresetFlows::deleteCurrentPreset (int result, const juce::String& namedKey)
 
     presets.refreshPresetList();
     presets.loadPreset (factoryDefaultPresetKey);
-    editor.repaint();
+    window.component().repaint();
 }

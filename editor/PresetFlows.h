@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/WindowDoors.h"
 #include "state/UserPresetSave.h"
 #include "ui/EmbeddedDialog.h"
 
@@ -7,7 +8,8 @@
 
 #include <functional>
 
-class TrovanelloAudioProcessorEditor;
+class ComparisonState;
+class PresetManager;
 struct PresetDialogText;
 
 namespace KovDialog
@@ -21,7 +23,21 @@ namespace KovDialog
 class PresetFlows
 {
 public:
-    explicit PresetFlows (TrovanelloAudioProcessorEditor& editor);
+    // What the flows use of the preset controls.
+    class Presets
+    {
+    public:
+        virtual ~Presets() = default;
+
+        virtual PresetManager* manager() const noexcept = 0;
+        virtual juce::String activeSlotKey() const = 0;
+        // Lists the preset folder if it was never listed.
+        virtual void ensurePresetList() = 0;
+        virtual void refreshPresetList() = 0;
+        virtual void loadPreset (const juce::String& key) = 0;
+    };
+
+    PresetFlows (WindowOperations& window, OverlayHost& overlays, ComparisonState& comparison, Presets& presets);
 
     // Saving
     void requestSavePreset();
@@ -53,7 +69,11 @@ private:
     // Closes the state menu and loads the list if needed; false once the window is closing.
     bool beginRequest();
     void showMessage (const PresetDialogText& text);
-    void post (std::function<void (TrovanelloAudioProcessorEditor&)> step);
+    // Runs a step on a later message-loop turn, while the window is still open.
+    void post (std::function<void()> step);
 
-    TrovanelloAudioProcessorEditor& editor;
+    WindowOperations& window;
+    OverlayHost& overlays;
+    ComparisonState& comparison;
+    Presets& presets;
 };

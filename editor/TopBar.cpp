@@ -1,17 +1,20 @@
 #include "editor/TopBar.h"
 
-#include "editor/PluginEditor.h"
+#include "editor/ChoiceStepping.h"
+#include "editor/PresetMenuGeometry.h"
+#include "editor/ProcessorDoors.h"
+#include "editor/ValueTexts.h"
+#include "state/ComparisonState.h"
 #include "ui/EmbeddedFonts.h"
 
-TopBar::TopBar (TrovanelloAudioProcessorEditor& e)
+TopBarWidgets::TopBarWidgets()
     : presetDisplayButton ("presetDisplay", makeMontserratMediumFontNoFallback (17.0f)),
       previousPresetButton ("previousPreset", makeMontserratMediumFontNoFallback (18.0f)),
       nextPresetButton ("nextPreset", makeMontserratMediumFontNoFallback (18.0f)),
       slotAButton ("slotA", makeMontserratMediumFontNoFallback (18.0f)),
       slotBButton ("slotB", makeMontserratMediumFontNoFallback (18.0f)),
       expanderButton ("expander", makeMontserratMediumFontNoFallback (18.0f)),
-      bypassButton ("bypass", makeMontserratMediumFontNoFallback (18.0f)),
-      editor (e)
+      bypassButton ("bypass", makeMontserratMediumFontNoFallback (18.0f))
 {
     presetDisplayButton.setTextImmediate ("Default");
     previousPresetButton.setTextImmediate ("<");
@@ -21,49 +24,62 @@ TopBar::TopBar (TrovanelloAudioProcessorEditor& e)
     bypassButton.setTextImmediate ("BYP");
 }
 
-void TopBar::setUpTopButton (BarButton& button, bool toggles)
+TopBar::TopBar (WindowOperations& w, ParameterDoor& p, const ComparisonState& c) : window (w), parameters (p), comparison (c)
 {
-    editor.addAndMakeVisible (button);
-    editor.commands.listenTo (button);
+}
+
+std::array<BarButton*, 3> TopBar::navigationButtons() noexcept
+{
+    return { &previousPresetButton, &presetDisplayButton, &nextPresetButton };
+}
+
+void TopBar::setUpTopButton (ClickRouter& clicks, BarButton& button, bool toggles, std::function<void()> onClick, bool flashes)
+{
+    window.component().addAndMakeVisible (button);
+    clicks.listenTo (button, std::move (onClick), flashes);
     if (toggles)
         button.setClickingTogglesState (true);
 }
 
-void TopBar::setUpButtons()
+void TopBar::setUpButtons (ClickRouter& clicks, PresetStepping& presets, SlotSwitching& slots, AdvancedPanelSwitch& panel)
 {
-    setUpTopButton (previousPresetButton, false);
-    setUpTopButton (nextPresetButton, false);
+    setUpTopButton (clicks, previousPresetButton, false, [&presets] { presets.stepPreset (-1); });
+    setUpTopButton (clicks, nextPresetButton, false, [&presets] { presets.stepPreset (1); });
     previousPresetButton.setWantsKeyboardFocus (false);
     nextPresetButton.setWantsKeyboardFocus (false);
 
-    setUpTopButton (presetDisplayButton, false);
+    // The name opens the menu at once, without a flash of its own.
+    setUpTopButton (clicks, presetDisplayButton, false, [&presets] { presets.togglePresetMenu(); }, false);
     presetDisplayButton.textJustification = juce::Justification::centred;
     presetDisplayButton.forceLightText = true;
     presetDisplayButton.setTriggeredOnMouseDown (true);
 
-    setUpTopButton (slotAButton, false);
-    setUpTopButton (slotBButton, false);
-    setUpTopButton (expanderButton, true);
+    setUpTopButton (clicks, slotAButton, false, [&slots] { slots.switchToSlot (0); });
+    setUpTopButton (clicks, slotBButton, false, [&slots] { slots.switchToSlot (1); });
+    setUpTopButton (clicks, expanderButton, true, [this, &panel]
+    {
+        const bool open = expanderButton.getToggleState();
+        expanderButton.setTextAnimated (ValueTexts::expanderText (open));
+        panel.showAdvancedPanel (open);
+    });
     expanderButton.setFont (makeMontserratMediumFontNoFallback (23.0f));
-    setUpTopButton (bypassButton, true);
+    setUpTopButton (clicks, bypassButton, true, {});   // "BYP" acts through its attachment
 
-    const bool isStateA = editor.processor.comparison().activeSlot() == 0;
-    slotAButton.setSelected (isStateA);
-    slotBButton.setSelected (! isStateA);
+    showActiveSlot (comparison.activeSlot() == 0 ? 0 : 1);
 
-    juce::Component::SafePointer<juce::Component> safeEditor (&editor);
-    slotAButton.onRightClick = [this, safeEditor] (const juce::MouseEvent&)
+    juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
+    slotAButton.onRightClick = [this, safeWindow, &slots] (const juce::MouseEvent&)
     {
-        if (safeEditor != nullptr)
-            editor.ab.showStateMenu (0, slotAButton);
+        if (safeWindow != nullptr)
+            slots.showStateMenu (0, slotAButton);
     };
-    slotBButton.onRightClick = [this, safeEditor] (const juce::MouseEvent&)
+    slotBButton.onRightClick = [this, safeWindow, &slots] (const juce::MouseEvent&)
     {
-        if (safeEditor != nullptr)
-            editor.ab.showStateMenu (1, slotBButton);
+        if (safeWindow != nullptr)
+            slots.showStateMenu (1, slotBButton);
     };
 
-    bypassAttachment = editor.makeButtonAttachment ("Bypass", bypassButton);
+    bypassAttachment = parameters.makeButtonAttachment ("Bypass", bypassButton);
 
     previousPresetButton.forceLightText = true;
     nextPresetButton.forceLightText = true;
@@ -80,12 +96,14 @@ void TopBar::setUpButtons()
 
 void TopBar::setUpFlashOverlays()
 {
-    editor.addChildComponent (loadFlashOverlay);
+    auto& w = window.component();
+
+    w.addChildComponent (loadFlashOverlay);
     loadFlashOverlay.setVisible (false);
     loadFlashOverlay.setOverlayColour (juce::Colours::white);
     loadFlashOverlay.setCornerRadius (0.0f);
 
-    editor.addChildComponent (slotFlashOverlay);
+    w.addChildComponent (slotFlashOverlay);
     slotFlashOverlay.setVisible (false);
     slotFlashOverlay.setOverlayColour (juce::Colours::white);
     slotFlashOverlay.setCornerRadius (12.0f);
@@ -111,4 +129,118 @@ void TopBar::releaseCallbacks()
 void TopBar::deleteAttachment()
 {
     bypassAttachment.reset();
+}
+
+void TopBar::raiseButtonsAndLoadFlash()
+{
+    for (auto* c : { static_cast<juce::Component*> (&previousPresetButton), static_cast<juce::Component*> (&nextPresetButton),
+                     static_cast<juce::Component*> (&presetDisplayButton), static_cast<juce::Component*> (&slotAButton),
+                     static_cast<juce::Component*> (&slotBButton), static_cast<juce::Component*> (&expanderButton),
+                     static_cast<juce::Component*> (&bypassButton), static_cast<juce::Component*> (&loadFlashOverlay) })
+        c->toFront (false);
+}
+
+void TopBar::raiseSlotFlash()
+{
+    slotFlashOverlay.toFront (false);
+}
+
+juce::Button& TopBar::presetStepButton (int direction) noexcept
+{
+    return direction < 0 ? previousPresetButton : nextPresetButton;
+}
+
+void TopBar::toggleBypass()
+{
+    if (auto* bypass = parameters.find ("Bypass"))
+        ParameterDoor::setInOneGesture (*bypass, toggledBypassValue (bypass->getValue()));
+}
+
+//==============================================================================
+void TopBar::showPresetName (const juce::String& text)
+{
+    presetDisplayButton.setText (text);
+}
+
+void TopBar::pulseLoadFlash()
+{
+    loadFlashOverlay.setCornerRadius (0.0f);
+    loadFlashOverlay.setBounds (presetDisplayButton.getBounds());
+    loadFlashOverlay.toFront (false);
+    loadFlashOverlay.pulse (50, 300, 0.4f, 1);
+}
+
+void TopBar::lockNavigationHighlights()
+{
+    for (auto* button : navigationButtons())
+        button->getProperties().set ("menuHoverLock", true);
+    for (auto* button : navigationButtons())
+        button->animateLevelTo (1.0f);
+}
+
+juce::Rectangle<int> TopBar::presetMenuArea() const
+{
+    return presetMenuAnchorArea (previousPresetButton.getBounds(), presetDisplayButton.getBounds(), nextPresetButton.getBounds());
+}
+
+void TopBar::releaseNavigationLocks()
+{
+    for (auto* button : navigationButtons())
+        button->getProperties().set ("menuHoverLock", false);
+}
+
+void TopBar::repaintNavigation()
+{
+    for (auto* button : navigationButtons())
+        button->repaint();
+}
+
+void TopBar::fadeNavigationHighlights()
+{
+    const auto mouse = mousePosition != nullptr ? mousePosition() : juce::Desktop::getMousePosition();
+
+    for (auto* button : navigationButtons())
+        if (! button->getScreenBounds().contains (mouse))
+            button->animateLevelTo (0.0f);
+}
+
+//==============================================================================
+void TopBar::showActiveSlot (int slot)
+{
+    slotAButton.setSelected (slot == 0);
+    slotBButton.setSelected (slot != 0);
+}
+
+void TopBar::fadeSlotHighlights()
+{
+    slotAButton.animateLevelTo (0.0f);
+    slotBButton.animateLevelTo (0.0f);
+}
+
+void TopBar::flashSlotButton (int slot)
+{
+    auto& button = slot == 0 ? slotAButton : slotBButton;
+    auto& overlay = slotFlashOverlay;
+
+    overlay.setOverlayColour (juce::Colours::white);
+    overlay.placeOver (button, button.getCornerRadii(), window.component());
+    overlay.pulse (60, 260, 0.4f, 2);
+}
+
+//==============================================================================
+bool TopBar::isExpanderOpen() const
+{
+    return expanderButton.getToggleState();
+}
+
+void TopBar::showExpanderAtOnce (bool open)
+{
+    expanderButton.setToggleState (open, juce::dontSendNotification);
+    expanderButton.setTextImmediate (ValueTexts::expanderText (open));
+}
+
+void TopBar::switchExpander (bool open)
+{
+    expanderButton.setToggleState (open, juce::sendNotificationSync);
+    expanderButton.setTextAnimated (ValueTexts::expanderText (open));
 }

@@ -1,6 +1,5 @@
 #include "editor/TuningPanel.h"
 
-#include "editor/PluginEditor.h"
 #include "ui/EmbeddedFonts.h"
 
 namespace
@@ -21,24 +20,28 @@ namespace
     }
 }
 
-TuningPanel::TuningPanel (TrovanelloAudioProcessorEditor& e)
+TuningPanelWidgets::TuningPanelWidgets()
     : tuningPageButton ("tuningPage", makeMontserratMediumFontNoFallback (13.0f)),
       memoryToggle ("memoryToggle", makeMontserratMediumFontNoFallback (15.0f)),
       slewToggle ("slewToggle", makeMontserratMediumFontNoFallback (15.0f)),
       driveToggle ("driveToggle", makeMontserratMediumFontNoFallback (13.0f)),
       staticBiasToggle ("staticBiasToggle", makeMontserratMediumFontNoFallback (13.0f)),
       dynamicBiasToggle ("dynamicBiasToggle", makeMontserratMediumFontNoFallback (13.0f)),
-      transientToggle ("transientToggle", makeMontserratMediumFontNoFallback (13.0f)),
-      editor (e)
+      transientToggle ("transientToggle", makeMontserratMediumFontNoFallback (13.0f))
 {
 }
 
-std::array<BarButton*, 6> TuningPanel::switchButtons() noexcept
+TuningPanel::TuningPanel (WindowOperations& w, DspTuning& t, GainReductionRelease& release)
+    : window (w), tuning (t), meterRelease (release)
+{
+}
+
+std::array<BarButton*, 6> TuningPanelWidgets::switchButtons() noexcept
 {
     return { &memoryToggle, &slewToggle, &driveToggle, &staticBiasToggle, &dynamicBiasToggle, &transientToggle };
 }
 
-juce::Slider& TuningPanel::sliderFor (const TuningRow& row)
+juce::Slider& TuningPanelWidgets::sliderFor (const TuningRow& row)
 {
     const auto i = (size_t) row.index;
 
@@ -55,7 +58,7 @@ juce::Slider& TuningPanel::sliderFor (const TuningRow& row)
     return grReleaseKnob;
 }
 
-juce::Label& TuningPanel::labelFor (const TuningRow& row)
+juce::Label& TuningPanelWidgets::labelFor (const TuningRow& row)
 {
     const auto i = (size_t) row.index;
 
@@ -118,7 +121,7 @@ void TuningPanel::setUpRow (const TuningRow& row)
     auto& slider = sliderFor (row);
     const auto format = row.format;
 
-    setupTuningSlider (slider, row.minimum, row.maximum, row.interval, row.initialValue (editor.processor.tuning()));
+    setupTuningSlider (slider, row.minimum, row.maximum, row.interval, row.initialValue (tuning));
 
     if (format != TuningTextFormat::twoDecimals)
         slider.textFromValueFunction = [format] (double v) { return formatTuningValue (format, v); };
@@ -132,10 +135,10 @@ void TuningPanel::setUpRow (const TuningRow& row)
 
     slider.onValueChange = [this, &row, &slider]
     {
-        if (editor.destroying.load())
+        if (window.isClosing())
             return;
 
-        row.apply (editor.processor.tuning(), slider.getValue());
+        row.apply (tuning, slider.getValue());
     };
 
     // The text box was filled before the formatter was set.
@@ -160,7 +163,7 @@ void TuningPanel::setUpGrReleaseKnob()
     grReleaseKnob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
     grReleaseKnob.valueFormatter = twoDecimals;
 
-    editor.mainFace.gainReductionMeter.setReleaseStep ((float) grReleaseInitialStep);
+    meterRelease.setGainReductionRelease ((float) grReleaseInitialStep);
 }
 
 void TuningPanel::setUpPageButton()
@@ -174,7 +177,7 @@ void TuningPanel::setUpPageButton()
 
     tuningPageButton.onClick = [this]
     {
-        if (editor.destroying.load())
+        if (window.isClosing())
             return;
 
         tuningPage = nextTuningPageIndex (tuningPage);
@@ -190,24 +193,24 @@ void TuningPanel::setUpSwitch (size_t switchIndex)
     setupTuningToggle (button);
     button.setCornerRadius (entry.cornerRadius);
 
-    const bool on = entry.read (editor.processor.tuning());
+    const bool on = entry.read (tuning);
     button.setToggleState (on, juce::dontSendNotification);
     button.setText (entry.text (on));
 
     button.onClick = [this, &entry, &button]
     {
-        if (editor.destroying.load())
+        if (window.isClosing())
             return;
 
         const bool nowOn = button.getToggleState();
-        entry.write (editor.processor.tuning(), nowOn);
+        entry.write (tuning, nowOn);
         button.setText (entry.text (nowOn));
     };
 }
 
 void TuningPanel::setUp()
 {
-    editor.addAndMakeVisible (tuningPanel);
+    window.component().addAndMakeVisible (tuningPanel);
     tuningPanel.setOpaque (false);
     tuningPanel.setVisible (false);
 
@@ -221,10 +224,10 @@ void TuningPanel::setUp()
     setUpGrReleaseKnob();
     grReleaseKnob.onValueChange = [this]
     {
-        if (editor.destroying.load())
+        if (window.isClosing())
             return;
 
-        editor.mainFace.gainReductionMeter.setReleaseStep ((float) juce::jlimit (0.01, 3.0, grReleaseKnob.getValue()));
+        meterRelease.setGainReductionRelease ((float) juce::jlimit (0.01, 3.0, grReleaseKnob.getValue()));
     };
 
     setUpPageButton();
@@ -310,7 +313,7 @@ void TuningPanel::toggleTuningPanel()
     if (tuningPanelOpen)
         tuningPanel.toFront (false);
 
-    editor.updateLayoutAndVisibility();
+    window.updateLayoutAndVisibility();
 }
 
 void TuningPanel::layOut (const trovanello::layout::EditorLayout& layout)

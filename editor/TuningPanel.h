@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TuningRows.h"
+#include "editor/WindowDoors.h"
 #include "ui/BarButton.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/PanelPainting.h"
@@ -8,28 +9,10 @@
 
 #include <array>
 
-class TrovanelloAudioProcessorEditor;
-
-// The hidden DSP tuning panel that the G key opens: four pages (DSP, DRIVE, COMP, METER) of
-// sliders and switches that edit the processor's tuning block live, and the release of the
-// gain-reduction meter. The rows and switches come from the tables of TuningRows; nothing set
-// here is saved.
-class TuningPanel
+// The tuning panel's widgets, in the window's construction order.
+struct TuningPanelWidgets
 {
-public:
-    explicit TuningPanel (TrovanelloAudioProcessorEditor& editor);
-
-    void setUp();
-    void updateTuningPage();
-    void toggleTuningPanel();
-    void layOut (const trovanello::layout::EditorLayout& layout);
-    void releaseCallbacks();
-
-    // Common set-up of every tuning slider but the release knob, of every label and of the
-    // DRIVE, STATIC BIAS and DYN BIAS switches.
-    void setupTuningSlider (juce::Slider& slider, double minimum, double maximum, double interval, double initial);
-    void setupTuningLabel (juce::Label& label, const juce::String& text);
-    void setupTuningToggle (BarButton& button);
+    TuningPanelWidgets();
 
     // The slider and label of a row (the knob and "GR REL" for the meter's release).
     juce::Slider& sliderFor (const TuningRow& row);
@@ -53,16 +36,48 @@ public:
     std::array<juce::Label, trovanello::layout::clipModeCount> modeEqLabels;
     BarButton memoryToggle, slewToggle;
     BarButton driveToggle, staticBiasToggle, dynamicBiasToggle, transientToggle;
+};
 
-    bool tuningPanelOpen = false;
-    int tuningPage = 0;
+// The hidden DSP tuning panel that the G key opens: four pages (DSP, DRIVE, COMP, METER) of
+// sliders and switches that edit the processor's tuning block live, and the release of the
+// gain-reduction meter. The rows and switches come from the tables of TuningRows; nothing set
+// here is saved.
+class TuningPanel : private TuningPanelWidgets
+{
+public:
+    TuningPanel (WindowOperations& window, DspTuning& tuning, GainReductionRelease& meterRelease);
+
+    void setUp();
+    void updateTuningPage();
+    void toggleTuningPanel();
+    void layOut (const trovanello::layout::EditorLayout& layout);
+    void releaseCallbacks();
+
+    // The panel, for the window's stacking order.
+    juce::Component& panel() noexcept { return tuningPanel; }
+
+    bool isOpen() const noexcept { return tuningPanelOpen; }
+    int page() const noexcept { return tuningPage; }
 
 private:
+    // Common set-up of every tuning slider but the release knob, of every label and of the
+    // DRIVE, STATIC BIAS and DYN BIAS switches.
+    void setupTuningSlider (juce::Slider& slider, double minimum, double maximum, double interval, double initial);
+    void setupTuningLabel (juce::Label& label, const juce::String& text);
+    void setupTuningToggle (BarButton& button);
+
     void setUpRow (const TuningRow& row);
     void setUpGrReleaseKnob();
     void setUpPageButton();
     void setUpSwitch (size_t switchIndex);
     void addChildrenInOrder();
 
-    TrovanelloAudioProcessorEditor& editor;
+    bool tuningPanelOpen = false;
+    int tuningPage = 0;
+
+    WindowOperations& window;
+    DspTuning& tuning;
+    GainReductionRelease& meterRelease;
+
+    friend struct EditorTestSeam;
 };

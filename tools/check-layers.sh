@@ -2,7 +2,8 @@
 # Checks that every project include in the plug-in's own code goes down the layers, and lists
 # each one that does not as file:line. Exits 1 when there is any.
 #
-#   editor/     the window; may include everything below it
+#   editor/     the window; may include everything below it. Its parts get their doors, never
+#               the window itself: only the window's own files include editor/PluginEditor.h
 #   ui/         widgets and look-and-feels           } see nothing of processor/ but the parameter
 #   state/      plug-in state, A/B, presets          } identifiers and the meter feed, nothing of
 #                                                    } each other and nothing of editor/
@@ -26,6 +27,9 @@ shared_with_state_and_ui="processor/ParameterIds.h processor/MeterFeed.h"
 processor_files="processor/PluginProcessor.h processor/PluginProcessor.cpp"
 engine_files="processor/Engine.h processor/Engine.cpp processor/EngineParameters.h processor/EngineParameters.cpp"
 oversampling_stage_files="processor/OversamplingStage.h processor/OversamplingStage.cpp"
+
+# The window's own files: the only ones that include editor/PluginEditor.h.
+window_files="editor/PluginEditor.h editor/PluginEditor.cpp editor/EditorFactory.cpp"
 
 violations=0
 
@@ -87,6 +91,10 @@ check_include()
     local file="$1" line="$2" included="$3" role
     local from="${file%%/*}" to="${included%%/*}"
     local where="$file:$line"
+
+    if [[ "$included" == editor/PluginEditor.h && "$from" == editor ]] && ! contains "$window_files" "$file"; then
+        report "$where" "$file includes $included: a part of the window gets its doors (editor/WindowDoors.h), never the window"
+    fi
 
     [[ "$from" == "$to" && "$from" != processor ]] && return 0
 

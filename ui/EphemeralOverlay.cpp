@@ -86,6 +86,24 @@ void EphemeralOverlay::pulse (int newFadeInMs, int newFadeOutMs, float newLevel,
     startTimer (16);
 }
 
+void EphemeralOverlay::placeOver (juce::Component& target, const std::array<float, 4>& radii, juce::Component& parentIfNone)
+{
+    auto* parent = target.getParentComponent() != nullptr ? target.getParentComponent() : &parentIfNone;
+
+    setCornerRadii (radii[0], radii[1], radii[2], radii[3]);
+    repaint();
+
+    if (getParentComponent() != parent)
+    {
+        if (auto* old = getParentComponent())
+            old->removeChildComponent (this);
+        parent->addAndMakeVisible (this);
+    }
+
+    setBounds (target.getBounds());
+    toFront (false);
+}
+
 void EphemeralOverlay::setAtOnce (float alpha, bool shouldBeVisible)
 {
     stopTimer();

@@ -30,6 +30,10 @@ public:
     // that opens bypassed, a dialog that must not be darkened).
     void setAtOnce (float alpha, bool shouldBeVisible);
 
+    // Lays the layer over a component with the given corner radii, in front of it inside the
+    // component's parent (or `parentIfNone` for a component that has none): a flash over a button.
+    void placeOver (juce::Component& target, const std::array<float, 4>& radii, juce::Component& parentIfNone);
+
     std::array<float, 4> getCornerRadii() const noexcept { return { cornerRadii[0], cornerRadii[1], cornerRadii[2], cornerRadii[3] }; }
     int getMode() const noexcept { return mode; }
     float getLevel() const noexcept { return level; }

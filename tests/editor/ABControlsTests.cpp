@@ -20,8 +20,8 @@ namespace
 {
     KovDialog::KovStateMenu& openMenu (TrovanelloAudioProcessorEditor& e, int slot)
     {
-        e.ab.showStateMenu (slot, slot == 0 ? e.topBar.slotAButton : e.topBar.slotBButton);
-        auto* box = e.overlays.stateMenuCallout.getComponent();
+        parts (e).ab.showStateMenu (slot, slot == 0 ? widgets (e).topBar.slotAButton : widgets (e).topBar.slotBButton);
+        auto* box = parts (e).overlays.stateMenuBox();
         jassert (box != nullptr);
         return dynamic_cast<KovDialog::KovStateMenu&> (*MenuCallOutBox::getContent (*box));
     }
@@ -79,7 +79,7 @@ TEST (ABSwitch, ClickOnTheActiveSlotOnlyFadesAndRefreshes)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& top = e.topBar;
+    auto& top = widgets (e).topBar;
     f.harness.setParameter ("Drive", 20.0f);
     trovanello::test::pumpMessages (20);
 
@@ -87,9 +87,9 @@ TEST (ABSwitch, ClickOnTheActiveSlotOnlyFadesAndRefreshes)
     const auto slots = slotValues (*f.harness);
     top.slotAButton.animateLevelTo (1.0f);
     top.slotBButton.animateLevelTo (1.0f);
-    e.refresh.presetDisplayDirty.store (false);
+    refreshState (e).presetDisplayDirty.store (false);
 
-    e.commands.buttonClicked (&top.slotAButton);
+    parts (e).commands.buttonClicked (&top.slotAButton);
 
     EXPECT_EQ (liveTreeText (*f.harness), tree);
     EXPECT_TRUE (slotValues (*f.harness) == slots);
@@ -98,7 +98,7 @@ TEST (ABSwitch, ClickOnTheActiveSlotOnlyFadesAndRefreshes)
     EXPECT_FALSE (top.slotBButton.isSelected());
     EXPECT_FLOAT_EQ (top.slotAButton.getLevelTarget(), 0.0f);
     EXPECT_FLOAT_EQ (top.slotBButton.getLevelTarget(), 0.0f);
-    EXPECT_TRUE (e.refresh.presetDisplayDirty.load());
+    EXPECT_TRUE (refreshState (e).presetDisplayDirty.load());
 }
 
 TEST (ABSwitch, OnlyChangesAfterTheSwitchAreEdits)
@@ -112,7 +112,7 @@ TEST (ABSwitch, OnlyChangesAfterTheSwitchAreEdits)
     f.harness.setParameter ("Drive", 50.0f);
     comparison.switchToSlotA();
     trovanello::test::pumpMessages (20);
-    e.refresh.stateModified.store (false);
+    refreshState (e).stateModified.store (false);
 
     // Host automation from another thread lands while the switch is under way: the listener
     // starts it on the switch's first change and waits for it.
@@ -130,20 +130,20 @@ TEST (ABSwitch, OnlyChangesAfterTheSwitchAreEdits)
     } duringSwitch (f);
 
     f.harness->valueTreeState.addParameterListener ("Drive", &duringSwitch);
-    e.commands.buttonClicked (&e.topBar.slotBButton);
+    parts (e).commands.buttonClicked (&widgets (e).topBar.slotBButton);
     f.harness->valueTreeState.removeParameterListener ("Drive", &duringSwitch);
 
     ASSERT_TRUE (duringSwitch.started);
     EXPECT_EQ (comparison.activeSlot(), 1);
     EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 50.0f);
-    EXPECT_FALSE (e.refresh.stateModified.load());
-    EXPECT_EQ (e.refresh.updateSuppressionCount.load(), 0);
+    EXPECT_FALSE (refreshState (e).stateModified.load());
+    EXPECT_EQ (refreshState (e).updateSuppressionCount.load(), 0);
 
     f.setFromThread ("Ceiling", -3.0f);
-    EXPECT_TRUE (e.refresh.stateModified.load());
+    EXPECT_TRUE (refreshState (e).stateModified.load());
     EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&]
     {
-        return comparison.isSlotDirty (1) && e.topBar.presetDisplayButton.getButtonText().trim().endsWith (" *");
+        return comparison.isSlotDirty (1) && widgets (e).topBar.presetDisplayButton.getButtonText().trim().endsWith (" *");
     }, 2000)) << "the modified mark follows the slot's own mask";
 }
 
@@ -156,10 +156,10 @@ TEST (ABSwitch, SwitchCommandTakesTheInactiveSlotWithoutAClickFlash)
     {
         e.handleCommandMessage ((int) EditorCommandId::switchAB);
         EXPECT_EQ (f.harness->comparison().activeSlot(), expected);
-        EXPECT_EQ (e.topBar.slotAButton.isSelected(), expected == 0);
-        EXPECT_EQ (e.topBar.slotBButton.isSelected(), expected == 1);
-        EXPECT_FALSE (e.overlays.clickFlashOverlay.isVisible());
-        EXPECT_FALSE (e.refresh.stateModified.load());
+        EXPECT_EQ (widgets (e).topBar.slotAButton.isSelected(), expected == 0);
+        EXPECT_EQ (widgets (e).topBar.slotBButton.isSelected(), expected == 1);
+        EXPECT_FALSE (widgets (e).clickFlashOverlay.isVisible());
+        EXPECT_FALSE (refreshState (e).stateModified.load());
     }
 }
 
@@ -170,17 +170,17 @@ TEST (ABSwitch, CopyCommandWithBActiveCopiesBIntoA)
     e.handleCommandMessage ((int) EditorCommandId::switchAB);
     f.harness.setParameter ("Drive", 70.0f);
     trovanello::test::pumpMessages (20);
-    e.refresh.stateModified.store (false);
+    refreshState (e).stateModified.store (false);
 
     e.handleCommandMessage ((int) EditorCommandId::copyAB);
 
     EXPECT_FLOAT_EQ (valueInBlock (f.harness->comparison().getStoredSlotState (0), "Drive"), 70.0f);
     EXPECT_EQ (f.harness->comparison().activeSlot(), 1);
     EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 70.0f);
-    EXPECT_FALSE (e.refresh.stateModified.load());
+    EXPECT_FALSE (refreshState (e).stateModified.load());
 
-    auto& flash = e.topBar.slotFlashOverlay;
-    EXPECT_EQ (flash.getBounds(), e.topBar.slotAButton.getBounds());
+    auto& flash = widgets (e).topBar.slotFlashOverlay;
+    EXPECT_EQ (flash.getBounds(), widgets (e).topBar.slotAButton.getBounds());
     EXPECT_EQ (flash.getCornerRadii(), radiiOfA);
     EXPECT_EQ (countPulses (flash), 2);
 }
@@ -194,13 +194,13 @@ TEST (ABSwitch, TheHighlightFollowsARestoredSlotWithinOneTick)
 
     EditorFixture f;
     auto& e = f.open();
-    ASSERT_TRUE (e.topBar.slotAButton.isSelected());
+    ASSERT_TRUE (widgets (e).topBar.slotAButton.isSelected());
 
     f.harness->setStateInformation (savedWithB.getData(), (int) savedWithB.getSize());
     f.tick();
 
-    EXPECT_TRUE (e.topBar.slotBButton.isSelected());
-    EXPECT_FALSE (e.topBar.slotAButton.isSelected());
+    EXPECT_TRUE (widgets (e).topBar.slotBButton.isSelected());
+    EXPECT_FALSE (widgets (e).topBar.slotAButton.isSelected());
 }
 
 //==============================================================================
@@ -220,16 +220,16 @@ TEST (StateMenuActions, BsMenuCopiesBIntoAAndFlashesAWithItsRadii)
 
     choose (openMenu (e, 1).firstButton);
     EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 35.0f) << "A is live and now holds B";
-    EXPECT_EQ (e.overlays.stateMenuCallout, nullptr) << "the menu closes after its row";
-    auto& flash = e.topBar.slotFlashOverlay;
-    EXPECT_EQ (flash.getBounds(), e.topBar.slotAButton.getBounds());
+    EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr) << "the menu closes after its row";
+    auto& flash = widgets (e).topBar.slotFlashOverlay;
+    EXPECT_EQ (flash.getBounds(), widgets (e).topBar.slotAButton.getBounds());
     EXPECT_EQ (flash.getCornerRadii(), radiiOfA);
     EXPECT_EQ (countPulses (flash), 2);
 
     // Copying the B slot itself to the clipboard pulses B with B's corners.
     editortest::ClipboardRestorer restorer;
     choose (openMenu (e, 1).copyButton);
-    EXPECT_EQ (flash.getBounds(), e.topBar.slotBButton.getBounds());
+    EXPECT_EQ (flash.getBounds(), widgets (e).topBar.slotBButton.getBounds());
     EXPECT_EQ (flash.getCornerRadii(), radiiOfB);
 }
 
@@ -254,9 +254,9 @@ TEST (StateMenuActions, ResetOfTheInactiveSlotKeepsTheLiveValues)
     f.harness->comparison().getSlotState (0, liveAfter);
     EXPECT_EQ (liveAfter, liveBefore) << "byte for byte";
     EXPECT_FLOAT_EQ (valueInBlock (f.harness->comparison().getStoredSlotState (1), "ClipMode"), 0.0f);
-    EXPECT_EQ (e.presets.slotPresetKeys[1], "Factory/Default");
-    EXPECT_EQ (e.topBar.slotFlashOverlay.getBounds(), e.topBar.slotBButton.getBounds());
-    EXPECT_TRUE (e.topBar.slotFlashOverlay.isAnimating());
+    EXPECT_EQ (presetState (e).slotPresetKeys[1], "Factory/Default");
+    EXPECT_EQ (widgets (e).topBar.slotFlashOverlay.getBounds(), widgets (e).topBar.slotBButton.getBounds());
+    EXPECT_TRUE (widgets (e).topBar.slotFlashOverlay.isAnimating());
 }
 
 TEST (StateMenuActions, ResetToABrokenDefaultDoesNothingAtAll)
@@ -273,15 +273,15 @@ TEST (StateMenuActions, ResetToABrokenDefaultDoesNothingAtAll)
         SCOPED_TRACE (slot);
         const auto tree = liveTreeText (*f.harness);
         const auto slots = slotValues (*f.harness);
-        const auto keys = e.presets.slotPresetKeys;
+        const auto keys = presetState (e).slotPresetKeys;
 
-        EXPECT_FALSE (e.ab.resetSlotToDefault (slot));
+        EXPECT_FALSE (parts (e).ab.resetSlotToDefault (slot));
         choose (openMenu (e, slot).resetButton);
 
         EXPECT_EQ (liveTreeText (*f.harness), tree);
         EXPECT_TRUE (slotValues (*f.harness) == slots);
-        EXPECT_EQ (e.presets.slotPresetKeys, keys);
-        EXPECT_FALSE (e.topBar.slotFlashOverlay.isVisible());
+        EXPECT_EQ (presetState (e).slotPresetKeys, keys);
+        EXPECT_FALSE (widgets (e).topBar.slotFlashOverlay.isVisible());
         EXPECT_FALSE (f.harness->comparison().isEditHoldActive());
     }
 }
@@ -306,14 +306,14 @@ TEST (StateMenuActions, ClipboardCarriesASlotBetweenInstances)
     ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return sc.isSlotDirty (1); }, 2000));
     const auto baselineOfB = sc.getSlotBaselineValues (1);
 
-    ASSERT_TRUE (from.ab.copySlotToClipboard (1));
-    ASSERT_TRUE (to.ab.pasteSlotFromClipboard (0));
+    ASSERT_TRUE (parts (from).ab.copySlotToClipboard (1));
+    ASSERT_TRUE (parts (to).ab.pasteSlotFromClipboard (0));
     trovanello::test::pumpMessages (30);
 
     auto& tc = target.harness->comparison();
     EXPECT_FLOAT_EQ (target.harness.plainValue ("Drive"), 55.0f);
     EXPECT_EQ (tc.getSlotPresetPath (0), "My Preset");
-    EXPECT_EQ (to.presets.slotPresetKeys[0], "My Preset");
+    EXPECT_EQ (presetState (to).slotPresetKeys[0], "My Preset");
     EXPECT_TRUE (tc.isSlotDirty (0));
     EXPECT_TRUE (tc.slotHasBaseline (0));
     EXPECT_EQ (tc.getSlotBaselineValues (0), baselineOfB);
@@ -341,7 +341,7 @@ TEST (StateMenuActions, APasteWithoutBaselineTakesOneFromTheLiveValues)
         c.baselineValues.fill (0.5f);
     }
 
-    ASSERT_TRUE (e.ab.pasteSlotFromClipboard (1));
+    ASSERT_TRUE (parts (e).ab.pasteSlotFromClipboard (1));
 
     auto& comparison = f.harness->comparison();
     EXPECT_TRUE (comparison.slotHasBaseline (1));
@@ -359,7 +359,7 @@ TEST (StateMenuActions, CopyOfASlotWithoutKeyNamesTheDefault)
     auto& e = f.open();
     f.harness->comparison().setSlotPresetPath (0, "  ");
 
-    ASSERT_TRUE (e.ab.copySlotToClipboard (0));
+    ASSERT_TRUE (parts (e).ab.copySlotToClipboard (0));
     auto& c = getStateClipboard();
     const juce::ScopedLock lock (c.lock);
     EXPECT_EQ (c.presetKey, "Factory/Default");
@@ -398,10 +398,10 @@ TEST (StateMenuActions, PasteOnlyOfABlockTheSlotsAccept)
         const auto slots = slotValues (*f.harness);
 
         EXPECT_FALSE (openMenu (e, 1).pasteButton.isEnabled());
-        EXPECT_FALSE (e.ab.pasteSlotFromClipboard (1));
+        EXPECT_FALSE (parts (e).ab.pasteSlotFromClipboard (1));
         EXPECT_TRUE (slotValues (*f.harness) == slots);
     }
-    e.overlays.closeStateMenu();
+    parts (e).overlays.closeStateMenu();
 }
 
 //==============================================================================
@@ -413,11 +413,11 @@ TEST (ABDestroying, BranchesMenuAndRowsDoNothingOnceClosing)
     auto& e = f.open();
     writePreset (*f.harness, "Factory/Default.kov", defaultPresetText());
     f.harness.setParameter ("Drive", 30.0f);
-    e.ab.copySlotToClipboard (0);   // so the paste row has something to paste
+    parts (e).ab.copySlotToClipboard (0);   // so the paste row has something to paste
 
     juce::Component::SafePointer<KovDialog::KovStateMenu> menu (&openMenu (e, 1));
-    auto* box = e.overlays.stateMenuCallout.getComponent();
-    e.destroying.store (true);
+    auto* box = parts (e).overlays.stateMenuBox();
+    destroyingFlag (e).store (true);
 
     const auto tree = liveTreeText (*f.harness);
     const auto slots = slotValues (*f.harness);
@@ -425,11 +425,11 @@ TEST (ABDestroying, BranchesMenuAndRowsDoNothingOnceClosing)
 
     struct Row { const char* name; std::function<void()> call; };
     const Row rows[] {
-        { "A clicked", [&] { e.commands.buttonClicked (&e.topBar.slotAButton); } },
-        { "B clicked", [&] { e.commands.buttonClicked (&e.topBar.slotBButton); } },
+        { "A clicked", [&] { parts (e).commands.buttonClicked (&widgets (e).topBar.slotAButton); } },
+        { "B clicked", [&] { parts (e).commands.buttonClicked (&widgets (e).topBar.slotBButton); } },
         { "switch command", [&] { e.handleCommandMessage ((int) EditorCommandId::switchAB); } },
         { "copy command", [&] { e.handleCommandMessage ((int) EditorCommandId::copyAB); } },
-        { "showStateMenu", [&] { e.ab.showStateMenu (0, e.topBar.slotAButton); } },
+        { "showStateMenu", [&] { parts (e).ab.showStateMenu (0, widgets (e).topBar.slotAButton); } },
         { "copy row", [&] { menu->firstButton.triggerClick(); } },
         { "clipboard row", [&] { menu->copyButton.triggerClick(); } },
         { "paste row", [&] { menu->pasteButton.triggerClick(); } },
@@ -445,9 +445,9 @@ TEST (ABDestroying, BranchesMenuAndRowsDoNothingOnceClosing)
         EXPECT_EQ (liveTreeText (*f.harness), tree);
         EXPECT_TRUE (slotValues (*f.harness) == slots);
         EXPECT_EQ (f.harness->getStateChangeCounter(), counter);
-        EXPECT_EQ (e.overlays.stateMenuCallout.getComponent(), box) << "no new menu, none closed";
-        EXPECT_FALSE (e.topBar.slotFlashOverlay.isVisible());
-        EXPECT_FALSE (e.overlays.clickFlashOverlay.isVisible());
+        EXPECT_EQ (parts (e).overlays.stateMenuBox(), box) << "no new menu, none closed";
+        EXPECT_FALSE (widgets (e).topBar.slotFlashOverlay.isVisible());
+        EXPECT_FALSE (widgets (e).clickFlashOverlay.isVisible());
     }
-    e.destroying.store (false);
+    destroyingFlag (e).store (false);
 }

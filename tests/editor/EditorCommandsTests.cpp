@@ -57,7 +57,7 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
     EditorFixture f;
     auto& e = f.open();
     f.harness->setUiShortcutsEnabled (false);   // G is not one of the switchable shortcuts
-    auto& panel = e.tuning.tuningPanel;
+    auto& panel = widgets (e).tuning.tuningPanel;
 
     const int modifierSets[] { 0, juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
                                juce::ModifierKeys::altModifier, juce::ModifierKeys::commandModifier,
@@ -69,7 +69,7 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
             const bool wasOpen = panel.isVisible();
             EXPECT_TRUE (e.keyPressed (keyG (mods, upper))) << mods;
             EXPECT_NE (panel.isVisible(), wasOpen) << mods << (upper ? " G" : " g");
-            EXPECT_EQ (e.tuning.tuningPanelOpen, panel.isVisible());
+            EXPECT_EQ (parts (e).tuning.isOpen(), panel.isVisible());
         }
 
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('h', {}, 'h'))) << "other keys go on to the key listeners";
@@ -77,16 +77,16 @@ TEST (EditorCommands, GTogglesTheTuningPanelWithAnyModifierAndKeepsItsPage)
     // Open, page to COMP, hide and show again: COMP is still there.
     ASSERT_FALSE (panel.isVisible());
     e.keyPressed (keyG (0));
-    click (e.tuning.tuningPageButton);
-    click (e.tuning.tuningPageButton);
-    ASSERT_EQ (e.tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
+    click (widgets (e).tuning.tuningPageButton);
+    click (widgets (e).tuning.tuningPageButton);
+    ASSERT_EQ (widgets (e).tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
     e.keyPressed (keyG (0));
     e.keyPressed (keyG (0));
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (e.tuning.tuningPage, 2);
-    EXPECT_EQ (e.tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
-    EXPECT_TRUE (e.tuning.modeOffsetSliders[0].isVisible());
-    EXPECT_FALSE (e.tuning.tuningScalarSliders[0].isVisible());
+    EXPECT_EQ (parts (e).tuning.page(), 2);
+    EXPECT_EQ (widgets (e).tuning.tuningPageButton.getButtonText(), "PAGE: COMP >");
+    EXPECT_TRUE (widgets (e).tuning.modeOffsetSliders[0].isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningScalarSliders[0].isVisible());
 }
 
 TEST (EditorCommands, BTogglesBypassInOneGestureWithoutAFlash)
@@ -100,8 +100,8 @@ TEST (EditorCommands, BTogglesBypassInOneGestureWithoutAFlash)
     trovanello::test::pumpMessages (20);
 
     EXPECT_EQ (bypass.events, juce::StringArray ({ "begin", "1", "end", "begin", "0", "end" }));
-    EXPECT_EQ (e.overlays.clickFlashOverlay.getParentComponent(), nullptr) << "no button was clicked, so nothing flashed";
-    EXPECT_FALSE (e.topBar.bypassButton.getToggleState());
+    EXPECT_EQ (widgets (e).clickFlashOverlay.getParentComponent(), nullptr) << "no button was clicked, so nothing flashed";
+    EXPECT_FALSE (widgets (e).topBar.bypassButton.getToggleState());
 }
 
 // The flash answers a user's click: a host's change of "Bypass", from the audio thread or from
@@ -110,8 +110,8 @@ TEST (EditorCommands, HostBypassChangesMoveBYPWithoutAFlash)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& flash = e.overlays.clickFlashOverlay;
-    auto& byp = e.topBar.bypassButton;
+    auto& flash = widgets (e).clickFlashOverlay;
+    auto& byp = widgets (e).topBar.bypassButton;
 
     f.setFromThread ("Bypass", 1.0f);
     EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&byp] { return byp.getToggleState(); }, 2000));
@@ -136,7 +136,7 @@ TEST (EditorCommands, IAndAClickOnPlusLeaveTheSameState)
 {
     struct Road { const char* name; std::function<void (TrovanelloAudioProcessorEditor&)> toggle; };
     const Road roads[] {
-        { "click", [] (TrovanelloAudioProcessorEditor& e) { click (e.topBar.expanderButton); } },
+        { "click", [] (TrovanelloAudioProcessorEditor& e) { click (widgets (e).topBar.expanderButton); } },
         { "I", [] (TrovanelloAudioProcessorEditor& e) { e.handleCommandMessage ((int) EditorCommandId::toggleExpander); } },
     };
 
@@ -151,11 +151,11 @@ TEST (EditorCommands, IAndAClickOnPlusLeaveTheSameState)
 
             road.toggle (e);
             const bool open = ! startOpen;
-            EXPECT_EQ (e.advanced.advancedPanel.isVisible(), open);
+            EXPECT_EQ (widgets (e).advanced.advancedPanel.isVisible(), open);
             EXPECT_EQ (f.harness->getUiAdvPanelOpen(), open);
-            EXPECT_EQ (e.topBar.expanderButton.getToggleState(), open);
-            EXPECT_EQ (e.topBar.expanderButton.getButtonText(), open ? "-" : "+");
-            EXPECT_TRUE (e.topBar.expanderButton.isCrossfading()) << "the text changes with its crossfade";
+            EXPECT_EQ (widgets (e).topBar.expanderButton.getToggleState(), open);
+            EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), open ? "-" : "+");
+            EXPECT_TRUE (widgets (e).topBar.expanderButton.isCrossfading()) << "the text changes with its crossfade";
             trovanello::test::pumpMessagesUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 2000);
         }
 }
@@ -174,8 +174,8 @@ TEST (EditorCommands, DTogglesDeltaWithThePanelOpenOrClosed)
         {
             e.handleCommandMessage ((int) EditorCommandId::toggleDelta);
             EXPECT_EQ (f.harness->isDeltaListen(), on);
-            EXPECT_EQ (e.advanced.deltaButton.getToggleState(), on);
-            EXPECT_EQ (e.advanced.deltaButton.getButtonText(), text);
+            EXPECT_EQ (widgets (e).advanced.deltaButton.getToggleState(), on);
+            EXPECT_EQ (widgets (e).advanced.deltaButton.getButtonText(), text);
         }
     }
 }
@@ -187,12 +187,12 @@ TEST (EditorClicks, TwoOversamplingClicksWithinTheHoldOffStepOnce)
     EditorFixture f;
     f.harness.setParameter ("Oversampling", 0.0f);
     auto& e = f.open();
-    auto& button = e.advanced.oversamplingButton;
+    auto& button = widgets (e).advanced.oversamplingButton;
     GestureRecorder oversampling (f.harness.parameter ("Oversampling"));
 
     const auto start = juce::Time::getMillisecondCounter();
-    e.commands.buttonClicked (&button);
-    e.commands.buttonClicked (&button);   // the handler's own guard, not only the disabled button
+    parts (e).commands.buttonClicked (&button);
+    parts (e).commands.buttonClicked (&button);   // the handler's own guard, not only the disabled button
     click (button);
     EXPECT_EQ (f.harness.plainValue ("Oversampling"), 1.0f);
     EXPECT_EQ (oversampling.valuesInsideGestures(), (std::vector<float> { 0.5f }));
@@ -219,16 +219,16 @@ TEST (EditorClicks, SteppingButtonsSetTheirValuesInsideGestures)
     f.harness.setParameter ("SafeLimiterMode", 0.0f);
     auto& e = f.open();
     juce::uint32 fakeNow = 1000;
-    e.refresh.millisecondClock = [&fakeNow] { return fakeNow; };
+    parts (e).clock.millisecondClock = [&fakeNow] { return fakeNow; };
 
     {
         GestureRecorder recorder (f.harness.parameter ("Oversampling"));
         juce::StringArray texts;
         for (int i = 0; i < 3; ++i)
         {
-            e.commands.buttonClicked (&e.advanced.oversamplingButton);
-            texts.add (e.advanced.oversamplingButton.getButtonText());
-            EXPECT_EQ ((int) e.advanced.oversamplingButton.getProperties()["modeIndex"], (i + 1) % 3);
+            parts (e).commands.buttonClicked (&widgets (e).advanced.oversamplingButton);
+            texts.add (widgets (e).advanced.oversamplingButton.getButtonText());
+            EXPECT_EQ ((int) widgets (e).advanced.oversamplingButton.getProperties()["modeIndex"], (i + 1) % 3);
             fakeNow += 600;
             f.tick();
         }
@@ -238,11 +238,11 @@ TEST (EditorClicks, SteppingButtonsSetTheirValuesInsideGestures)
 
     {
         GestureRecorder recorder (f.harness.parameter ("SafeLimiterMode"));
-        juce::StringArray texts { e.advanced.safeModeButton.getButtonText() };
+        juce::StringArray texts { widgets (e).advanced.safeModeButton.getButtonText() };
         for (int i = 0; i < 3; ++i)
         {
-            click (e.advanced.safeModeButton);
-            texts.add (e.advanced.safeModeButton.getButtonText());
+            click (widgets (e).advanced.safeModeButton);
+            texts.add (widgets (e).advanced.safeModeButton.getButtonText());
         }
         EXPECT_EQ (recorder.valuesInsideGestures(), (std::vector<float> { 0.5f, 1.0f, 0.0f }));
         EXPECT_EQ (texts, juce::StringArray ({ "OFF", "SAFE", "AGGRO", "OFF" }));
@@ -266,10 +266,10 @@ TEST (EditorClicks, TwoStateButtonsStepOnStereoAndDoNothingOnMono)
         ASSERT_TRUE (f.harness.setChannels (c.channels));
         auto& e = f.open();
         f.tick();   // the timer reads the bus layout
-        auto& button = c.dualMono ? e.advanced.dualMonoButton : e.advanced.midSideButton;
+        auto& button = c.dualMono ? widgets (e).advanced.dualMonoButton : widgets (e).advanced.midSideButton;
         GestureRecorder recorder (f.harness.parameter (c.id));
 
-        e.commands.buttonClicked (&button);   // straight to the handler: a disabled button is no guard here
+        parts (e).commands.buttonClicked (&button);   // straight to the handler: a disabled button is no guard here
         EXPECT_EQ (recorder.valuesInsideGestures().size(), (size_t) c.expectedSteps);
         EXPECT_EQ (f.harness.plainValue (c.id), (float) c.expectedSteps);
         EXPECT_EQ (button.getButtonText(), c.text);
@@ -281,29 +281,29 @@ TEST (EditorClicks, DeltaManualWebsiteAndShortcuts)
     EditorFixture f;
     auto& e = f.open();
 
-    click (e.advanced.deltaButton);
+    click (widgets (e).advanced.deltaButton);
     EXPECT_TRUE (f.harness->isDeltaListen());
-    EXPECT_EQ (e.advanced.deltaButton.getButtonText(), "DELTA: ON");
+    EXPECT_EQ (widgets (e).advanced.deltaButton.getButtonText(), "DELTA: ON");
 
     juce::StringArray opened;
     WebPages::setOpenerForTesting ([&] (const juce::String& address) { opened.add (address); });
     const juce::ScopeGuard restore { [] { WebPages::setOpenerForTesting ({}); } };
-    click (e.info.manualButton);
-    click (e.info.websiteButton);
+    click (widgets (e).info.manualButton);
+    click (widgets (e).info.websiteButton);
     ASSERT_EQ (opened.size(), 2);
     EXPECT_EQ (opened[0], WebPages::manualAddress());
     EXPECT_EQ (opened[1], WebPages::websiteAddress());
     EXPECT_TRUE (opened[0].endsWith ("/manual")) << opened[0];
 
     // With shortcuts off the key listener passes A on and the slot stays.
-    click (e.info.shortcutsButton);
+    click (widgets (e).info.shortcutsButton);
     EXPECT_FALSE (f.harness->getUiShortcutsEnabled());
-    EXPECT_FALSE (e.commands.keyListener->keyPressed (juce::KeyPress ('a', {}, 'a'), &e));
+    EXPECT_FALSE (parts (e).commands.keyListener()->keyPressed (juce::KeyPress ('a', {}, 'a'), &e));
     EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
 
-    click (e.info.shortcutsButton);
+    click (widgets (e).info.shortcutsButton);
     EXPECT_TRUE (f.harness->getUiShortcutsEnabled());
-    EXPECT_TRUE (e.commands.keyListener->keyPressed (juce::KeyPress ('a', {}, 'a'), &e));
+    EXPECT_TRUE (parts (e).commands.keyListener()->keyPressed (juce::KeyPress ('a', {}, 'a'), &e));
     EXPECT_EQ (f.harness->comparison().activeSlot(), 1);
 }
 
@@ -315,22 +315,22 @@ TEST (EditorClicks, EveryListenedBarButtonButTheDisplayFlashes)
     auto& e = f.open();
     WebPages::setOpenerForTesting ([] (const juce::String&) {});
     const juce::ScopeGuard restore { [] { WebPages::setOpenerForTesting ({}); } };
-    auto& flash = e.overlays.clickFlashOverlay;
+    auto& flash = widgets (e).clickFlashOverlay;
 
     const std::pair<const char*, BarButton*> buttons[] {
-        { "BYP", &e.topBar.bypassButton },          { "+", &e.topBar.expanderButton },
-        { "A", &e.topBar.slotAButton },             { "B", &e.topBar.slotBButton },
-        { "<", &e.topBar.previousPresetButton },    { ">", &e.topBar.nextPresetButton },
-        { "oversampling", &e.advanced.oversamplingButton }, { "dual mono", &e.advanced.dualMonoButton },
-        { "M/S", &e.advanced.midSideButton },       { "safe", &e.advanced.safeModeButton },
-        { "delta", &e.advanced.deltaButton },       { "MANUAL", &e.info.manualButton },
-        { "WEBSITE", &e.info.websiteButton },       { "SHORTCUTS", &e.info.shortcutsButton },
+        { "BYP", &widgets (e).topBar.bypassButton },          { "+", &widgets (e).topBar.expanderButton },
+        { "A", &widgets (e).topBar.slotAButton },             { "B", &widgets (e).topBar.slotBButton },
+        { "<", &widgets (e).topBar.previousPresetButton },    { ">", &widgets (e).topBar.nextPresetButton },
+        { "oversampling", &widgets (e).advanced.oversamplingButton }, { "dual mono", &widgets (e).advanced.dualMonoButton },
+        { "M/S", &widgets (e).advanced.midSideButton },       { "safe", &widgets (e).advanced.safeModeButton },
+        { "delta", &widgets (e).advanced.deltaButton },       { "MANUAL", &widgets (e).info.manualButton },
+        { "WEBSITE", &widgets (e).info.websiteButton },       { "SHORTCUTS", &widgets (e).info.shortcutsButton },
     };
 
     for (const auto& [name, button] : buttons)
     {
         flash.setAtOnce (0.0f, false);
-        e.commands.buttonClicked (button);
+        parts (e).commands.buttonClicked (button);
         EXPECT_EQ (flash.getParentComponent(), button->getParentComponent()) << name;
         EXPECT_EQ (flash.getBounds(), button->getBounds()) << name;
         EXPECT_TRUE (flash.isVisible() && flash.isAnimating()) << name;
@@ -339,15 +339,15 @@ TEST (EditorClicks, EveryListenedBarButtonButTheDisplayFlashes)
 
     // "BYP" flashes through a real click too, and still acts through its attachment.
     flash.setAtOnce (0.0f, false);
-    click (e.topBar.bypassButton);
+    click (widgets (e).topBar.bypassButton);
     EXPECT_TRUE (flash.isVisible()) << "BYP";
-    EXPECT_EQ (flash.getBounds(), e.topBar.bypassButton.getBounds());
+    EXPECT_EQ (flash.getBounds(), widgets (e).topBar.bypassButton.getBounds());
     EXPECT_EQ (f.harness.plainValue ("Bypass"), 1.0f);
 
     flash.setAtOnce (0.0f, false);
-    e.commands.buttonClicked (&e.topBar.presetDisplayButton);
+    parts (e).commands.buttonClicked (&widgets (e).topBar.presetDisplayButton);
     EXPECT_FALSE (flash.isVisible()) << "the preset display";
-    e.overlays.closePresetMenu();
+    parts (e).overlays.closePresetMenu();
     trovanello::test::pumpMessages (20);
 }
 
@@ -374,43 +374,43 @@ TEST (EditorDestroying, NoClickBranchCommandOrKeyActs)
         s.add ("advancedOpen=" + juce::String ((int) f.harness->getUiAdvPanelOpen()));
         s.add ("slot=" + juce::String (f.harness->comparison().activeSlot()));
         s.add ("opened=" + juce::String (opened));
-        s.add ("holdOff=" + juce::String ((juce::int64) e.refresh.oversamplingHoldUntilMs));
-        s.add ("flash=" + juce::String ((int) (e.overlays.clickFlashOverlay.getParentComponent() != nullptr)));
-        s.add ("menu=" + juce::String ((int) (e.overlays.presetMenuCallout != nullptr)));
-        s.add ("panels visible=" + juce::String ((int) e.advanced.advancedPanel.isVisible()) + juce::String ((int) e.tuning.tuningPanel.isVisible())
-               + juce::String ((int) e.info.infoPanel.isVisible()));
-        for (auto* b : { &e.topBar.expanderButton, &e.advanced.oversamplingButton, &e.advanced.safeModeButton,
-                         &e.advanced.dualMonoButton, &e.advanced.midSideButton, &e.advanced.deltaButton })
+        s.add ("holdOff=" + juce::String ((juce::int64) parts (e).advanced.oversamplingHoldOffDeadline()));
+        s.add ("flash=" + juce::String ((int) (widgets (e).clickFlashOverlay.getParentComponent() != nullptr)));
+        s.add ("menu=" + juce::String ((int) (parts (e).overlays.presetMenuBox() != nullptr)));
+        s.add ("panels visible=" + juce::String ((int) widgets (e).advanced.advancedPanel.isVisible()) + juce::String ((int) widgets (e).tuning.tuningPanel.isVisible())
+               + juce::String ((int) widgets (e).info.infoPanel.isVisible()));
+        for (auto* b : { &widgets (e).topBar.expanderButton, &widgets (e).advanced.oversamplingButton, &widgets (e).advanced.safeModeButton,
+                         &widgets (e).advanced.dualMonoButton, &widgets (e).advanced.midSideButton, &widgets (e).advanced.deltaButton })
             s.add (b->getName() + "=" + b->getButtonText() + "/" + juce::String ((int) b->getToggleState()) + "/"
                    + juce::String ((int) b->isEnabled()));
         return s.joinIntoString ("\n");
     };
 
-    e.destroying.store (true);
+    destroyingFlag (e).store (true);
     const auto before = observe();
 
-    auto& top = e.topBar;
-    auto& adv = e.advanced;
-    auto& info = e.info;
+    auto& top = widgets (e).topBar;
+    auto& adv = widgets (e).advanced;
+    auto& info = widgets (e).info;
     struct Row { const char* branch; std::function<void()> run; };
     const Row rows[] {
         { "+",            [&] { top.expanderButton.setToggleState (false, juce::dontSendNotification);
-                                e.commands.buttonClicked (&top.expanderButton);
+                                parts (e).commands.buttonClicked (&top.expanderButton);
                                 top.expanderButton.setToggleState (true, juce::dontSendNotification); } },
-        { "oversampling", [&] { e.commands.buttonClicked (&adv.oversamplingButton); } },
-        { "safe limiter", [&] { e.commands.buttonClicked (&adv.safeModeButton); } },
-        { "dual mono",    [&] { e.commands.buttonClicked (&adv.dualMonoButton); } },
-        { "M/S",          [&] { e.commands.buttonClicked (&adv.midSideButton); } },
+        { "oversampling", [&] { parts (e).commands.buttonClicked (&adv.oversamplingButton); } },
+        { "safe limiter", [&] { parts (e).commands.buttonClicked (&adv.safeModeButton); } },
+        { "dual mono",    [&] { parts (e).commands.buttonClicked (&adv.dualMonoButton); } },
+        { "M/S",          [&] { parts (e).commands.buttonClicked (&adv.midSideButton); } },
         { "DELTA",        [&] { adv.deltaButton.setToggleState (true, juce::dontSendNotification);
-                                e.commands.buttonClicked (&adv.deltaButton);
+                                parts (e).commands.buttonClicked (&adv.deltaButton);
                                 adv.deltaButton.setToggleState (false, juce::dontSendNotification); } },
-        { "A, B",         [&] { e.commands.buttonClicked (&top.slotBButton); e.commands.buttonClicked (&top.slotAButton); } },
-        { "<, >",         [&] { e.commands.buttonClicked (&top.previousPresetButton); e.commands.buttonClicked (&top.nextPresetButton); } },
-        { "display",      [&] { e.commands.buttonClicked (&top.presetDisplayButton); } },
-        { "MANUAL",       [&] { e.commands.buttonClicked (&info.manualButton); } },
-        { "WEBSITE",      [&] { e.commands.buttonClicked (&info.websiteButton); } },
-        { "SHORTCUTS",    [&] { e.commands.buttonClicked (&info.shortcutsButton); } },
-        { "info opener",  [&] { e.commands.buttonClicked (&info.infoButton); } },
+        { "A, B",         [&] { parts (e).commands.buttonClicked (&top.slotBButton); parts (e).commands.buttonClicked (&top.slotAButton); } },
+        { "<, >",         [&] { parts (e).commands.buttonClicked (&top.previousPresetButton); parts (e).commands.buttonClicked (&top.nextPresetButton); } },
+        { "display",      [&] { parts (e).commands.buttonClicked (&top.presetDisplayButton); } },
+        { "MANUAL",       [&] { parts (e).commands.buttonClicked (&info.manualButton); } },
+        { "WEBSITE",      [&] { parts (e).commands.buttonClicked (&info.websiteButton); } },
+        { "SHORTCUTS",    [&] { parts (e).commands.buttonClicked (&info.shortcutsButton); } },
+        { "info opener",  [&] { parts (e).commands.buttonClicked (&info.infoButton); } },
         { "I",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleExpander); } },
         { "B",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleBypass); } },
         { "D",            [&] { e.handleCommandMessage ((int) EditorCommandId::toggleDelta); } },
@@ -436,8 +436,8 @@ TEST (EditorDestroying, TheDelayedRelayoutAfterClosingPlusFindsNoWindow)
     EditorFixture f;
     f.harness->setUiAdvPanelOpen (true);
     f.open();
-    click (f->topBar.expanderButton);
-    EXPECT_FALSE (f->advanced.advancedPanel.isVisible());
+    click (widgets (*f).topBar.expanderButton);
+    EXPECT_FALSE (widgets (*f).advanced.advancedPanel.isVisible());
     f.close();
     trovanello::test::pumpMessages (300);
     EXPECT_FALSE (f.harness->getUiAdvPanelOpen());

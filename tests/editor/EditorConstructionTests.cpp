@@ -26,10 +26,10 @@ TEST (EditorConstruction, MonoAndStereoBackgroundsWithoutFade)
         ASSERT_TRUE (f.harness.setChannels (channels));
         auto& e = f.open();
 
-        EXPECT_TRUE (e.monoBackground.isVisible()) << channels;
-        EXPECT_FALSE (e.monoBackground.isFading()) << channels;
-        EXPECT_FLOAT_EQ (e.monoBackground.getOpacity(), channels == 1 ? 1.0f : 0.0f);
-        EXPECT_EQ (e.getIndexOfChildComponent (&e.monoBackground), 0) << "behind every other child";
+        EXPECT_TRUE (widgets (e).monoBackground.isVisible()) << channels;
+        EXPECT_FALSE (widgets (e).monoBackground.isFading()) << channels;
+        EXPECT_FLOAT_EQ (widgets (e).monoBackground.getOpacity(), channels == 1 ? 1.0f : 0.0f);
+        EXPECT_EQ (e.getIndexOfChildComponent (&widgets (e).monoBackground), 0) << "behind every other child";
     }
 }
 
@@ -45,10 +45,10 @@ TEST (EditorConstruction, MidSidePlacementReadsPreOnAMonoLayout)
         f.harness.setParameter ("MSPostClip", c.postClip);
         auto& e = f.open();
 
-        EXPECT_EQ (e.advanced.midSideButton.getButtonText(), c.text) << c.channels;
-        EXPECT_EQ (e.advanced.midSideButton.isEnabled(), c.enabled) << c.channels;
-        EXPECT_EQ (e.mainFace.midKnob.isVisible(), c.enabled) << c.channels;
-        EXPECT_NEAR (e.advanced.midSideButton.getAlpha(), c.enabled ? 1.0f : 0.35f, 0.01f);
+        EXPECT_EQ (widgets (e).advanced.midSideButton.getButtonText(), c.text) << c.channels;
+        EXPECT_EQ (widgets (e).advanced.midSideButton.isEnabled(), c.enabled) << c.channels;
+        EXPECT_EQ (widgets (e).mainFace.midKnob.isVisible(), c.enabled) << c.channels;
+        EXPECT_NEAR (widgets (e).advanced.midSideButton.getAlpha(), c.enabled ? 1.0f : 0.35f, 0.01f);
     }
 }
 
@@ -64,10 +64,10 @@ TEST (EditorConstruction, BypassedWindowIsDimmedFromTheFirstFrame)
     f.harness.setParameter ("Bypass", 1.0f);
     auto& e = f.open();
 
-    EXPECT_TRUE (e.bypassDimmer.isVisible());
-    EXPECT_FALSE (e.bypassDimmer.isAnimating());
-    EXPECT_NEAR (e.bypassDimmer.getAlpha(), 0.8f, 0.01f);
-    EXPECT_TRUE (e.refresh.bypassOn.load());
+    EXPECT_TRUE (widgets (e).bypassDimmer.isVisible());
+    EXPECT_FALSE (widgets (e).bypassDimmer.isAnimating());
+    EXPECT_NEAR (widgets (e).bypassDimmer.getAlpha(), 0.8f, 0.01f);
+    EXPECT_TRUE (refreshState (e).bypassOn.load());
 
     const auto snapshot = e.createComponentSnapshot ({ 0, 0, 752, 480 });
     EXPECT_LT (brightnessAt (snapshot, plainPlate), plain * 0.35f);
@@ -81,10 +81,10 @@ TEST (EditorConstruction, RememberedAdvancedPanelOpensAtFullAlpha)
     f.harness->setUiAdvPanelOpen (true);
     auto& e = f.open();
 
-    EXPECT_TRUE (e.advanced.advancedPanel.isVisible());
-    EXPECT_FLOAT_EQ (e.advanced.advancedPanel.getAlpha(), 1.0f);
-    EXPECT_EQ (e.topBar.expanderButton.getButtonText(), "-");
-    EXPECT_TRUE (e.topBar.expanderButton.getToggleState());
+    EXPECT_TRUE (widgets (e).advanced.advancedPanel.isVisible());
+    EXPECT_FLOAT_EQ (widgets (e).advanced.advancedPanel.getAlpha(), 1.0f);
+    EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), "-");
+    EXPECT_TRUE (widgets (e).topBar.expanderButton.getToggleState());
 }
 
 TEST (EditorConstruction, NewInstanceTexts)
@@ -94,35 +94,35 @@ TEST (EditorConstruction, NewInstanceTexts)
     f.harness.setParameter ("ClipMode", 3.0f);
     auto& e = f.open();
 
-    EXPECT_EQ (e.advanced.deltaButton.getButtonText(), "DELTA: OFF");
-    EXPECT_FALSE (e.advanced.deltaButton.getToggleState());
-    EXPECT_EQ (e.advanced.oversamplingButton.getButtonText(), "ULTRA");
-    EXPECT_EQ ((int) e.advanced.oversamplingButton.getProperties()["modeIndex"], 2);
-    EXPECT_TRUE (e.advanced.oversamplingButton.isEnabled());
-    EXPECT_EQ (e.topBar.expanderButton.getButtonText(), "+");
-    EXPECT_FALSE (e.advanced.advancedPanel.isVisible());
-    EXPECT_EQ (e.advanced.safeModeButton.getButtonText(), "SAFE");
-    EXPECT_EQ ((int) e.advanced.safeModeButton.getProperties()["modeIndex"], 1);
-    EXPECT_EQ (e.advanced.versionLabel.getText(), "TROVANELLO v1.5.0");
-    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "STEREO");
-    EXPECT_EQ (e.mainFace.clipModeLabel.getText(), "TAPE");
-    EXPECT_EQ (e.topBar.bypassButton.getButtonText(), "BYP");
-    EXPECT_TRUE (e.info.shortcutsButton.getToggleState());
-    EXPECT_FALSE (e.info.infoPanel.isVisible());
-    EXPECT_FALSE (e.tuning.tuningPanel.isVisible());
-    EXPECT_TRUE (e.topBar.slotAButton.isSelected());
-    EXPECT_FALSE (e.topBar.slotBButton.isSelected());
-    EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
-    EXPECT_TRUE (e.refresh.messagePoller.isTimerRunning());
-    EXPECT_EQ (e.refresh.lastStateChangeCounter, f.harness->getStateChangeCounter());
+    EXPECT_EQ (widgets (e).advanced.deltaButton.getButtonText(), "DELTA: OFF");
+    EXPECT_FALSE (widgets (e).advanced.deltaButton.getToggleState());
+    EXPECT_EQ (widgets (e).advanced.oversamplingButton.getButtonText(), "ULTRA");
+    EXPECT_EQ ((int) widgets (e).advanced.oversamplingButton.getProperties()["modeIndex"], 2);
+    EXPECT_TRUE (widgets (e).advanced.oversamplingButton.isEnabled());
+    EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), "+");
+    EXPECT_FALSE (widgets (e).advanced.advancedPanel.isVisible());
+    EXPECT_EQ (widgets (e).advanced.safeModeButton.getButtonText(), "SAFE");
+    EXPECT_EQ ((int) widgets (e).advanced.safeModeButton.getProperties()["modeIndex"], 1);
+    EXPECT_EQ (widgets (e).advanced.versionLabel.getText(), "TROVANELLO v1.5.0");
+    EXPECT_EQ (widgets (e).advanced.dualMonoButton.getButtonText(), "STEREO");
+    EXPECT_EQ (widgets (e).mainFace.clipModeLabel.getText(), "TAPE");
+    EXPECT_EQ (widgets (e).topBar.bypassButton.getButtonText(), "BYP");
+    EXPECT_TRUE (widgets (e).info.shortcutsButton.getToggleState());
+    EXPECT_FALSE (widgets (e).info.infoPanel.isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningPanel.isVisible());
+    EXPECT_TRUE (widgets (e).topBar.slotAButton.isSelected());
+    EXPECT_FALSE (widgets (e).topBar.slotBButton.isSelected());
+    EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
+    EXPECT_TRUE (poller (e).isTimerRunning());
+    EXPECT_EQ (refreshState (e).lastStateChangeCounter, f.harness->getStateChangeCounter());
 }
 
 TEST (EditorConstruction, WithoutABackgroundImageTheWindowIsFilledDarkened)
 {
     EditorFixture f;
     auto& e = f.open();
-    ASSERT_TRUE (e.backgroundImage.isValid());
-    e.backgroundImage = {};
+    ASSERT_TRUE (widgets (e).backgroundImage.isValid());
+    widgets (e).backgroundImage = {};
 
     const auto expected = e.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
     const auto snapshot = e.createComponentSnapshot ({ 0, 0, 752, 480 });
@@ -147,7 +147,7 @@ TEST (EditorConstruction, AaxShortcutFindsEveryBoundControlsParameter)
         EXPECT_EQ (found.index, processor->valueTreeState.getParameter (id)->getParameterIndex()) << id;
     };
 
-    auto& face = editor->mainFace;
+    auto& face = widgets (*editor).mainFace;
     expectFound (face.inputKnob, "Input");
     expectFound (face.outputKnob, "Output");
     expectFound (face.ceilingKnob, "Ceiling");
@@ -157,13 +157,13 @@ TEST (EditorConstruction, AaxShortcutFindsEveryBoundControlsParameter)
     expectFound (face.hpfKnob, "OutputHPF");
     expectFound (face.lpfKnob, "OutputLPF");
     expectFound (face.clipModeSlider, "ClipMode");
-    expectFound (editor->topBar.bypassButton, "Bypass");
+    expectFound (widgets (*editor).topBar.bypassButton, "Bypass");
 
     // The stepped buttons have no attachment; their tags alone lead the host to them.
     editor->handleCommandMessage ((int) EditorCommandId::toggleExpander);
-    ASSERT_TRUE (editor->advanced.advancedPanel.isVisible());
-    expectFound (editor->advanced.safeModeButton, "SafeLimiterMode");
-    expectFound (editor->advanced.midSideButton, "MSPostClip");
+    ASSERT_TRUE (widgets (*editor).advanced.advancedPanel.isVisible());
+    expectFound (widgets (*editor).advanced.safeModeButton, "SafeLimiterMode");
+    expectFound (widgets (*editor).advanced.midSideButton, "MSPostClip");
 
     editor.reset();
     trovanello::test::pumpMessages (10);

@@ -64,7 +64,7 @@ namespace
 
         KovDialog::EmbeddedDialogHost* hostAt (size_t index)
         {
-            auto& stack = editor().overlays.modalOverlays;
+            auto& stack = EditorTestSeam::dialogStack (editor());
             return index < stack.size() ? dynamic_cast<KovDialog::EmbeddedDialogHost*> (stack[index].get()) : nullptr;
         }
 
@@ -84,7 +84,7 @@ namespace
         bool acceptsReturnKey() const override { return false; }
     };
 
-    juce::CallOutBox* stateMenuBox (TrovanelloAudioProcessorEditor& e) { return e.overlays.stateMenuCallout.getComponent(); }
+    juce::CallOutBox* stateMenuBox (TrovanelloAudioProcessorEditor& e) { return parts (e).overlays.stateMenuBox(); }
 
     KovDialog::KovStateMenu* stateMenuIn (juce::CallOutBox* box)
     {
@@ -150,7 +150,7 @@ TEST (EditorDialogs, ResultsThroughTheWindowsOverlay)
         pumpMessages (20);
         auto* host = window.hostAt (0);
         ASSERT_NE (host, nullptr);
-        EXPECT_EQ (e.overlays.openOverlayCount.load(), 1);
+        EXPECT_EQ (parts (e).overlays.openDialogCount(), 1);
         EXPECT_TRUE (host->hasKeyboardFocus (true));
         auto* content = dynamic_cast<ConfirmContent*> (host->getDialogContent());
         ASSERT_NE (content, nullptr);
@@ -163,8 +163,8 @@ TEST (EditorDialogs, ResultsThroughTheWindowsOverlay)
         if (! c.expected.empty())
         {
             dialogtest::advance (clock, e, 300.0);
-            EXPECT_EQ (e.overlays.numOverlays(), 0);
-            EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
+            EXPECT_EQ (parts (e).overlays.numOverlays(), 0);
+            EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
         }
     }
 }
@@ -191,7 +191,7 @@ TEST (EditorDialogs, PlacementAndOwners)
     dialogtest::advance (clock, e, 300.0);
     window.key (enter);
     EXPECT_EQ (stranger.getNumChildComponents(), 0);
-    EXPECT_EQ (e.overlays.numOverlays(), 1);
+    EXPECT_EQ (parts (e).overlays.numOverlays(), 1);
     EXPECT_FALSE (answered);
 }
 
@@ -212,7 +212,7 @@ TEST (EditorDialogs, ChainedDialogKeepsTheWindowDimmedAndWaitsForItsFade)
 
     window.key (enter);   // answers the first, opens the second
     window.key (enter);   // the same Return again, within the second's opening fade
-    ASSERT_EQ (e.overlays.numOverlays(), 2);
+    ASSERT_EQ (parts (e).overlays.numOverlays(), 2);
 
     for (int step = 0; step < 12; ++step)
     {
@@ -303,7 +303,7 @@ TEST (EditorDialogs, RefreshesUnderTheNameDialogLeaveTheFocusInTheField)
               f.setFromThread ("Drive", 40.0f);
               f.tick();
               EXPECT_NE (f.harness->getStateChangeCounter(), counter) << "the modified mark flipped";
-              EXPECT_EQ (f->refresh.lastStateChangeCounter, f.harness->getStateChangeCounter()) << "and the tick saw it";
+              EXPECT_EQ (refreshState (*f).lastStateChangeCounter, f.harness->getStateChangeCounter()) << "and the tick saw it";
           },
           0.0f },
         { "the window laid out again", [] (EditorFixture& f) { f->resized(); }, 0.0f },
@@ -318,7 +318,7 @@ TEST (EditorDialogs, RefreshesUnderTheNameDialogLeaveTheFocusInTheField)
         auto& e = window.editor();
         auto& comparison = f.harness->comparison();
 
-        e.presets.flows.requestSavePreset();
+        parts (e).presets.flows().requestSavePreset();
         pumpMessages (20);
         dialogtest::advance (clock, e, 300.0);
         auto* host = window.hostAt (0);
@@ -407,7 +407,7 @@ TEST (EditorDialogs, IBehindADialogKeepsTheDialogOnTop)
     ShownEditor window;
     auto& e = window.editor();
     auto& f = window.fixture;
-    ASSERT_FALSE (e.advanced.advancedPanel.isVisible());
+    ASSERT_FALSE (widgets (e).advanced.advancedPanel.isVisible());
 
     std::vector<int> results;
     showConfirmDialog (e, "Delete Preset", "Delete it?", "DELETE", "CANCEL", [&results] (int r) { results.push_back (r); });
@@ -416,7 +416,7 @@ TEST (EditorDialogs, IBehindADialogKeepsTheDialogOnTop)
     ASSERT_NE (host, nullptr);
 
     window.key (juce::KeyPress ('i', {}, 'i'));
-    ASSERT_TRUE (e.advanced.advancedPanel.isVisible()) << "I still opens the panel";
+    ASSERT_TRUE (widgets (e).advanced.advancedPanel.isVisible()) << "I still opens the panel";
     EXPECT_EQ (e.getIndexOfChildComponent (host), e.getNumChildComponents() - 1) << "the dialog stays on top";
     EXPECT_TRUE (host->hasKeyboardFocus (true));
 
@@ -433,8 +433,8 @@ TEST (EditorDialogs, IBehindADialogKeepsTheDialogOnTop)
     const auto card = e.getLocalArea (host, host->getDialogContent()->getBounds());
     int underCard = 0;
 
-    for (auto* button : { &e.advanced.oversamplingButton, &e.advanced.dualMonoButton, &e.advanced.midSideButton,
-                          &e.advanced.safeModeButton, &e.advanced.deltaButton })
+    for (auto* button : { &widgets (e).advanced.oversamplingButton, &widgets (e).advanced.dualMonoButton, &widgets (e).advanced.midSideButton,
+                          &widgets (e).advanced.safeModeButton, &widgets (e).advanced.deltaButton })
     {
         const auto overlap = e.getLocalArea (button, button->getLocalBounds()).getIntersection (card);
         if (overlap.isEmpty())
@@ -461,17 +461,17 @@ TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
     }
     ShownEditor window;
     auto& e = window.editor();
-    auto& button = e.topBar.slotBButton;
+    auto& button = widgets (e).topBar.slotBButton;
 
     // An open preset menu, as a plain box.
     juce::Component::SafePointer<juce::CallOutBox> presetBox (
-        &MenuCallOutBox::launch (std::make_unique<juce::Component>(), e.topBar.presetDisplayButton.getBounds(), e));
-    e.overlays.presetMenuCallout = presetBox.getComponent();
+        &MenuCallOutBox::launch (std::make_unique<juce::Component>(), widgets (e).topBar.presetDisplayButton.getBounds(), e));
+    parts (e).overlays.holdPresetMenu (*presetBox.getComponent());
 
     window.rightClick (button);
     auto* box = stateMenuBox (e);
     ASSERT_NE (box, nullptr);
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     pumpMessages (20);
     EXPECT_EQ (presetBox, nullptr);
 
@@ -497,17 +497,17 @@ TEST (EditorStateMenu, ClosingHidesAtOnceAndASecondRightClickOpensANewOne)
     ShownEditor window;
     auto& e = window.editor();
 
-    window.rightClick (e.topBar.slotAButton);
+    window.rightClick (widgets (e).topBar.slotAButton);
     juce::Component::SafePointer<juce::CallOutBox> first (stateMenuBox (e));
     ASSERT_NE (first, nullptr);
     pumpMessages (300);
 
-    e.overlays.closeStateMenu();
+    parts (e).overlays.closeStateMenu();
     EXPECT_FALSE (first->isVisible());
-    EXPECT_EQ (e.overlays.stateMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr);
     EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating()) << "the proxy fades for 250 ms";
 
-    window.rightClick (e.topBar.slotAButton);
+    window.rightClick (widgets (e).topBar.slotAButton);
     auto* second = stateMenuBox (e);
     ASSERT_NE (second, nullptr);
     EXPECT_NE (second, first.getComponent());
@@ -518,8 +518,8 @@ TEST (EditorStateMenu, ClosingHidesAtOnceAndASecondRightClickOpensANewOne)
     auto* menu = stateMenuIn (second);
     ASSERT_NE (menu, nullptr);
     window.click (window.centreOf (menu->firstButton));
-    EXPECT_EQ (e.overlays.stateMenuCallout, nullptr);
-    EXPECT_EQ (e.topBar.slotFlashOverlay.getBounds(), e.topBar.slotBButton.getBounds());
+    EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr);
+    EXPECT_EQ (widgets (e).topBar.slotFlashOverlay.getBounds(), widgets (e).topBar.slotBButton.getBounds());
 }
 
 TEST (EditorStateMenu, ClosingTheWindowWithTheMenuOpenLeavesNoBox)
@@ -527,7 +527,7 @@ TEST (EditorStateMenu, ClosingTheWindowWithTheMenuOpenLeavesNoBox)
     REQUIRE_DISPLAY();
     ShownEditor window;
     auto& e = window.editor();
-    window.rightClick (e.topBar.slotBButton);
+    window.rightClick (widgets (e).topBar.slotBButton);
     juce::Component::SafePointer<juce::CallOutBox> box (stateMenuBox (e));
     ASSERT_NE (box, nullptr);
 
@@ -556,10 +556,10 @@ TEST (EditorSnapshots, DialogsMenusAndTheSlotFlash)
     {
         ShownEditor window;
         auto& e = window.editor();
-        e.ab.flashSlotButton (1);
+        parts (e).ab.flashSlotButton (1);
         for (int frame = 0; frame < 4; ++frame)   // 60 ms of rising: at the top of the first pulse
-            e.topBar.slotFlashOverlay.timerCallback();
-        EXPECT_GT (e.topBar.slotFlashOverlay.getAlpha(), 0.3f);
+            widgets (e).topBar.slotFlashOverlay.timerCallback();
+        EXPECT_GT (widgets (e).topBar.slotFlashOverlay.getAlpha(), 0.3f);
         window.snapshot ("editor-slot-flash-mid-pulse");
     }
 }

@@ -28,7 +28,7 @@ TEST_F (EditorKeysThroughPeer, ALetterTypedInAFieldGoesToTheField)
     f.show();
     ASSERT_TRUE (f->hasKeyboardFocus (true));
 
-    auto& knob = f->mainFace.driveKnob;
+    auto& knob = widgets (*f).mainFace.driveKnob;
     knob.mouseDoubleClick (widgettest::mouseEvent (knob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
     trovanello::test::pumpMessages (60);
     auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
@@ -70,7 +70,7 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
     f.open();
     f.show();
     bool dDown = true;
-    f->commands.keyListener->isDKeyDown = [&dDown] { return dDown; };
+    parts (*f).commands.keyListener()->isDKeyDown = [&dDown] { return dDown; };
     auto* peer = f.window->getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -84,7 +84,7 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
 
     dDown = false;
     peer->handleKeyUpOrDown (false);
-    EXPECT_FALSE (f->commands.keyListener->isDeltaLatched());
+    EXPECT_FALSE (parts (*f).commands.keyListener()->isDeltaLatched());
 
     dDown = true;
     press (f, letter ('d'));
@@ -97,13 +97,13 @@ TEST_F (EditorKeysThroughPeer, GOpensTheTuningPanelButNotFromATextField)
     EditorFixture f;
     f.open();
     f.show();
-    auto& panel = f->tuning.tuningPanel;
+    auto& panel = widgets (*f).tuning.tuningPanel;
 
     press (f, juce::KeyPress ('g', juce::ModifierKeys::ctrlModifier, 'g'));
     EXPECT_TRUE (panel.isVisible());
 
     // The panel's own text boxes: G typed there is text, not the panel key.
-    auto& slider = f->tuning.tuningScalarSliders[0];
+    auto& slider = widgets (*f).tuning.tuningScalarSliders[0];
     juce::Label* box = nullptr;
     for (auto* child : slider.getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))

@@ -16,40 +16,40 @@ TEST (EditorLayout, EveryChildSitsOnItsLayoutRectangle)
 
     struct Row { juce::Component* child; juce::Component* parent; layout::Box box; };
     const Row rows[] {
-        { &e.topBar.previousPresetButton, &e, w.previousPresetButton },
-        { &e.topBar.presetDisplayButton, &e, w.presetDisplayButton },
-        { &e.topBar.nextPresetButton, &e, w.nextPresetButton },
-        { &e.topBar.slotAButton, &e, w.slotAButton },
-        { &e.topBar.slotBButton, &e, w.slotBButton },
-        { &e.topBar.expanderButton, &e, w.expanderButton },
-        { &e.topBar.bypassButton, &e, w.bypassButton },
-        { &e.info.infoButton, &e, w.infoButton },
-        { &e.mainFace.inputKnob, &e, w.inputKnob },
-        { &e.mainFace.outputKnob, &e, w.outputKnob },
-        { &e.mainFace.hpfKnob, &e, w.hpfKnob },
-        { &e.mainFace.midKnob, &e, w.midKnob },
-        { &e.mainFace.sideKnob, &e, w.sideKnob },
-        { &e.mainFace.lpfKnob, &e, w.lpfKnob },
-        { &e.mainFace.driveKnob, &e, w.driveKnob },
-        { &e.mainFace.ceilingKnob, &e, w.ceilingKnob },
-        { &e.mainFace.gainReductionMeter, &e, w.gainReductionMeter },
-        { &e.mainFace.peakMeter, &e, w.peakMeter },
-        { &e.bypassDimmer, &e, w.bypassDimmer },
-        { &e.monoBackground, &e, w.monoBackground },
-        { &e.advanced.advancedPanel, &e, w.advancedPanel },
-        { &e.mainFace.clipModeSlider, &e, w.clipModeSlider },
-        { &e.mainFace.clipModeLabel, &e, w.clipModeLabel },
-        { &e.info.infoPanel, &e, w.infoPanel },
-        { &e.tuning.tuningPanel, &e, w.tuningPanel },
-        { &e.advanced.oversamplingButton, &e.advanced.advancedPanel, a.oversamplingButton },
-        { &e.advanced.dualMonoButton, &e.advanced.advancedPanel, a.dualMonoButton },
-        { &e.advanced.midSideButton, &e.advanced.advancedPanel, a.midSideButton },
-        { &e.advanced.safeModeButton, &e.advanced.advancedPanel, a.safeModeButton },
-        { &e.advanced.deltaButton, &e.advanced.advancedPanel, a.deltaButton },
-        { &e.advanced.versionLabel, &e.advanced.advancedPanel, a.versionLabel },
-        { &e.info.manualButton, &e.info.infoPanel, i.manualButton },
-        { &e.info.websiteButton, &e.info.infoPanel, i.websiteButton },
-        { &e.info.shortcutsButton, &e.info.infoPanel, i.shortcutsButton },
+        { &widgets (e).topBar.previousPresetButton, &e, w.previousPresetButton },
+        { &widgets (e).topBar.presetDisplayButton, &e, w.presetDisplayButton },
+        { &widgets (e).topBar.nextPresetButton, &e, w.nextPresetButton },
+        { &widgets (e).topBar.slotAButton, &e, w.slotAButton },
+        { &widgets (e).topBar.slotBButton, &e, w.slotBButton },
+        { &widgets (e).topBar.expanderButton, &e, w.expanderButton },
+        { &widgets (e).topBar.bypassButton, &e, w.bypassButton },
+        { &widgets (e).info.infoButton, &e, w.infoButton },
+        { &widgets (e).mainFace.inputKnob, &e, w.inputKnob },
+        { &widgets (e).mainFace.outputKnob, &e, w.outputKnob },
+        { &widgets (e).mainFace.hpfKnob, &e, w.hpfKnob },
+        { &widgets (e).mainFace.midKnob, &e, w.midKnob },
+        { &widgets (e).mainFace.sideKnob, &e, w.sideKnob },
+        { &widgets (e).mainFace.lpfKnob, &e, w.lpfKnob },
+        { &widgets (e).mainFace.driveKnob, &e, w.driveKnob },
+        { &widgets (e).mainFace.ceilingKnob, &e, w.ceilingKnob },
+        { &widgets (e).mainFace.gainReductionMeter, &e, w.gainReductionMeter },
+        { &widgets (e).mainFace.peakMeter, &e, w.peakMeter },
+        { &widgets (e).bypassDimmer, &e, w.bypassDimmer },
+        { &widgets (e).monoBackground, &e, w.monoBackground },
+        { &widgets (e).advanced.advancedPanel, &e, w.advancedPanel },
+        { &widgets (e).mainFace.clipModeSlider, &e, w.clipModeSlider },
+        { &widgets (e).mainFace.clipModeLabel, &e, w.clipModeLabel },
+        { &widgets (e).info.infoPanel, &e, w.infoPanel },
+        { &widgets (e).tuning.tuningPanel, &e, w.tuningPanel },
+        { &widgets (e).advanced.oversamplingButton, &widgets (e).advanced.advancedPanel, a.oversamplingButton },
+        { &widgets (e).advanced.dualMonoButton, &widgets (e).advanced.advancedPanel, a.dualMonoButton },
+        { &widgets (e).advanced.midSideButton, &widgets (e).advanced.advancedPanel, a.midSideButton },
+        { &widgets (e).advanced.safeModeButton, &widgets (e).advanced.advancedPanel, a.safeModeButton },
+        { &widgets (e).advanced.deltaButton, &widgets (e).advanced.advancedPanel, a.deltaButton },
+        { &widgets (e).advanced.versionLabel, &widgets (e).advanced.advancedPanel, a.versionLabel },
+        { &widgets (e).info.manualButton, &widgets (e).info.infoPanel, i.manualButton },
+        { &widgets (e).info.websiteButton, &widgets (e).info.infoPanel, i.websiteButton },
+        { &widgets (e).info.shortcutsButton, &widgets (e).info.infoPanel, i.shortcutsButton },
     };
 
     for (const auto& r : rows)
@@ -58,8 +58,8 @@ TEST (EditorLayout, EveryChildSitsOnItsLayoutRectangle)
         EXPECT_EQ (r.child->getBounds(), r.box.toRectangle()) << r.child->getName();
     }
 
-    for (size_t k = 0; k < e.mainFace.knobLabels.size(); ++k)
-        EXPECT_EQ (e.mainFace.knobLabels[k].getBounds(), w.knobLabels[k].toRectangle()) << k;
+    for (size_t k = 0; k < widgets (e).mainFace.knobLabels.size(); ++k)
+        EXPECT_EQ (widgets (e).mainFace.knobLabels[k].getBounds(), w.knobLabels[k].toRectangle()) << k;
 }
 
 TEST (EditorLayout, TheTableHoldsThePartsValuesAndTheLabelRule)
@@ -114,20 +114,20 @@ TEST (EditorLayout, UnderADialogResizedMovesOnlyTheDialog)
 {
     EditorFixture f;
     auto& e = f.open();
-    const auto driveBounds = e.mainFace.driveKnob.getBounds();
+    const auto driveBounds = widgets (e).mainFace.driveKnob.getBounds();
 
     auto owned = std::make_unique<PlainOverlay>();
     auto* overlay = owned.get();
     e.showModalOverlay (std::move (owned));
 
-    e.mainFace.driveKnob.setBounds (1, 2, 3, 4);
+    widgets (e).mainFace.driveKnob.setBounds (1, 2, 3, 4);
     overlay->setBounds (0, 0, 10, 10);
     e.resized();
 
     EXPECT_EQ (overlay->getBounds(), e.getLocalBounds());
-    EXPECT_EQ (e.mainFace.driveKnob.getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
+    EXPECT_EQ (widgets (e).mainFace.driveKnob.getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
 
     e.removeModalOverlay (overlay);
     e.resized();
-    EXPECT_EQ (e.mainFace.driveKnob.getBounds(), driveBounds);
+    EXPECT_EQ (widgets (e).mainFace.driveKnob.getBounds(), driveBounds);
 }

@@ -32,8 +32,8 @@ TEST (EditorListenerStress, AutomationWhileWindowsOpenPollAndClose)
         auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (p);
         for (int i = 0; i < 20; ++i)
         {
-            editor->refresh.messagePoller.timerCallback();
-            editor->refresh.timerCallback();
+            poller (*editor).timerCallback();
+            parts (*editor).refresh.timerCallback();
             trovanello::test::pumpMessages (2);
         }
         editor.reset();
@@ -45,5 +45,5 @@ TEST (EditorListenerStress, AutomationWhileWindowsOpenPollAndClose)
     // Quiet again: a fresh window shows the live values.
     auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (p);
     const int mode = (int) p.valueTreeState.getRawParameterValue ("SafeLimiterMode")->load();
-    EXPECT_EQ ((int) editor->advanced.safeModeButton.getProperties()["modeIndex"], mode);
+    EXPECT_EQ ((int) widgets (*editor).advanced.safeModeButton.getProperties()["modeIndex"], mode);
 }

@@ -19,29 +19,29 @@ TEST (EditorRefresh, AutomatedBypassFadesTheDimmerAndMarksTheActiveSlot)
     ASSERT_FALSE (f.harness->comparison().isSlotDirty (active));
 
     f.setFromThread ("Bypass", 1.0f);
-    EXPECT_TRUE (e.refresh.bypassOn.load());
-    EXPECT_FALSE (e.refresh.stateModified.load()) << "bypass is not an edit of the preset";
+    EXPECT_TRUE (refreshState (e).bypassOn.load());
+    EXPECT_FALSE (refreshState (e).stateModified.load()) << "bypass is not an edit of the preset";
     EXPECT_TRUE (f.harness->comparison().isSlotDirty (active)) << "yet it is tracked";
 
     f.poll();
-    EXPECT_TRUE (e.bypassDimmer.isVisible());
-    EXPECT_TRUE (e.bypassDimmer.isAnimating());
-    runFade (e.bypassDimmer);
-    EXPECT_NEAR (e.bypassDimmer.getAlpha(), 0.8f, 0.01f);
+    EXPECT_TRUE (widgets (e).bypassDimmer.isVisible());
+    EXPECT_TRUE (widgets (e).bypassDimmer.isAnimating());
+    runFade (widgets (e).bypassDimmer);
+    EXPECT_NEAR (widgets (e).bypassDimmer.getAlpha(), 0.8f, 0.01f);
 
     // The counter moved: the next tick rebuilds the preset display.
     f.tick();
-    EXPECT_TRUE (e.refresh.presetDisplayDirty.load());
+    EXPECT_TRUE (refreshState (e).presetDisplayDirty.load());
     f.poll();
-    EXPECT_FALSE (e.refresh.presetDisplayDirty.load());
+    EXPECT_FALSE (refreshState (e).presetDisplayDirty.load());
 
     f.setFromThread ("Bypass", 0.0f);
     EXPECT_FALSE (f.harness->comparison().isSlotDirty (active));
     f.poll();
-    runFade (e.bypassDimmer);
-    EXPECT_FALSE (e.bypassDimmer.isVisible());
+    runFade (widgets (e).bypassDimmer);
+    EXPECT_FALSE (widgets (e).bypassDimmer.isVisible());
     f.tick();
-    EXPECT_TRUE (e.refresh.presetDisplayDirty.load());
+    EXPECT_TRUE (refreshState (e).presetDisplayDirty.load());
 }
 
 TEST (EditorRefresh, EditsRaiseStateModifiedUnlessTheWindowSuppressesThem)
@@ -50,34 +50,34 @@ TEST (EditorRefresh, EditsRaiseStateModifiedUnlessTheWindowSuppressesThem)
     auto& e = f.open();
 
     f.setFromThread ("Drive", 70.0f);
-    EXPECT_TRUE (e.refresh.stateModified.load());
+    EXPECT_TRUE (refreshState (e).stateModified.load());
     f.poll();
-    EXPECT_FALSE (e.refresh.stateModified.load());
+    EXPECT_FALSE (refreshState (e).stateModified.load());
 
-    e.refresh.updateSuppressionCount.store (1);
+    refreshState (e).updateSuppressionCount.store (1);
     f.setFromThread ("Drive", 20.0f);
-    EXPECT_FALSE (e.refresh.stateModified.load());
-    e.refresh.updateSuppressionCount.store (0);
+    EXPECT_FALSE (refreshState (e).stateModified.load());
+    refreshState (e).updateSuppressionCount.store (0);
 
     // While a preset load runs only the oversampling flag goes up.
-    e.presets.presetLoadInProgress.store (true);
+    presetState (e).presetLoadInProgress.store (true);
     f.setFromThread ("Drive", 30.0f);
     f.setFromThread ("SafeLimiterMode", 2.0f);
     f.setFromThread ("Oversampling", 1.0f);
-    EXPECT_FALSE (e.refresh.stateModified.load());
-    EXPECT_FALSE (e.refresh.safeModeChanged.load());
-    EXPECT_TRUE (e.refresh.oversamplingChanged.load());
-    e.presets.presetLoadInProgress.store (false);
+    EXPECT_FALSE (refreshState (e).stateModified.load());
+    EXPECT_FALSE (refreshState (e).safeModeChanged.load());
+    EXPECT_TRUE (refreshState (e).oversamplingChanged.load());
+    presetState (e).presetLoadInProgress.store (false);
 }
 
 TEST (EditorRefresh, ParametersSetFromAThreadShowAfterOnePoll)
 {
     struct Case { const char* id; float value; juce::Component* (*control) (TrovanelloAudioProcessorEditor&); const char* text; int modeIndex; };
-    auto safe = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.safeModeButton; };
-    auto dual = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.dualMonoButton; };
-    auto ms = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.midSideButton; };
-    auto os = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.advanced.oversamplingButton; };
-    auto clip = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &e.mainFace.clipModeLabel; };
+    auto safe = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).advanced.safeModeButton; };
+    auto dual = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).advanced.dualMonoButton; };
+    auto ms = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).advanced.midSideButton; };
+    auto os = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).advanced.oversamplingButton; };
+    auto clip = [] (TrovanelloAudioProcessorEditor& e) -> juce::Component* { return &widgets (e).mainFace.clipModeLabel; };
 
     const Case cases[] {
         { "SafeLimiterMode", 0.0f, safe, "OFF", 0 }, { "SafeLimiterMode", 1.0f, safe, "SAFE", 1 },
@@ -121,9 +121,9 @@ TEST (EditorRefresh, ClipModeNamesOutsideTheRangeClampToTheEnds)
     for (const auto& [value, name] : { std::pair { -1.0f, "HARD" }, std::pair { 12.0f, "CRUSH" }, std::pair { 3.0f, "TAPE" } })
     {
         raw->store (value);
-        e.refresh.messagePoller.raise();
+        poller (e).raise();
         f.poll();
-        EXPECT_EQ (e.mainFace.clipModeLabel.getText(), name) << value;
+        EXPECT_EQ (widgets (e).mainFace.clipModeLabel.getText(), name) << value;
     }
 }
 
@@ -132,26 +132,26 @@ TEST (EditorRefresh, BusLayoutSwapsWithinOneTick)
     EditorFixture f;
     auto& e = f.open();
     f.tick();
-    ASSERT_TRUE (e.refresh.isStereoLayout());
+    ASSERT_TRUE (parts (e).refresh.isStereoLayout());
 
     ASSERT_TRUE (f.harness.setChannels (1));
     f.tick();
-    EXPECT_FALSE (e.advanced.dualMonoButton.isEnabled());
-    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "MONO");
-    EXPECT_FALSE (e.mainFace.midKnob.isVisible());
-    EXPECT_FALSE (e.mainFace.sideLabel().isVisible());
-    EXPECT_FALSE (e.advanced.midSideButton.isEnabled());
-    EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: PRE");
-    EXPECT_TRUE (e.monoBackground.isFading());
+    EXPECT_FALSE (widgets (e).advanced.dualMonoButton.isEnabled());
+    EXPECT_EQ (widgets (e).advanced.dualMonoButton.getButtonText(), "MONO");
+    EXPECT_FALSE (widgets (e).mainFace.midKnob.isVisible());
+    EXPECT_FALSE (widgets (e).mainFace.sideLabel().isVisible());
+    EXPECT_FALSE (widgets (e).advanced.midSideButton.isEnabled());
+    EXPECT_EQ (widgets (e).advanced.midSideButton.getButtonText(), "M/S: PRE");
+    EXPECT_TRUE (widgets (e).monoBackground.isFading());
 
     ASSERT_TRUE (f.harness.setChannels (2));
     f.tick();
-    EXPECT_TRUE (e.advanced.dualMonoButton.isEnabled());
-    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "STEREO");
-    EXPECT_TRUE (e.mainFace.midKnob.isVisible());
-    EXPECT_TRUE (e.advanced.midSideButton.isEnabled());
+    EXPECT_TRUE (widgets (e).advanced.dualMonoButton.isEnabled());
+    EXPECT_EQ (widgets (e).advanced.dualMonoButton.getButtonText(), "STEREO");
+    EXPECT_TRUE (widgets (e).mainFace.midKnob.isVisible());
+    EXPECT_TRUE (widgets (e).advanced.midSideButton.isEnabled());
 
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! e.monoBackground.isFading(); }, 2000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! widgets (e).monoBackground.isFading(); }, 2000));
 }
 
 TEST (EditorRefresh, OversamplingHoldOffAcrossTheCounterWrap)
@@ -159,26 +159,26 @@ TEST (EditorRefresh, OversamplingHoldOffAcrossTheCounterWrap)
     EditorFixture f;
     auto& e = f.open();
     juce::uint32 clock = 0xFFFFFF00u;   // 256 ms before the wrap
-    e.refresh.millisecondClock = [&clock] { return clock; };
+    parts (e).clock.millisecondClock = [&clock] { return clock; };
 
-    e.advanced.oversamplingButton.triggerClick();
+    widgets (e).advanced.oversamplingButton.triggerClick();
     trovanello::test::pumpMessages (20);
-    EXPECT_FALSE (e.advanced.oversamplingButton.isEnabled());
+    EXPECT_FALSE (widgets (e).advanced.oversamplingButton.isEnabled());
     EXPECT_EQ (f.harness.plainValue ("Oversampling"), 1.0f);
 
     // A second click within 500 ms does not step again, across the wrap too.
     clock += 400;
-    e.advanced.oversamplingButton.setEnabled (true);
-    e.advanced.oversamplingButton.triggerClick();
+    widgets (e).advanced.oversamplingButton.setEnabled (true);
+    widgets (e).advanced.oversamplingButton.triggerClick();
     trovanello::test::pumpMessages (20);
     EXPECT_EQ (f.harness.plainValue ("Oversampling"), 1.0f);
     f.tick();
-    EXPECT_FALSE (e.advanced.oversamplingButton.isEnabled());
+    EXPECT_FALSE (widgets (e).advanced.oversamplingButton.isEnabled());
 
     clock += 101;
     f.tick();
-    EXPECT_TRUE (e.advanced.oversamplingButton.isEnabled());
-    EXPECT_EQ (e.refresh.oversamplingHoldUntilMs, 0u);
+    EXPECT_TRUE (widgets (e).advanced.oversamplingButton.isEnabled());
+    EXPECT_EQ (parts (e).advanced.oversamplingHoldOffDeadline(), 0u);
 }
 
 TEST (EditorRefresh, ADialogHidesTheDimmerAndBypassUnderItWaitsForItToClose)
@@ -186,25 +186,25 @@ TEST (EditorRefresh, ADialogHidesTheDimmerAndBypassUnderItWaitsForItToClose)
     EditorFixture f;
     f.harness.setParameter ("Bypass", 1.0f);
     auto& e = f.open();
-    ASSERT_TRUE (e.bypassDimmer.isVisible());
+    ASSERT_TRUE (widgets (e).bypassDimmer.isVisible());
 
     auto owned = std::make_unique<PlainOverlay>();
     auto* first = owned.get();
     e.showModalOverlay (std::move (owned));
-    EXPECT_FALSE (e.bypassDimmer.isVisible()) << "hidden at once";
-    EXPECT_FALSE (e.bypassDimmer.isAnimating());
+    EXPECT_FALSE (widgets (e).bypassDimmer.isVisible()) << "hidden at once";
+    EXPECT_FALSE (widgets (e).bypassDimmer.isAnimating());
 
     // Toggled off and on under the dialog: only recorded.
     f.setFromThread ("Bypass", 0.0f);
     f.poll();
     f.setFromThread ("Bypass", 1.0f);
     f.poll();
-    EXPECT_FALSE (e.bypassDimmer.isVisible());
+    EXPECT_FALSE (widgets (e).bypassDimmer.isVisible());
 
     e.removeModalOverlay (first);
-    EXPECT_TRUE (e.bypassDimmer.isVisible());
-    EXPECT_FALSE (e.bypassDimmer.isAnimating());
-    EXPECT_NEAR (e.bypassDimmer.getAlpha(), 0.8f, 0.01f);
+    EXPECT_TRUE (widgets (e).bypassDimmer.isVisible());
+    EXPECT_FALSE (widgets (e).bypassDimmer.isAnimating());
+    EXPECT_NEAR (widgets (e).bypassDimmer.getAlpha(), 0.8f, 0.01f);
 }
 
 TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
@@ -213,8 +213,8 @@ TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
     auto& e = f.open();
 
     f.setFromThread ("Drive", 64.0f);
-    trovanello::test::pumpMessagesUntil ([&] { return std::abs (e.mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
-    EXPECT_NEAR (e.mainFace.driveKnob.getValue(), 64.0, 1e-3);
+    trovanello::test::pumpMessagesUntil ([&] { return std::abs (widgets (e).mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
+    EXPECT_NEAR (widgets (e).mainFace.driveKnob.getValue(), 64.0, 1e-3);
 
     // A drag is one gesture the host can record.
     struct GestureWatch : juce::AudioProcessorParameter::Listener
@@ -226,7 +226,7 @@ TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
     auto& ceiling = f.harness.parameter ("Ceiling");
     ceiling.addListener (&watch);
 
-    auto& knob = e.mainFace.ceilingKnob;
+    auto& knob = widgets (e).mainFace.ceilingKnob;
     const juce::Point<float> centre { 64.0f, 64.0f };
     knob.mouseDown (widgettest::mouseEvent (knob, centre, widgettest::leftButton()));
     knob.mouseDrag (widgettest::mouseEvent (knob, centre.translated (0.0f, 40.0f), widgettest::leftButton()));

@@ -24,7 +24,7 @@ TEST (EditorSnapshots, DefaultMonoBypassedAndPanels)
         auto& e = f.open();
 
         if (s.infoOpen)
-            e.actions.infoOpenerClicked();
+            parts (e).commands.buttonClicked (&widgets (e).info.infoButton);
 
         const auto image = e.createComponentSnapshot (e.getLocalBounds());
         EXPECT_EQ (image.getWidth(), 752);

@@ -25,8 +25,8 @@ TEST (EditorTeardown, ClosingWithADialogOpenOrFadingOutAnswersNothing)
             [&] (KovDialog::ConfirmContent*, juce::Component*, kovRIX::ui::DialogCloseFunction close) { keptClose = close; },
             [&] (KovDialog::ConfirmContent*, int r) { results.push_back (r); });
         dialogtest::advance (clock, e, 300.0);
-        ASSERT_EQ (e.overlays.numOverlays(), 1);
-        juce::Component::SafePointer<juce::Component> host (e.overlays.modalOverlays.front().get());
+        ASSERT_EQ (parts (e).overlays.numOverlays(), 1);
+        juce::Component::SafePointer<juce::Component> host (EditorTestSeam::dialogStack (e).front().get());
 
         if (answeredFirst)
         {
@@ -50,13 +50,13 @@ TEST (EditorTeardown, ClosingAfterAMenuReplacedAHiddenUndeletedOne)
     auto& e = f.open();
     e.setVisible (true);
 
-    e.ab.showStateMenu (0, e.topBar.slotAButton);
-    juce::Component::SafePointer<juce::CallOutBox> hidden (e.overlays.stateMenuCallout.getComponent());
+    parts (e).ab.showStateMenu (0, widgets (e).topBar.slotAButton);
+    juce::Component::SafePointer<juce::CallOutBox> hidden (parts (e).overlays.stateMenuBox());
     ASSERT_NE (hidden, nullptr);
     hidden->setVisible (false);   // hidden by someone else, still listed, not yet deleted
 
-    e.ab.showStateMenu (1, e.topBar.slotBButton);
-    juce::Component::SafePointer<juce::CallOutBox> open (e.overlays.stateMenuCallout.getComponent());
+    parts (e).ab.showStateMenu (1, widgets (e).topBar.slotBButton);
+    juce::Component::SafePointer<juce::CallOutBox> open (parts (e).overlays.stateMenuBox());
     ASSERT_NE (open, nullptr);
     ASSERT_NE (hidden, nullptr) << "the same loop turn";
 

@@ -67,21 +67,21 @@ TEST (EditorTeardown, OpenAndCloseUnderAutomation)
                 break;
             case OpenThing::callOutBox:
             {
-                auto* box = new juce::CallOutBox (content, editor->topBar.slotAButton.getBounds(), editor.get());
+                auto* box = new juce::CallOutBox (content, widgets (*editor).topBar.slotAButton.getBounds(), editor.get());
                 box->enterModalState (false, nullptr, true);
-                editor->overlays.stateMenuCallout = box;
+                parts (*editor).overlays.holdStateMenu (*box);
                 break;
             }
             case OpenThing::inlineEntry:
-                editor->mainFace.driveKnob.mouseDoubleClick (
-                    widgettest::mouseEvent (editor->mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
+                widgets (*editor).mainFace.driveKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (widgets (*editor).mainFace.driveKnob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
                 break;
             case OpenThing::inputCapsule:
-                editor->mainFace.inputKnob.mouseDoubleClick (
-                    widgettest::mouseEvent (editor->mainFace.inputKnob, { 20.0f, 20.0f }, widgettest::leftButton(), 2));
+                widgets (*editor).mainFace.inputKnob.mouseDoubleClick (
+                    widgettest::mouseEvent (widgets (*editor).mainFace.inputKnob, { 20.0f, 20.0f }, widgettest::leftButton(), 2));
                 break;
             case OpenThing::nameDialog:
-                editor->presets.flows.showSavePresetDialog();
+                parts (*editor).presets.flows().showSavePresetDialog();
                 break;
             case OpenThing::nothing:
             case OpenThing::count:
@@ -105,7 +105,7 @@ TEST (EditorTeardown, ClosingOneWindowLetsTheOthersFadeFinish)
 
     // The other window's panel fades in on the shared desktop animator.
     b->handleCommandMessage ((int) EditorCommandId::toggleExpander);
-    auto& panel = b->advanced.advancedPanel;
+    auto& panel = widgets (*b).advanced.advancedPanel;
     ASSERT_TRUE (panel.isVisible());
     ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel));
 
@@ -129,11 +129,11 @@ TEST (EditorTeardown, ClosingWhileTheAdvancedPanelFadesOut)
     window.setVisible (true);
     auto editor = std::make_unique<TrovanelloAudioProcessorEditor> (*harness);
     window.addAndMakeVisible (*editor);
-    auto& panel = editor->advanced.advancedPanel;
+    auto& panel = widgets (*editor).advanced.advancedPanel;
     ASSERT_TRUE (panel.isShowing());
 
     const int childrenBefore = editor->getNumChildComponents();
-    editor->topBar.expanderButton.triggerClick();
+    widgets (*editor).topBar.expanderButton.triggerClick();
     ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return animator.isAnimating (&panel); }, 1000));
     EXPECT_FALSE (panel.isVisible()) << "the panel itself is hidden at once";
     EXPECT_GT (editor->getNumChildComponents(), childrenBefore) << "the proxy stands in for it";

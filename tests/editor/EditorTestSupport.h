@@ -3,7 +3,7 @@
 // Opens the plug-in window on a processor the way a host does, off screen unless a test shows
 // it, and steps its refresh by hand: one poll of the 16 ms poller, one tick of the 100 ms timer.
 
-#include "editor/PluginEditor.h"
+#include "EditorTestSeam.h"
 #include "support/ProcessorHarness.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -11,6 +11,13 @@
 
 namespace editortest
 {
+inline EditorTestSeam::Widgets widgets (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::widgets (e); }
+inline EditorTestSeam::Parts parts (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::parts (e); }
+inline EditorRefresh::State& refreshState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::refreshState (e); }
+inline kovRIX::rt::MessageThreadPoller& poller (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::poller (e); }
+inline EditorTestSeam::PresetState presetState (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::presetState (e); }
+inline std::atomic<bool>& destroyingFlag (TrovanelloAudioProcessorEditor& e) { return EditorTestSeam::destroying (e); }
+
 using trovanello::test::ProcessorHarness;
 
 // The processor made as the given wrapper would make it (AAX adds the automation shield).
@@ -59,9 +66,9 @@ public:
     }
 
     // One run of the 16 ms poll, when a flag asked for it.
-    void poll() { editor->refresh.messagePoller.timerCallback(); }
+    void poll() { EditorTestSeam::poller (*editor).timerCallback(); }
     // One tick of the 100 ms timer.
-    void tick() { editor->refresh.timerCallback(); }
+    void tick() { EditorTestSeam::parts (*editor).refresh.timerCallback(); }
 
     // Sets a parameter by its plain value from another thread, as host automation does.
     void setFromThread (const juce::String& id, float plainValue)

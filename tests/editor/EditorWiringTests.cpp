@@ -16,22 +16,22 @@ TEST (EditorWiring, AdvancedPanelByClickAndByCommandLeaveTheSameState)
     EditorFixture f;
     auto& e = f.open();
     e.setVisible (true);
-    auto& panel = e.advanced.advancedPanel;
+    auto& panel = widgets (e).advanced.advancedPanel;
 
-    click (e.topBar.expanderButton);
+    click (widgets (e).topBar.expanderButton);
     EXPECT_TRUE (panel.isVisible());
     EXPECT_TRUE (f.harness->getUiAdvPanelOpen());
-    EXPECT_EQ (e.topBar.expanderButton.getButtonText(), "-");
+    EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), "-");
 
     e.handleCommandMessage ((int) EditorCommandId::toggleExpander);
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (f.harness->getUiAdvPanelOpen());
-    EXPECT_FALSE (e.topBar.expanderButton.getToggleState());
-    EXPECT_EQ (e.topBar.expanderButton.getButtonText(), "+");
+    EXPECT_FALSE (widgets (e).topBar.expanderButton.getToggleState());
+    EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), "+");
 
     e.handleCommandMessage ((int) EditorCommandId::toggleExpander);
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (f.harness->getUiAdvPanelOpen(), e.topBar.expanderButton.getToggleState());
+    EXPECT_EQ (f.harness->getUiAdvPanelOpen(), widgets (e).topBar.expanderButton.getToggleState());
     trovanello::test::pumpMessagesUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 2000);
 }
 
@@ -44,23 +44,23 @@ TEST (EditorWiring, SteppingButtonsCycleTheirParameters)
     const std::pair<float, const char*> safeCycle[] { { 1.0f, "SAFE" }, { 2.0f, "AGGRO" }, { 0.0f, "OFF" } };
     for (const auto& [value, text] : safeCycle)
     {
-        click (e.advanced.safeModeButton);
+        click (widgets (e).advanced.safeModeButton);
         EXPECT_EQ (f.harness.plainValue ("SafeLimiterMode"), value);
-        EXPECT_EQ (e.advanced.safeModeButton.getButtonText(), text);
+        EXPECT_EQ (widgets (e).advanced.safeModeButton.getButtonText(), text);
     }
 
-    click (e.advanced.dualMonoButton);
+    click (widgets (e).advanced.dualMonoButton);
     EXPECT_EQ (f.harness.plainValue ("DualMono"), 1.0f);
-    EXPECT_EQ (e.advanced.dualMonoButton.getButtonText(), "DUAL MONO");
-    click (e.advanced.midSideButton);
+    EXPECT_EQ (widgets (e).advanced.dualMonoButton.getButtonText(), "DUAL MONO");
+    click (widgets (e).advanced.midSideButton);
     EXPECT_EQ (f.harness.plainValue ("MSPostClip"), 1.0f);
-    EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: POST");
+    EXPECT_EQ (widgets (e).advanced.midSideButton.getButtonText(), "M/S: POST");
 
     // A mono layout refuses both two-state steps.
     ASSERT_TRUE (f.harness.setChannels (1));
     f.tick();
-    click (e.advanced.dualMonoButton);
-    click (e.advanced.midSideButton);
+    click (widgets (e).advanced.dualMonoButton);
+    click (widgets (e).advanced.midSideButton);
     EXPECT_EQ (f.harness.plainValue ("DualMono"), 1.0f);
     EXPECT_EQ (f.harness.plainValue ("MSPostClip"), 1.0f);
 }
@@ -70,23 +70,23 @@ TEST (EditorWiring, DeltaShortcutsAndInfoOpener)
     EditorFixture f;
     auto& e = f.open();
 
-    click (e.advanced.deltaButton);
+    click (widgets (e).advanced.deltaButton);
     EXPECT_TRUE (f.harness->isDeltaListen());
-    EXPECT_EQ (e.advanced.deltaButton.getButtonText(), "DELTA: ON");
+    EXPECT_EQ (widgets (e).advanced.deltaButton.getButtonText(), "DELTA: ON");
     e.handleCommandMessage ((int) EditorCommandId::toggleDelta);
     EXPECT_FALSE (f.harness->isDeltaListen());
-    EXPECT_EQ (e.advanced.deltaButton.getButtonText(), "DELTA: OFF");
+    EXPECT_EQ (widgets (e).advanced.deltaButton.getButtonText(), "DELTA: OFF");
 
-    click (e.info.infoButton);
-    EXPECT_TRUE (e.info.infoPanel.isVisible());
-    EXPECT_TRUE (e.getIndexOfChildComponent (&e.info.infoPanel) > e.getIndexOfChildComponent (&e.bypassDimmer));
-    click (e.info.shortcutsButton);
+    click (widgets (e).info.infoButton);
+    EXPECT_TRUE (widgets (e).info.infoPanel.isVisible());
+    EXPECT_TRUE (e.getIndexOfChildComponent (&widgets (e).info.infoPanel) > e.getIndexOfChildComponent (&widgets (e).bypassDimmer));
+    click (widgets (e).info.shortcutsButton);
     EXPECT_FALSE (f.harness->getUiShortcutsEnabled());
-    EXPECT_FALSE (e.info.shortcutsButton.getToggleState());
-    click (e.info.shortcutsButton);
+    EXPECT_FALSE (widgets (e).info.shortcutsButton.getToggleState());
+    click (widgets (e).info.shortcutsButton);
     EXPECT_TRUE (f.harness->getUiShortcutsEnabled());
-    click (e.info.infoButton);
-    EXPECT_FALSE (e.info.infoPanel.isVisible());
+    click (widgets (e).info.infoButton);
+    EXPECT_FALSE (widgets (e).info.infoPanel.isVisible());
 }
 
 TEST (EditorWiring, SlotsBypassAndTuningKey)
@@ -94,26 +94,26 @@ TEST (EditorWiring, SlotsBypassAndTuningKey)
     EditorFixture f;
     auto& e = f.open();
 
-    click (e.topBar.slotBButton);
+    click (widgets (e).topBar.slotBButton);
     EXPECT_EQ (f.harness->comparison().activeSlot(), 1);
-    EXPECT_TRUE (e.topBar.slotBButton.isSelected());
-    EXPECT_FALSE (e.topBar.slotAButton.isSelected());
-    EXPECT_FALSE (e.refresh.stateModified.load()) << "a switch is not an edit";
+    EXPECT_TRUE (widgets (e).topBar.slotBButton.isSelected());
+    EXPECT_FALSE (widgets (e).topBar.slotAButton.isSelected());
+    EXPECT_FALSE (refreshState (e).stateModified.load()) << "a switch is not an edit";
     e.handleCommandMessage ((int) EditorCommandId::switchAB);
     EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
 
     e.handleCommandMessage ((int) EditorCommandId::toggleBypass);
     EXPECT_EQ (f.harness.plainValue ("Bypass"), 1.0f);
-    EXPECT_TRUE (e.topBar.bypassButton.getToggleState());
+    EXPECT_TRUE (widgets (e).topBar.bypassButton.getToggleState());
     e.handleCommandMessage ((int) EditorCommandId::toggleBypass);
     EXPECT_EQ (f.harness.plainValue ("Bypass"), 0.0f);
 
     // G works with shortcuts off, but not while a text field has the focus (checked by the peer test).
     f.harness->setUiShortcutsEnabled (false);
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('g', juce::ModifierKeys::ctrlModifier, 7)));
-    EXPECT_TRUE (e.tuning.tuningPanel.isVisible());
+    EXPECT_TRUE (widgets (e).tuning.tuningPanel.isVisible());
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('G', juce::ModifierKeys::shiftModifier, 'G')));
-    EXPECT_FALSE (e.tuning.tuningPanel.isVisible());
+    EXPECT_FALSE (widgets (e).tuning.tuningPanel.isVisible());
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('h', {}, 'h')));
 
     // Commands that would act behind a dialog wait for it.

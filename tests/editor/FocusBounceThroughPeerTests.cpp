@@ -25,7 +25,7 @@ protected:
     // Opens the Save Preset name dialog as its menu row does and lets its opening steps run.
     static KovDialog::PresetNameContent* openSaveDialog (EditorFixture& f)
     {
-        f->presets.flows.showSavePresetDialog();
+        parts (*f).presets.flows().showSavePresetDialog();
         trovanello::test::pumpMessages (30);
         return nameDialog (*f);
     }
@@ -95,11 +95,11 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
 {
     REQUIRE_DISPLAY();
 
-    struct Case { const char* id; InteractiveSlider MainFace::* knob; const char* typed; float expected; };
+    struct Case { const char* id; InteractiveSlider MainFaceWidgets::* knob; const char* typed; float expected; };
     const Case cases[] {
-        { "Drive",  &MainFace::driveKnob,  "60", 60.0f },   // the label editor over the knob
-        { "Input",  &MainFace::inputKnob,  "-6", -6.0f },   // the capsule over the fader's name
-        { "Output", &MainFace::outputKnob, "3",  3.0f },
+        { "Drive",  &MainFaceWidgets::driveKnob,  "60", 60.0f },   // the label editor over the knob
+        { "Input",  &MainFaceWidgets::inputKnob,  "-6", -6.0f },   // the capsule over the fader's name
+        { "Output", &MainFaceWidgets::outputKnob, "3",  3.0f },
     };
 
     for (const auto& c : cases)
@@ -107,7 +107,7 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
         SCOPED_TRACE (c.id);
         EditorFixture f;
         openOnScreen (f);
-        auto& knob = f->mainFace.*c.knob;
+        auto& knob = widgets (*f).mainFace.*c.knob;
 
         doubleClickWithBounce (f, knob);
         ASSERT_TRUE (knob.isInlineEditActive());
@@ -166,7 +166,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
         SCOPED_TRACE (id);
         EditorFixture f;
         openOnScreen (f);
-        auto& knob = juce::String (id) == "Drive" ? f->mainFace.driveKnob : f->mainFace.inputKnob;
+        auto& knob = juce::String (id) == "Drive" ? widgets (*f).mainFace.driveKnob : widgets (*f).mainFace.inputKnob;
 
         doubleClickWithBounce (f, knob);
         ASSERT_TRUE (knob.isInlineEditActive());

@@ -24,9 +24,9 @@ namespace
         explicit MenuBox (TrovanelloAudioProcessorEditor& e)
         {
             content.setSize (160, 128);
-            box = new juce::CallOutBox (content, e.topBar.slotAButton.getBounds(), &e);
+            box = new juce::CallOutBox (content, widgets (e).topBar.slotAButton.getBounds(), &e);
             box->enterModalState (false, nullptr, true);
-            box->addComponentListener (&e.refresh);
+            parts (e).overlays.watchMenu (*box);
         }
 
         juce::Component content;
@@ -44,10 +44,10 @@ TEST (OverlayStack, EitherClosingOrderLeavesTheRightOneCurrent)
         auto* lower = push (e, &lowerDeleted);
         auto* upper = push (e, &upperDeleted);
 
-        EXPECT_EQ (e.overlays.openOverlayCount.load(), 2);
-        EXPECT_EQ (e.overlays.currentOverlay.getComponent(), upper);
+        EXPECT_EQ (parts (e).overlays.openDialogCount(), 2);
+        EXPECT_EQ (parts (e).overlays.currentDialog(), upper);
         EXPECT_TRUE (isAbove (e, *upper, *lower));
-        EXPECT_TRUE (isAbove (e, *upper, e.topBar.bypassButton));
+        EXPECT_TRUE (isAbove (e, *upper, widgets (e).topBar.bypassButton));
         EXPECT_EQ (upper->getBounds(), e.getLocalBounds());
 
         auto* closing = topFirst ? upper : lower;
@@ -55,14 +55,14 @@ TEST (OverlayStack, EitherClosingOrderLeavesTheRightOneCurrent)
         e.removeModalOverlay (closing);
 
         EXPECT_TRUE (topFirst ? upperDeleted : lowerDeleted);
-        EXPECT_EQ (e.overlays.openOverlayCount.load(), 1);
-        EXPECT_EQ (e.overlays.currentOverlay.getComponent(), staying);
+        EXPECT_EQ (parts (e).overlays.openDialogCount(), 1);
+        EXPECT_EQ (parts (e).overlays.currentDialog(), staying);
         EXPECT_EQ (e.getIndexOfChildComponent (staying), e.getNumChildComponents() - 1) << "on top";
 
         e.removeModalOverlay (staying);
-        EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
-        EXPECT_EQ (e.overlays.currentOverlay.getComponent(), nullptr);
-        EXPECT_EQ (e.overlays.numOverlays(), 0);
+        EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
+        EXPECT_EQ (parts (e).overlays.currentDialog(), nullptr);
+        EXPECT_EQ (parts (e).overlays.numOverlays(), 0);
     }
 }
 
@@ -75,17 +75,17 @@ TEST (OverlayStack, CountNeverGoesBelowZero)
     juce::Component stranger;
     e.addChildComponent (stranger);
     e.removeModalOverlay (&stranger);   // never shown: removed from the window, not deleted
-    EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
+    EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
     EXPECT_EQ (stranger.getParentComponent(), nullptr);
 
     auto* one = push (e);
     e.removeModalOverlay (&stranger);   // not the current one: still counts down
-    EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
-    EXPECT_EQ (e.overlays.currentOverlay.getComponent(), one);
+    EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
+    EXPECT_EQ (parts (e).overlays.currentDialog(), one);
     e.removeModalOverlay (one);
-    EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
+    EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
     e.showModalOverlay (nullptr);
-    EXPECT_EQ (e.overlays.openOverlayCount.load(), 0);
+    EXPECT_EQ (parts (e).overlays.openDialogCount(), 0);
 }
 
 TEST (OverlayStack, ClickFlashMovesIntoThePanelAndBack)
@@ -93,22 +93,22 @@ TEST (OverlayStack, ClickFlashMovesIntoThePanelAndBack)
     EditorFixture f;
     f.harness->setUiAdvPanelOpen (true);
     auto& e = f.open();
-    auto& flash = e.overlays.clickFlashOverlay;
+    auto& flash = widgets (e).clickFlashOverlay;
 
-    e.advanced.safeModeButton.triggerClick();
+    widgets (e).advanced.safeModeButton.triggerClick();
     trovanello::test::pumpMessages (10);
-    EXPECT_EQ (flash.getParentComponent(), &e.advanced.advancedPanel);
-    EXPECT_EQ (flash.getBounds(), e.advanced.safeModeButton.getBounds());
+    EXPECT_EQ (flash.getParentComponent(), &widgets (e).advanced.advancedPanel);
+    EXPECT_EQ (flash.getBounds(), widgets (e).advanced.safeModeButton.getBounds());
     EXPECT_EQ (flash.getMode(), EphemeralOverlay::pulseMode);
 
-    e.topBar.slotAButton.triggerClick();
+    widgets (e).topBar.slotAButton.triggerClick();
     trovanello::test::pumpMessages (10);
     EXPECT_EQ (flash.getParentComponent(), &e);
-    EXPECT_EQ (flash.getBounds(), e.topBar.slotAButton.getBounds());
+    EXPECT_EQ (flash.getBounds(), widgets (e).topBar.slotAButton.getBounds());
 
     // The preset display never flashes.
-    e.overlays.clickFlashOverlay.setAtOnce (0.0f, false);
-    e.commands.buttonClicked (&e.topBar.presetDisplayButton);
+    widgets (e).clickFlashOverlay.setAtOnce (0.0f, false);
+    parts (e).commands.buttonClicked (&widgets (e).topBar.presetDisplayButton);
     EXPECT_FALSE (flash.isVisible());
 }
 
@@ -118,12 +118,12 @@ TEST (OverlayStack, ClosingTheStateMenuHidesItBehindAFadingProxy)
     auto& e = f.open();
     e.setVisible (true);
     MenuBox menu (e);
-    e.overlays.stateMenuCallout = menu.box.getComponent();
+    parts (e).overlays.holdStateMenu (*menu.box.getComponent());
 
-    e.overlays.closeStateMenu();
+    parts (e).overlays.closeStateMenu();
     ASSERT_NE (menu.box, nullptr);
     EXPECT_FALSE (menu.box->isVisible()) << "hidden at once";
-    EXPECT_EQ (e.overlays.stateMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr);
 
     // Dismissed after the fade, then deleted by the framework.
     EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }, 3000));
@@ -138,7 +138,10 @@ TEST (OverlayStack, ClosingTheWindowWithAMenuOpenLeavesNothingBehind)
         auto& e = f.open();
         e.setVisible (true);
         MenuBox menu (e);
-        (stateMenu ? e.overlays.stateMenuCallout : e.overlays.presetMenuCallout) = menu.box.getComponent();
+        if (stateMenu)
+            parts (e).overlays.holdStateMenu (*menu.box);
+        else
+            parts (e).overlays.holdPresetMenu (*menu.box);
 
         f.close();
         // The dismissal is one posted message; the framework deletes the box right after it.
@@ -152,20 +155,16 @@ TEST (OverlayStack, ClosingThePresetMenuKeepsTheButtonUnderTheMouseLit)
     EditorFixture f;
     auto& e = f.open();
     e.setVisible (true);
-    auto& top = e.topBar;
-    e.refresh.mousePosition = [&] { return top.nextPresetButton.getScreenBounds().getCentre(); };
+    auto& top = widgets (e).topBar;
+    parts (e).topBar.mousePosition = [&] { return top.nextPresetButton.getScreenBounds().getCentre(); };
 
-    for (auto* b : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
-    {
-        b->getProperties().set ("menuHoverLock", true);
-        b->animateLevelTo (1.0f);
-    }
+    parts (e).topBar.lockNavigationHighlights();
 
     MenuBox menu (e);
-    e.overlays.presetMenuCallout = menu.box.getComponent();
-    e.overlays.closePresetMenu();
+    parts (e).overlays.holdPresetMenu (*menu.box.getComponent());
+    parts (e).overlays.closePresetMenu();
 
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     for (auto* b : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
         EXPECT_FALSE ((bool) b->getProperties()["menuHoverLock"]);
 

@@ -46,54 +46,54 @@ TEST (PresetFlowDialogs, EveryDialogAsShown)
 
     const Row rows[] {
         { "broken preset",
-          [] (PresetEditorFixture& f) { presetfiles::writeText (f.userFile ("Broken"), "<nope"); f->presets.loadPreset ("User/Broken"); },
+          [] (PresetEditorFixture& f) { presetfiles::writeText (f.userFile ("Broken"), "<nope"); parts (*f).presets.loadPreset ("User/Broken"); },
           { "Preset not loaded", "We couldn't load this preset. Please try again.", { "OK" } } },
         { "name dialog",
-          [] (PresetEditorFixture& f) { f.setActiveKey ("User/Drum Bus"); f->presets.flows.requestSavePreset(); },
+          [] (PresetEditorFixture& f) { f.setActiveKey ("User/Drum Bus"); parts (*f).presets.flows().requestSavePreset(); },
           { "Save Preset", "Enter a name for the new preset", { "SAVE", "CANCEL" } } },
         { "empty name",
-          [] (PresetEditorFixture& f) { f->presets.flows.handlePresetNameResult (1, ""); },
+          [] (PresetEditorFixture& f) { parts (*f).presets.flows().handlePresetNameResult (1, ""); },
           { "Invalid Name", invalidName, { "OK" } } },
         { "name cleaned to nothing",
-          [] (PresetEditorFixture& f) { f->presets.flows.handlePresetNameResult (1, " ... "); },
+          [] (PresetEditorFixture& f) { parts (*f).presets.flows().handlePresetNameResult (1, " ... "); },
           { "Invalid Name", invalidName, { "OK" } } },
         { "name too long for a file name",
           [] (PresetEditorFixture& f)
           {
               const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
-              f->presets.flows.handlePresetNameResult (1, juce::String::repeatedString (emoji, 64));
+              parts (*f).presets.flows().handlePresetNameResult (1, juce::String::repeatedString (emoji, 64));
           },
           { "Invalid Name", invalidName, { "OK" } } },
         { "name refused by the save",
-          [] (PresetEditorFixture& f) { f->presets.flows.saveUserPresetAndReload ("..."); },
+          [] (PresetEditorFixture& f) { parts (*f).presets.flows().saveUserPresetAndReload ("..."); },
           { "Invalid Name", invalidName, { "OK" } } },
         { "save failed on disk",
           [] (PresetEditorFixture& f)
           {
               f.presets().getUserFolder().deleteRecursively();
               presetfiles::writeText (f.presets().getUserFolder(), "a file where the folder belongs");
-              f->presets.flows.handlePresetNameResult (1, "Drum Bus");
+              parts (*f).presets.flows().handlePresetNameResult (1, "Drum Bus");
           },
           { "Preset not saved", retrySave, { "OK" } } },
         { "overwrite",
-          [] (PresetEditorFixture& f) { f.writeUserPreset ("Drum Bus"); f->presets.flows.handlePresetNameResult (1, "Drum Bus"); },
+          [] (PresetEditorFixture& f) { f.writeUserPreset ("Drum Bus"); parts (*f).presets.flows().handlePresetNameResult (1, "Drum Bus"); },
           { "Overwrite Preset", "\"Drum Bus\" already exists. Overwrite it?", { "OVERWRITE", "CANCEL" } } },
         { "delete question",
-          [] (PresetEditorFixture& f) { f.writeUserPreset ("Drum Bus"); f.setActiveKey ("User/Drum Bus"); f->presets.flows.requestDeletePreset(); },
+          [] (PresetEditorFixture& f) { f.writeUserPreset ("Drum Bus"); f.setActiveKey ("User/Drum Bus"); parts (*f).presets.flows().requestDeletePreset(); },
           { "Delete Preset", "Are you sure you want to permanently delete\n\"Drum Bus\"?", { "DELETE", "CANCEL" } } },
         { "no preset selected",
-          [] (PresetEditorFixture& f) { f.setActiveKey (""); f->presets.flows.requestDeletePreset(); },
+          [] (PresetEditorFixture& f) { f.setActiveKey (""); parts (*f).presets.flows().requestDeletePreset(); },
           { "Delete Preset", "No preset selected. Select a preset to delete.", { "OK" } } },
         { "factory preset",
-          [] (PresetEditorFixture& f) { f.setActiveKey ("Factory/Default"); f->presets.flows.requestDeletePreset(); },
+          [] (PresetEditorFixture& f) { f.setActiveKey ("Factory/Default"); parts (*f).presets.flows().requestDeletePreset(); },
           { "Delete Preset", "Factory presets cannot be deleted.", { "OK" } } },
         { "delete failed",
           [] (PresetEditorFixture& f)
           {
               f.writeUserPreset ("Drum Bus");
               f.setActiveKey ("User/Drum Bus");
-              f->presets.flows.removePresetFile = [] (const juce::File&) { return false; };
-              f->presets.flows.deleteCurrentPreset (1, "User/Drum Bus");
+              parts (*f).presets.flows().removePresetFile = [] (const juce::File&) { return false; };
+              parts (*f).presets.flows().deleteCurrentPreset (1, "User/Drum Bus");
           },
           { "Delete Preset", "We couldn't delete this preset. Please try again.", { "OK" } } },
     };
@@ -118,7 +118,7 @@ TEST (PresetSaving, SavesThenOverwritesOnlyWhenConfirmed)
     auto& e = f.open();
     f.setActiveKey ("Factory/Default");
 
-    e.presets.flows.requestSavePreset();
+    parts (e).presets.flows().requestSavePreset();
     trovanello::test::pumpMessages (20);
     auto* field = nameDialog (e);
     ASSERT_NE (field, nullptr);
@@ -134,14 +134,14 @@ TEST (PresetSaving, SavesThenOverwritesOnlyWhenConfirmed)
     EXPECT_EQ (f.harness->comparison().getSlotPresetPath (0), "User/Drum Bus");
     EXPECT_TRUE (listedKeys (e).contains ("User/Drum Bus"));
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
     EXPECT_FALSE (topDialog (e).has_value());
 
     const auto savedBytes = presetfiles::bytesOf (file);
     f.harness.setParameter ("Drive", 12.0f);
 
     // The dialog offers the active preset's name; CANCEL on the overwrite question writes nothing.
-    e.presets.flows.requestSavePreset();
+    parts (e).presets.flows().requestSavePreset();
     trovanello::test::pumpMessages (20);
     ASSERT_NE (nameDialog (e), nullptr);
     EXPECT_EQ (nameDialog (e)->textEditor.getText(), "Drum Bus");
@@ -153,14 +153,14 @@ TEST (PresetSaving, SavesThenOverwritesOnlyWhenConfirmed)
     EXPECT_EQ (presetfiles::bytesOf (file), savedBytes);
     EXPECT_FALSE (topDialog (e).has_value());
 
-    e.presets.flows.handlePresetNameResult (1, "Drum Bus");
+    parts (e).presets.flows().handlePresetNameResult (1, "Drum Bus");
     answerTopDialog (e, true);
     settle (e);
     EXPECT_NE (presetfiles::bytesOf (file), savedBytes);
     EXPECT_EQ (f.activeKey(), "User/Drum Bus");
     EXPECT_FALSE (f.harness->comparison().isSlotDirty (0));
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
 }
 
 // However a typed name has to be cleaned, the preset the overwrite question names is the one file
@@ -209,7 +209,7 @@ TEST (PresetSaving, TheFileAskedAboutIsTheFileWritten)
             const auto user = f.presets().getUserFolder();
             const auto before = presetfiles::snapshotTree (user);
 
-            e.presets.flows.handlePresetNameResult (1, row.typed);
+            parts (e).presets.flows().handlePresetNameResult (1, row.typed);
             trovanello::test::pumpMessages (20);
 
             if (row.savedAs.isEmpty())
@@ -284,13 +284,13 @@ TEST (PresetSaving, FailuresFromTheDiskChangeNothing)
         auto& e = f.open();
         row.arrange (f);
         f.setActiveKey ("Factory/Default");
-        e.presets.refreshPresetList();
+        parts (e).presets.refreshPresetList();
 
         const auto root = f.presets().getPresetsRoot();
         const auto before = presetfiles::snapshotTree (root);
         const auto listBefore = listedKeys (e);
 
-        e.presets.flows.handlePresetNameResult (1, row.name);
+        parts (e).presets.flows().handlePresetNameResult (1, row.name);
         trovanello::test::pumpMessages (20);
 
         if (row.asksToOverwrite)
@@ -323,12 +323,12 @@ TEST (PresetDeletion, DeletesTheNamedPresetAndLoadsTheDefault)
         PresetEditorFixture f;
         auto& e = f.open();
         const auto file = f.writeUserPreset (row.file, { { "Drive", "7.0" } });
-        e.presets.loadPreset (row.key);
+        parts (e).presets.loadPreset (row.key);
         ASSERT_EQ (f.activeKey(), row.key);
-        e.presets.refreshPresetList();
+        parts (e).presets.refreshPresetList();
         f.harness.setParameter ("Drive", 3.0f);
 
-        e.presets.flows.requestDeletePreset();
+        parts (e).presets.flows().requestDeletePreset();
         trovanello::test::pumpMessages (20);
         ASSERT_TRUE (topDialog (e).has_value()) << row.key;
         EXPECT_TRUE (topDialog (e)->message.contains (juce::String ("\"") + row.shownName + "\"?")) << row.key;
@@ -349,8 +349,8 @@ TEST (PresetDeletion, AFileAlreadyGoneCountsAsDeleted)
     PresetEditorFixture f;
     auto& e = f.open();
     const auto file = f.writeUserPreset ("Gone");
-    e.presets.loadPreset ("User/Gone");
-    e.presets.flows.requestDeletePreset();
+    parts (e).presets.loadPreset ("User/Gone");
+    parts (e).presets.flows().requestDeletePreset();
     trovanello::test::pumpMessages (20);
     file.deleteFile();
     answerTopDialog (e, true);
@@ -393,7 +393,7 @@ TEST (PresetDeletion, NothingChangesUnlessTheNamedUserPresetCanGo)
         { "a read-only preset", "User/Drum Bus.kov", "User/Drum Bus",
           [] (PresetEditorFixture& f) { makeReadOnly (f.userFile ("Drum Bus")); }, true, true },
         { "removal fails", "User/Drum Bus.kov", "User/Drum Bus",
-          [] (PresetEditorFixture& f) { f->presets.flows.removePresetFile = [] (const juce::File&) { return false; }; }, true, true },
+          [] (PresetEditorFixture& f) { parts (*f).presets.flows().removePresetFile = [] (const juce::File&) { return false; }; }, true, true },
         { "host restored another preset", "User/Drum Bus.kov", "User/Drum Bus", restoreTo ("Factory/Kick Clip"), true, true },
         { "host restored a refused key", "User/Drum Bus.kov", "User/Drum Bus", restoreTo ("User/../../x"), true, true },
     };
@@ -403,15 +403,15 @@ TEST (PresetDeletion, NothingChangesUnlessTheNamedUserPresetCanGo)
         PresetEditorFixture f;
         auto& e = f.open();
         f.writePresetAt (row.presetPath, { { "Drive", "7.0" } });
-        e.presets.loadPreset (row.key);
+        parts (e).presets.loadPreset (row.key);
         ASSERT_EQ (f.activeKey(), row.key) << row.what;
-        e.presets.refreshPresetList();
+        parts (e).presets.refreshPresetList();
 
         const auto root = f.presets().getPresetsRoot();
         const auto files = presetfiles::snapshotTree (root);
         const auto list = listedKeys (e);
 
-        e.presets.flows.requestDeletePreset();
+        parts (e).presets.flows().requestDeletePreset();
         trovanello::test::pumpMessages (20);
         ASSERT_TRUE (topDialog (e).has_value()) << row.what;
         ASSERT_EQ (topDialog (e)->buttons, juce::StringArray ({ "DELETE", "CANCEL" })) << row.what;
@@ -468,15 +468,15 @@ TEST (PresetFlows, NothingOutsideTheUserFolderIsTouched)
     const auto user = f.presets().getUserFolder();
     const auto before = snapshotOutsideUser (user);
 
-    e.presets.flows.handlePresetNameResult (1, "Drum Bus");
+    parts (e).presets.flows().handlePresetNameResult (1, "Drum Bus");
     settle (e);
     f.harness.setParameter ("Drive", 5.0f);
-    e.presets.flows.handlePresetNameResult (1, "Drum Bus");
+    parts (e).presets.flows().handlePresetNameResult (1, "Drum Bus");
     answerTopDialog (e, true);
     settle (e);
-    e.presets.stepPreset (1);
-    e.presets.loadPreset ("User/Drum Bus");
-    e.presets.flows.requestDeletePreset();
+    parts (e).presets.stepPreset (1);
+    parts (e).presets.loadPreset ("User/Drum Bus");
+    parts (e).presets.flows().requestDeletePreset();
     trovanello::test::pumpMessages (20);
     answerTopDialog (e, true);
     settle (e);
@@ -493,33 +493,33 @@ TEST (PresetFlows, EveryHandlerReturnsWhileTheWindowCloses)
     PresetEditorFixture f;
     auto& e = f.open();
     f.writeUserPreset ("Drum Bus", { { "Drive", "7.0" } });
-    e.presets.loadPreset ("User/Drum Bus");
-    e.presets.refreshPresetList();
-    e.destroying.store (true);
+    parts (e).presets.loadPreset ("User/Drum Bus");
+    parts (e).presets.refreshPresetList();
+    destroyingFlag (e).store (true);
 
     const auto root = f.presets().getPresetsRoot();
     const auto files = presetfiles::snapshotTree (root);
     f.harness.setParameter ("Drive", 3.0f);
 
     PresetCalloutContent content ({ PresetMenuEntry { PresetMenuEntryKind::preset, "Factory/Default", "Default", false } },
-                                  [&e] (const juce::String& key) { e.presets.loadPreset (key); }, nullptr, nullptr, true,
-                                  &e.presets.expandedPresetGroups, &e, nullptr);
+                                  [&e] (const juce::String& key) { parts (e).presets.loadPreset (key); }, nullptr, nullptr, true,
+                                  &presetState (e).expandedPresetGroups, &e, nullptr);
 
     struct Row { const char* handler; std::function<void()> call; };
     const Row rows[] {
-        { "showPresetMenu", [&] { e.presets.showPresetMenu(); } },
-        { "togglePresetMenu", [&] { e.presets.togglePresetMenu(); } },
-        { "loadPreset", [&] { e.presets.loadPreset ("Factory/Default"); } },
-        { "stepPreset", [&] { e.presets.stepPreset (1); e.presets.stepPreset (-1); } },
+        { "showPresetMenu", [&] { parts (e).presets.showPresetMenu(); } },
+        { "togglePresetMenu", [&] { parts (e).presets.togglePresetMenu(); } },
+        { "loadPreset", [&] { parts (e).presets.loadPreset ("Factory/Default"); } },
+        { "stepPreset", [&] { parts (e).presets.stepPreset (1); parts (e).presets.stepPreset (-1); } },
         { "nextPreset command", [&] { e.handleCommandMessage ((int) EditorCommandId::nextPreset); } },
         { "menu row", [&] { content.listBoxItemClicked (0, widgettest::mouseEvent (content, {}, {})); } },
-        { "requestSavePreset", [&] { e.presets.flows.requestSavePreset(); } },
-        { "showSavePresetDialog", [&] { e.presets.flows.showSavePresetDialog(); } },
-        { "handlePresetNameResult", [&] { e.presets.flows.handlePresetNameResult (1, "New One"); } },
-        { "saveUserPresetAndReload", [&] { e.presets.flows.saveUserPresetAndReload ("New One"); } },
-        { "requestDeletePreset", [&] { e.presets.flows.requestDeletePreset(); } },
-        { "confirmDeletePreset", [&] { e.presets.flows.confirmDeletePreset ("Drum Bus", "User/Drum Bus"); } },
-        { "deleteCurrentPreset", [&] { e.presets.flows.deleteCurrentPreset (1, "User/Drum Bus"); } },
+        { "requestSavePreset", [&] { parts (e).presets.flows().requestSavePreset(); } },
+        { "showSavePresetDialog", [&] { parts (e).presets.flows().showSavePresetDialog(); } },
+        { "handlePresetNameResult", [&] { parts (e).presets.flows().handlePresetNameResult (1, "New One"); } },
+        { "saveUserPresetAndReload", [&] { parts (e).presets.flows().saveUserPresetAndReload ("New One"); } },
+        { "requestDeletePreset", [&] { parts (e).presets.flows().requestDeletePreset(); } },
+        { "confirmDeletePreset", [&] { parts (e).presets.flows().confirmDeletePreset ("Drum Bus", "User/Drum Bus"); } },
+        { "deleteCurrentPreset", [&] { parts (e).presets.flows().deleteCurrentPreset (1, "User/Drum Bus"); } },
     };
 
     for (const auto& r : rows)
@@ -527,10 +527,10 @@ TEST (PresetFlows, EveryHandlerReturnsWhileTheWindowCloses)
         r.call();
         trovanello::test::pumpMessages (5);
         EXPECT_EQ (presetfiles::snapshotTree (root), files) << r.handler;
-        EXPECT_EQ (e.overlays.presetMenuCallout, nullptr) << r.handler;
-        EXPECT_EQ (e.overlays.numOverlays(), 0) << r.handler;
+        EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr) << r.handler;
+        EXPECT_EQ (parts (e).overlays.numOverlays(), 0) << r.handler;
         EXPECT_EQ (f.activeKey(), "User/Drum Bus") << r.handler;
         EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 3.0f) << r.handler;
-        EXPECT_FALSE (e.presets.presetLoadInProgress.load()) << r.handler;
+        EXPECT_FALSE (presetState (e).presetLoadInProgress.load()) << r.handler;
     }
 }

@@ -13,22 +13,22 @@ TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
 
     // An empty key loads and stores the default preset.
     f.harness.setParameter ("Drive", 9.0f);
-    e.presets.loadPreset ("");
+    parts (e).presets.loadPreset ("");
     EXPECT_EQ (f.activeKey(), "Factory/Default");
     EXPECT_EQ (comparison.getSlotPresetPath (0), "Factory/Default");
     EXPECT_FLOAT_EQ (f.harness.plainValue ("Drive"), 0.0f);
 
     // Slot B active: only B changes.
     f.harness.setParameter ("Drive", 2.0f);
-    e.ab.switchToSlot (1);
+    parts (e).ab.switchToSlot (1);
     f.tick();
     const auto baselineA = comparison.getSlotBaselineSnapshot (0);
     const auto keyA = comparison.getSlotPresetPath (0);
     const auto dirtyA = comparison.getSlotDirtyMask (0);
     f.harness.setParameter ("Input", 3.0f);
 
-    e.presets.loadPreset ("User/A");
-    EXPECT_EQ (e.presets.slotPresetKeys[1], "User/A");
+    parts (e).presets.loadPreset ("User/A");
+    EXPECT_EQ (presetState (e).slotPresetKeys[1], "User/A");
     EXPECT_EQ (comparison.getSlotPresetPath (1), "User/A");
     EXPECT_FALSE (comparison.isSlotDirty (1));
     EXPECT_FLOAT_EQ (comparison.getSlotBaselineValues (1)[(size_t) comparison.findTrackedParameterIndex ("Drive")],
@@ -38,7 +38,7 @@ TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
     EXPECT_EQ (comparison.getSlotDirtyMask (0), dirtyA);
 
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " A ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " A ");
 }
 
 TEST (PresetLoading, ABrokenPresetChangesNothing)
@@ -46,7 +46,7 @@ TEST (PresetLoading, ABrokenPresetChangesNothing)
     PresetEditorFixture f;
     auto& e = f.open();
     f.writeUserPreset ("Good", { { "Drive", "5.0" } });
-    e.presets.loadPreset ("User/Good");
+    parts (e).presets.loadPreset ("User/Good");
     f.poll();
     f.harness.setParameter ("Input", 2.0f);
     f.poll();
@@ -54,19 +54,19 @@ TEST (PresetLoading, ABrokenPresetChangesNothing)
 
     const auto live = trovanello::test::liveTreeText (*f.harness);
     const auto baseline = f.harness->comparison().getSlotBaselineSnapshot (0);
-    const auto display = e.topBar.presetDisplayButton.getButtonText();
+    const auto display = widgets (e).topBar.presetDisplayButton.getButtonText();
 
-    e.presets.loadPreset ("User/Broken");
+    parts (e).presets.loadPreset ("User/Broken");
     f.poll();
 
     EXPECT_EQ (trovanello::test::liveTreeText (*f.harness), live);
     EXPECT_EQ (f.activeKey(), "User/Good");
     EXPECT_EQ (f.harness->comparison().getSlotBaselineSnapshot (0), baseline);
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), display);
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), display);
     EXPECT_EQ (display, " Good * ");
     ASSERT_TRUE (topDialog (e).has_value());
     EXPECT_EQ (topDialog (e)->title, "Preset not loaded");
-    EXPECT_FALSE (e.presets.presetLoadInProgress.load());
+    EXPECT_FALSE (presetState (e).presetLoadInProgress.load());
 }
 
 // A broken file in the list does not stop "<" and ">": each failed step still says so, and the
@@ -79,8 +79,8 @@ TEST (PresetLoading, StepsMoveOnPastBrokenPresets)
     f.writeUserPreset ("D", { { "Drive", "4.0" } });
     for (const auto* name : { "B", "C" })
         presetfiles::writeText (f.userFile (name), "<TROVANELLOParams><PARAM id=\"Drive\" value=");
-    e.presets.refreshPresetList();
-    e.presets.loadPreset ("User/A");
+    parts (e).presets.refreshPresetList();
+    parts (e).presets.loadPreset ("User/A");
     ASSERT_FALSE (topDialog (e).has_value());
 
     struct Press { int direction; const char* activeAfter; bool failureShown; };
@@ -97,7 +97,7 @@ TEST (PresetLoading, StepsMoveOnPastBrokenPresets)
     for (const auto& press : presses)
     {
         SCOPED_TRACE ("press " + juce::String (++pressNumber));
-        e.presets.stepPreset (press.direction);
+        parts (e).presets.stepPreset (press.direction);
         EXPECT_EQ (f.activeKey(), juce::String (press.activeAfter));
         const auto shown = topDialog (e);
         EXPECT_EQ (shown.has_value(), press.failureShown);
@@ -116,8 +116,8 @@ TEST (PresetLoading, AModifiedMarkFlipListsTheFolderOnlyWhenItChanged)
     f.writeUserPreset ("A");
     const auto root = f.presets().getPresetsRoot();
     const auto aged = presetfiles::ageFolders (root);
-    e.presets.refreshPresetList();
-    e.presets.loadPreset ("User/A");
+    parts (e).presets.refreshPresetList();
+    parts (e).presets.loadPreset ("User/A");
     f.tick();
     f.poll();
 
@@ -132,7 +132,7 @@ TEST (PresetLoading, AModifiedMarkFlipListsTheFolderOnlyWhenItChanged)
         f.poll();
         EXPECT_FALSE (listedKeys (e).contains ("User/Slipped")) << drive;
     }
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " A * ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " A * ");
 
     // A change of the folder is seen on the next flip, as before.
     f.writeUserPreset ("Added");
@@ -143,9 +143,9 @@ TEST (PresetLoading, AModifiedMarkFlipListsTheFolderOnlyWhenItChanged)
 
     // And on opening the menu.
     presetfiles::ageFolders (root);
-    e.presets.refreshPresetList();
+    parts (e).presets.refreshPresetList();
     f.writeUserPreset ("Later");
-    e.presets.showPresetMenu();
+    parts (e).presets.showPresetMenu();
     EXPECT_TRUE (listedKeys (e).contains ("User/Later"));
 }
 
@@ -159,11 +159,11 @@ TEST (PresetLoading, TheHostIsToldOnceAndOnlyOversamplingIsFlagged)
     f.writeUserPreset ("Busy", { { "Oversampling", "2.0" }, { "SafeLimiterMode", "2.0" }, { "MSPostClip", "1.0" },
                                  { "DualMono", "1.0" }, { "Drive", "8.0" } });
     f.poll();
-    auto& r = e.refresh;
+    auto& r = refreshState (e);
 
     HostNotifications host;
     f.harness->addListener (&host);
-    e.presets.loadPreset ("User/Busy");
+    parts (e).presets.loadPreset ("User/Busy");
     f.harness->removeListener (&host);
 
     ASSERT_EQ (host.details.size(), 1u);
@@ -177,11 +177,11 @@ TEST (PresetLoading, TheHostIsToldOnceAndOnlyOversamplingIsFlagged)
         EXPECT_FALSE (flag->load());
 
     // The load shows the modes itself.
-    EXPECT_EQ (e.advanced.safeModeButton.getButtonText(), "AGGRO");
-    EXPECT_EQ ((int) e.advanced.safeModeButton.getProperties()["modeIndex"], 2);
-    EXPECT_EQ (e.advanced.midSideButton.getButtonText(), "M/S: POST");
-    EXPECT_TRUE (e.topBar.loadFlashOverlay.isVisible());
-    EXPECT_EQ (e.topBar.loadFlashOverlay.getBounds(), e.topBar.presetDisplayButton.getBounds());
+    EXPECT_EQ (widgets (e).advanced.safeModeButton.getButtonText(), "AGGRO");
+    EXPECT_EQ ((int) widgets (e).advanced.safeModeButton.getProperties()["modeIndex"], 2);
+    EXPECT_EQ (widgets (e).advanced.midSideButton.getButtonText(), "M/S: POST");
+    EXPECT_TRUE (widgets (e).topBar.loadFlashOverlay.isVisible());
+    EXPECT_EQ (widgets (e).topBar.loadFlashOverlay.getBounds(), widgets (e).topBar.presetDisplayButton.getBounds());
     EXPECT_EQ (f.harness->getProgramName (f.harness->getCurrentProgram()), "Default");
 }
 
@@ -193,14 +193,14 @@ TEST (PresetLoading, TheDisplayFollowsAutomationAndHostRestores)
     auto& e = f.open();
     f.writeUserPreset ("A");
     f.writeUserPreset ("Other", { { "Drive", "3.0" } });
-    const auto display = [&] { f.tick(); f.poll(); return e.topBar.presetDisplayButton.getButtonText(); };
+    const auto display = [&] { f.tick(); f.poll(); return widgets (e).topBar.presetDisplayButton.getButtonText(); };
 
     // A session with "Other" modified, to be restored behind the window later.
-    e.presets.loadPreset ("User/Other");
+    parts (e).presets.loadPreset ("User/Other");
     f.harness.setParameter ("Drive", 4.0f);
     const auto session = trovanello::test::saveState (*f.harness);
 
-    e.presets.loadPreset ("User/A");
+    parts (e).presets.loadPreset ("User/A");
     EXPECT_EQ (display(), " A ");
 
     f.setFromThread ("Bypass", 1.0f);
@@ -214,8 +214,8 @@ TEST (PresetLoading, TheDisplayFollowsAutomationAndHostRestores)
 
     // A slot whose preset file went away shows "Default" and forgets the key.
     f.userFile ("Other").deleteFile();
-    e.presets.markPresetDisplayDirty();
+    parts (e).refresh.markPresetDisplayDirty();
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Default * ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Default * ");
     EXPECT_EQ (f.harness->comparison().getSlotPresetPath (0), "");
 }

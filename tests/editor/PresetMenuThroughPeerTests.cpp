@@ -102,12 +102,12 @@ TEST_F (PresetMenuThroughPeer, OpensUnderTheTopRowAndLoadsThePickedPreset)
 
     auto* content = openMenu (f);
     ASSERT_NE (content, nullptr);
-    auto* box = e.overlays.presetMenuCallout.getComponent();
+    auto* box = parts (e).overlays.presetMenuBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getParentComponent(), &e);
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (172, 55, 344, presetMenuContentHeight (content->getNumRows())));
     EXPECT_EQ (content->getWidth(), 344);
-    for (auto* b : { &e.topBar.previousPresetButton, &e.topBar.presetDisplayButton, &e.topBar.nextPresetButton })
+    for (auto* b : { &widgets (e).topBar.previousPresetButton, &widgets (e).topBar.presetDisplayButton, &widgets (e).topBar.nextPresetButton })
         EXPECT_TRUE ((bool) b->getProperties()["menuHoverLock"]);
 
     // Factory first, its default preset on top and marked.
@@ -121,12 +121,12 @@ TEST_F (PresetMenuThroughPeer, OpensUnderTheTopRowAndLoadsThePickedPreset)
     clickRow (f, *content, kick);
 
     EXPECT_EQ (f.activeKey(), "Factory/Kick Clip");
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     trovanello::test::pumpMessages (30);
-    for (auto* b : { &e.topBar.previousPresetButton, &e.topBar.presetDisplayButton, &e.topBar.nextPresetButton })
+    for (auto* b : { &widgets (e).topBar.previousPresetButton, &widgets (e).topBar.presetDisplayButton, &widgets (e).topBar.nextPresetButton })
         EXPECT_FALSE ((bool) b->getProperties()["menuHoverLock"]);
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Kick Clip ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Kick Clip ");
 }
 
 TEST_F (PresetMenuThroughPeer, ThirtyPresetsScrollToTheRowBeforeTheCurrentOne)
@@ -136,13 +136,13 @@ TEST_F (PresetMenuThroughPeer, ThirtyPresetsScrollToTheRowBeforeTheCurrentOne)
     auto& e = f.open();
     f.show();
 
-    e.presets.refreshPresetList();
-    const auto factoryCount = (int) e.presets.presetList.size();
+    parts (e).presets.refreshPresetList();
+    const auto factoryCount = (int) presetState (e).presetList.size();
     ASSERT_LT (factoryCount, 30);
     for (int i = 1; i <= 30 - factoryCount; ++i)
         f.writeUserPreset ("Preset " + juce::String (i));
-    e.presets.refreshPresetList();
-    ASSERT_EQ (e.presets.presetList.size(), 30u);
+    parts (e).presets.refreshPresetList();
+    ASSERT_EQ (presetState (e).presetList.size(), 30u);
 
     const auto currentKey = juce::String ("User/Preset 2");
     f.setActiveKey (currentKey);
@@ -150,7 +150,7 @@ TEST_F (PresetMenuThroughPeer, ThirtyPresetsScrollToTheRowBeforeTheCurrentOne)
     ASSERT_NE (content, nullptr);
 
     EXPECT_EQ (content->getHeight(), 316);
-    EXPECT_EQ (e.overlays.presetMenuCallout->getHeight(), 316);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox()->getHeight(), 316);
     const auto current = findCurrentPresetRow (content->visibleRows);
     ASSERT_GT (current, 11);
     const auto viewY = content->list.getViewport()->getViewPositionY();
@@ -189,7 +189,7 @@ TEST_F (PresetMenuThroughPeer, FoldedGroupsShrinkTheBoxAndStayFoldedUntilANewWin
     f.show();
     f.setActiveKey ("Factory/Default");
     f.writeUserPreset ("Mine");
-    e.presets.refreshPresetList();
+    parts (e).presets.refreshPresetList();
 
     auto* content = openMenu (f);
     ASSERT_NE (content, nullptr);
@@ -199,18 +199,18 @@ TEST_F (PresetMenuThroughPeer, FoldedGroupsShrinkTheBoxAndStayFoldedUntilANewWin
     widgettest::writeSnapshot (e.createComponentSnapshot (e.getLocalBounds()), "preset-menu-groups");
 
     clickRow (f, *content, 0);   // FACTORY
-    waitFor ([&] { return e.overlays.presetMenuCallout != nullptr && e.overlays.presetMenuCallout->getHeight() == 6 * 28 + 8; }, 200);
-    auto* box = e.overlays.presetMenuCallout.getComponent();
+    waitFor ([&] { return parts (e).overlays.presetMenuBox() != nullptr && parts (e).overlays.presetMenuBox()->getHeight() == 6 * 28 + 8; }, 200);
+    auto* box = parts (e).overlays.presetMenuBox();
     ASSERT_NE (box, nullptr);
     // FACTORY, USER, Mine, separator, Save, Delete
     EXPECT_EQ (content->getNumRows(), 6);
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (172, 55, 344, 6 * 28 + 8));
     EXPECT_EQ (content->list.getViewport()->getViewPositionY(), 0);
-    EXPECT_FALSE (e.presets.expandedPresetGroups["Factory"]);
+    EXPECT_FALSE (presetState (e).expandedPresetGroups["Factory"]);
     widgettest::writeSnapshot (e.createComponentSnapshot (e.getLocalBounds()), "preset-menu-collapsed-group");
 
     press (f, letter ('p'));
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     trovanello::test::pumpMessages (260);
     content = openMenu (f);
     ASSERT_NE (content, nullptr);
@@ -223,7 +223,7 @@ TEST_F (PresetMenuThroughPeer, FoldedGroupsShrinkTheBoxAndStayFoldedUntilANewWin
     content = openMenu (f);
     ASSERT_NE (content, nullptr);
     EXPECT_GT (content->getNumRows(), 6);
-    EXPECT_TRUE (fresh.presets.expandedPresetGroups["Factory"]);
+    EXPECT_TRUE (presetState (fresh).expandedPresetGroups["Factory"]);
 }
 
 // The reopen guard on the wrapping millisecond counter: close with P, and P within 220 ms does
@@ -236,30 +236,30 @@ TEST_F (PresetMenuThroughPeer, TheReopenGuardHoldsAcrossTheCounterWrap)
     auto& e = f.open();
     f.show();
     juce::uint32 now = 0xFFFFFFFFu - 100u;
-    e.refresh.millisecondClock = [&now] { return now; };
+    parts (e).clock.millisecondClock = [&now] { return now; };
 
     ASSERT_NE (openMenu (f), nullptr);
     press (f, letter ('p'));
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
 
     now += 100;
     press (f, letter ('p'));
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr) << "within 220 ms, across the wrap";
-    e.presets.togglePresetMenu();
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr) << "within 220 ms, across the wrap";
+    parts (e).presets.togglePresetMenu();
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
 
     now += 121;
     ASSERT_NE (openMenu (f), nullptr);
-    e.presets.togglePresetMenu();
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    parts (e).presets.togglePresetMenu();
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
 
     now += 300;
     f.tick();
-    EXPECT_EQ (e.presets.presetMenuReopenAfterMs, 0u);
+    EXPECT_EQ (presetState (e).presetMenuReopenAfterMs, 0u);
     now += (1u << 31) + 1u;
-    e.presets.togglePresetMenu();
-    EXPECT_NE (e.overlays.presetMenuCallout, nullptr) << "a guard 2^31 + 1 ms old";
-    e.overlays.closePresetMenu();
+    parts (e).presets.togglePresetMenu();
+    EXPECT_NE (parts (e).overlays.presetMenuBox(), nullptr) << "a guard 2^31 + 1 ms old";
+    parts (e).overlays.closePresetMenu();
 }
 
 TEST_F (PresetMenuThroughPeer, AHostRestoreClosesTheMenuAndNamesTheRestoredPreset)
@@ -269,18 +269,18 @@ TEST_F (PresetMenuThroughPeer, AHostRestoreClosesTheMenuAndNamesTheRestoredPrese
     auto& e = f.open();
     f.show();
     f.writeUserPreset ("Other", { { "Drive", "3.0" } });
-    e.presets.loadPreset ("User/Other");
+    parts (e).presets.loadPreset ("User/Other");
     f.harness.setParameter ("Drive", 4.0f);
     const auto session = trovanello::test::saveState (*f.harness);
-    e.presets.loadPreset ("Factory/Default");
+    parts (e).presets.loadPreset ("Factory/Default");
     f.tick();
 
     ASSERT_NE (openMenu (f), nullptr);
     trovanello::test::restoreState (*f.harness, session);
     f.tick();
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Other * ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Other * ");
 }
 
 TEST_F (PresetMenuThroughPeer, ClosingWithTheMouseOverNextKeepsItLit)
@@ -289,14 +289,14 @@ TEST_F (PresetMenuThroughPeer, ClosingWithTheMouseOverNextKeepsItLit)
     PresetEditorFixture f;
     auto& e = f.open();
     f.show();
-    auto& top = e.topBar;
-    e.refresh.mousePosition = [&top] { return top.nextPresetButton.getScreenBounds().getCentre(); };
+    auto& top = widgets (e).topBar;
+    parts (e).topBar.mousePosition = [&top] { return top.nextPresetButton.getScreenBounds().getCentre(); };
 
     ASSERT_NE (openMenu (f), nullptr);
     for (auto* b : { &top.previousPresetButton, &top.presetDisplayButton, &top.nextPresetButton })
         EXPECT_FLOAT_EQ (b->getLevelTarget(), 1.0f);
 
-    e.overlays.closePresetMenu();
+    parts (e).overlays.closePresetMenu();
     EXPECT_FLOAT_EQ (top.nextPresetButton.getLevelTarget(), 1.0f);
     EXPECT_FLOAT_EQ (top.previousPresetButton.getLevelTarget(), 0.0f);
     EXPECT_FLOAT_EQ (top.presetDisplayButton.getLevelTarget(), 0.0f);
@@ -314,8 +314,8 @@ TEST_F (PresetMenuThroughPeer, NoPresetsStillOffersTheDefaultAndTheActions)
     PresetManager empty (f.harness->valueTreeState, "TROVANELLO", emptyRoot);
     emptyRoot.deleteRecursively();   // it installs the shipped presets on construction
     emptyRoot.createDirectory();
-    e.presets.presetManager = &empty;
-    e.presets.presetListLoaded = false;
+    presetState (e).presetManager = &empty;
+    presetState (e).presetListLoaded = false;
 
     auto* content = openMenu (f);
     ASSERT_NE (content, nullptr);
@@ -323,10 +323,10 @@ TEST_F (PresetMenuThroughPeer, NoPresetsStillOffersTheDefaultAndTheActions)
     EXPECT_EQ (content->visibleRows[0].label, "USER");
     EXPECT_EQ (content->visibleRows[1].id, "Factory/Default");
     EXPECT_EQ (content->visibleRows[1].label, "Default");
-    EXPECT_EQ (e.overlays.presetMenuCallout->getBounds(), juce::Rectangle<int> (172, 55, 344, 148));
+    EXPECT_EQ (parts (e).overlays.presetMenuBox()->getBounds(), juce::Rectangle<int> (172, 55, 344, 148));
 
-    e.overlays.closePresetMenu();
-    e.presets.presetManager = f.harness->presetManager.get();
+    parts (e).overlays.closePresetMenu();
+    presetState (e).presetManager = f.harness->presetManager.get();
     trovanello::test::pumpMessages (20);
     emptyRoot.deleteRecursively();
 }
@@ -351,7 +351,7 @@ TEST_F (PresetMenuThroughPeer, TheInstallNoticeTakesRoomFromTheList)
     trovanello::test::pumpMessages (260);
     widgettest::writeSnapshot (e.createComponentSnapshot (e.getLocalBounds()), "preset-menu-install-notice");
     presetInstallHadProblems.store (previous);
-    e.overlays.closePresetMenu();
+    parts (e).overlays.closePresetMenu();
 }
 
 TEST_F (PresetMenuThroughPeer, ShiftArrowsLoadWhatTheButtonsLoadAndFlashThem)
@@ -360,28 +360,28 @@ TEST_F (PresetMenuThroughPeer, ShiftArrowsLoadWhatTheButtonsLoadAndFlashThem)
     PresetEditorFixture f;
     auto& e = f.open();
     f.show();
-    e.presets.loadPreset ("Factory/Default");
-    e.presets.refreshPresetList();
+    parts (e).presets.loadPreset ("Factory/Default");
+    parts (e).presets.refreshPresetList();
 
     struct Row { int keyCode; BarButton* button; int direction; };
     const Row rows[] {
-        { juce::KeyPress::rightKey, &e.topBar.nextPresetButton, 1 },
-        { juce::KeyPress::leftKey, &e.topBar.previousPresetButton, -1 },
-        { juce::KeyPress::leftKey, &e.topBar.previousPresetButton, -1 },
+        { juce::KeyPress::rightKey, &widgets (e).topBar.nextPresetButton, 1 },
+        { juce::KeyPress::leftKey, &widgets (e).topBar.previousPresetButton, -1 },
+        { juce::KeyPress::leftKey, &widgets (e).topBar.previousPresetButton, -1 },
     };
 
     for (const auto& row : rows)
     {
-        const auto expected = *stepPresetKey (e.presets.presetList, f.activeKey(), row.direction);
+        const auto expected = *stepPresetKey (presetState (e).presetList, f.activeKey(), row.direction);
         press (f, juce::KeyPress (row.keyCode, juce::ModifierKeys::shiftModifier, 0));
         EXPECT_EQ (f.activeKey(), expected);
-        EXPECT_TRUE (e.overlays.clickFlashOverlay.isVisible());
-        EXPECT_EQ (e.overlays.clickFlashOverlay.getBounds(), row.button->getBounds());
+        EXPECT_TRUE (widgets (e).clickFlashOverlay.isVisible());
+        EXPECT_EQ (widgets (e).clickFlashOverlay.getBounds(), row.button->getBounds());
     }
 
     // The buttons themselves step the same way.
-    const auto expected = *stepPresetKey (e.presets.presetList, f.activeKey(), 1);
-    click (f, e.topBar.nextPresetButton, e.topBar.nextPresetButton.getLocalBounds().getCentre());
+    const auto expected = *stepPresetKey (presetState (e).presetList, f.activeKey(), 1);
+    click (f, widgets (e).topBar.nextPresetButton, widgets (e).topBar.nextPresetButton.getLocalBounds().getCentre());
     EXPECT_EQ (f.activeKey(), expected);
 }
 
@@ -391,7 +391,7 @@ TEST_F (PresetMenuThroughPeer, SaveThenOverwriteWithCancelAndTheReturnKey)
     PresetEditorFixture f;
     auto& e = f.open();
     f.show();
-    e.presets.loadPreset ("Factory/Default");
+    parts (e).presets.loadPreset ("Factory/Default");
     f.tick();
 
     auto* content = openMenu (f);
@@ -410,12 +410,12 @@ TEST_F (PresetMenuThroughPeer, SaveThenOverwriteWithCancelAndTheReturnKey)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (f.activeKey(), "User/Drum Bus");
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
     const auto firstBytes = presetfiles::bytesOf (file);
 
     f.harness.setParameter ("Drive", 11.0f);
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus * ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Drum Bus * ");
 
     const auto openOverwrite = [&]
     {
@@ -471,7 +471,7 @@ TEST_F (PresetMenuThroughPeer, SaveThenOverwriteWithCancelAndTheReturnKey)
     EXPECT_NE (presetfiles::bytesOf (file), firstBytes);
     EXPECT_EQ (f.activeKey(), "User/Drum Bus");
     f.poll();
-    EXPECT_EQ (e.topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
+    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Drum Bus ");
 }
 
 TEST_F (PresetMenuThroughPeer, DeleteAsksAndRemovesOnlyWhenConfirmed)
@@ -481,21 +481,21 @@ TEST_F (PresetMenuThroughPeer, DeleteAsksAndRemovesOnlyWhenConfirmed)
     auto& e = f.open();
     f.show();
     const auto file = f.writeUserPreset ("Drum Bus", { { "Drive", "7.0" } });
-    e.presets.loadPreset ("User/Drum Bus");
-    e.presets.refreshPresetList();
+    parts (e).presets.loadPreset ("User/Drum Bus");
+    parts (e).presets.refreshPresetList();
 
     // A factory preset's delete row is dark and only closes the menu.
-    e.presets.loadPreset ("Factory/Default");
+    parts (e).presets.loadPreset ("Factory/Default");
     f.tick();
     auto* content = openMenu (f);
     ASSERT_NE (content, nullptr);
     EXPECT_FALSE (content->canDeleteCurrent);
     clickRow (f, *content, rowOf (*content, PresetMenuEntryKind::deleteCurrentPreset));
     trovanello::test::pumpMessages (30);
-    EXPECT_EQ (e.overlays.presetMenuCallout, nullptr);
+    EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     EXPECT_FALSE (topDialog (e).has_value());
 
-    e.presets.loadPreset ("User/Drum Bus");
+    parts (e).presets.loadPreset ("User/Drum Bus");
     f.tick();
     trovanello::test::pumpMessages (260);
     content = openMenu (f);
@@ -533,14 +533,14 @@ TEST_F (PresetMenuThroughPeer, SnapshotsOfTheMessageDialogs)
 
     struct Row { const char* name; std::function<void()> open; };
     const Row rows[] {
-        { "preset-invalid-name-dialog", [&] { e.presets.flows.handlePresetNameResult (1, ""); } },
-        { "preset-factory-refusal-dialog", [&] { e.presets.flows.reportFactoryPresetProtected(); } },
+        { "preset-invalid-name-dialog", [&] { parts (e).presets.flows().handlePresetNameResult (1, ""); } },
+        { "preset-factory-refusal-dialog", [&] { parts (e).presets.flows().reportFactoryPresetProtected(); } },
         { "preset-delete-failed-dialog", [&]
           {
               f.writeUserPreset ("Kept");
               f.setActiveKey ("User/Kept");
-              e.presets.flows.removePresetFile = [] (const juce::File&) { return false; };
-              e.presets.flows.deleteCurrentPreset (1, "User/Kept");
+              parts (e).presets.flows().removePresetFile = [] (const juce::File&) { return false; };
+              parts (e).presets.flows().deleteCurrentPreset (1, "User/Kept");
           } },
     };
 
@@ -564,8 +564,8 @@ TEST (EditorTeardown, PresetMenuOpenLeavesNoBoxAfterOneLoopTurn)
     PresetEditorFixture f;
     auto& e = f.open();
     f.show();
-    e.presets.showPresetMenu();
-    juce::Component::SafePointer<juce::CallOutBox> box (e.overlays.presetMenuCallout.getComponent());
+    parts (e).presets.showPresetMenu();
+    juce::Component::SafePointer<juce::CallOutBox> box (parts (e).overlays.presetMenuBox());
     ASSERT_NE (box, nullptr);
     trovanello::test::pumpMessages (20);
 
@@ -581,9 +581,9 @@ TEST (EditorTeardown, PresetDialogsOpenWriteNothing)
 
     struct Row { const char* what; std::function<void (PresetEditorFixture&)> open; };
     const Row rows[] {
-        { "name dialog", [] (PresetEditorFixture& f) { f->presets.flows.requestSavePreset(); } },
-        { "overwrite question", [] (PresetEditorFixture& f) { f->presets.flows.handlePresetNameResult (1, "Drum Bus"); } },
-        { "delete question", [] (PresetEditorFixture& f) { f.setActiveKey ("User/Drum Bus"); f->presets.flows.requestDeletePreset(); } },
+        { "name dialog", [] (PresetEditorFixture& f) { parts (*f).presets.flows().requestSavePreset(); } },
+        { "overwrite question", [] (PresetEditorFixture& f) { parts (*f).presets.flows().handlePresetNameResult (1, "Drum Bus"); } },
+        { "delete question", [] (PresetEditorFixture& f) { f.setActiveKey ("User/Drum Bus"); parts (*f).presets.flows().requestDeletePreset(); } },
     };
 
     for (const auto& row : rows)

@@ -65,12 +65,12 @@ public:
     {
         auto& comparison = harness->comparison();
         const auto slot = comparison.activeSlot();
-        editor->presets.slotPresetKeys[(size_t) slot] = key;
         comparison.setSlotPresetPath (slot, key);
-        editor->refresh.lastStateChangeCounter = harness->getStateChangeCounter();
+        parts (*editor).presets.reloadSlotKey (slot);
+        parts (*editor).refresh.rememberStateCounter();
     }
 
-    juce::String activeKey() const { return editor->presets.activeSlotKey(); }
+    juce::String activeKey() const { return parts (*editor).presets.activeSlotKey(); }
 };
 
 // A dialog as shown: its title, its message and the texts of its visible buttons.
@@ -82,7 +82,7 @@ struct ShownDialog
 
 inline KovDialog::EmbeddedDialogHost* topDialogHost (TrovanelloAudioProcessorEditor& e)
 {
-    auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (e.overlays.currentOverlay.getComponent());
+    auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (parts (e).overlays.currentDialog());
     return host != nullptr && ! host->isClosing() ? host : nullptr;
 }
 
@@ -144,7 +144,7 @@ inline void settle (TrovanelloAudioProcessorEditor& e, int maxMs = 1500)
 {
     trovanello::test::pumpMessagesUntil ([&e]
     {
-        for (auto& overlay : e.overlays.modalOverlays)
+        for (auto& overlay : EditorTestSeam::dialogStack (e))
             if (auto* host = dynamic_cast<KovDialog::EmbeddedDialogHost*> (overlay.get()); host != nullptr && host->isClosing())
                 return false;
         return true;
@@ -166,14 +166,14 @@ inline void dismissAllDialogs (TrovanelloAudioProcessorEditor& e)
 inline juce::StringArray listedKeys (TrovanelloAudioProcessorEditor& e)
 {
     juce::StringArray keys;
-    for (const auto& entry : e.presets.presetList)
+    for (const auto& entry : presetState (e).presetList)
         keys.add (entry.key);
     return keys;
 }
 
 inline PresetCalloutContent* openMenuContent (TrovanelloAudioProcessorEditor& e)
 {
-    auto* box = e.overlays.presetMenuCallout.getComponent();
+    auto* box = parts (e).overlays.presetMenuBox();
     if (box == nullptr)
         return nullptr;
 

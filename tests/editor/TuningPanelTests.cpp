@@ -44,7 +44,7 @@ namespace
     }
 
     // The components of the panel that are visible now, page button included.
-    std::vector<juce::Component*> visibleChildren (TuningPanel& t)
+    std::vector<juce::Component*> visibleChildren (TuningPanelWidgets& t)
     {
         std::vector<juce::Component*> shown;
         for (auto* c : t.tuningPanel.getChildren())
@@ -59,7 +59,7 @@ TEST (TuningPanel, ThePageButtonShowsOnePageAtATime)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     EXPECT_FALSE (t.tuningPanel.isVisible()) << "hidden in a new window";
 
     // Visible children per page: rows are a label and a control; DSP adds its six switches.
@@ -93,7 +93,7 @@ TEST (TuningPanel, ChildrenArePlacedFromTheLayoutTable)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     const auto& table = trovanello::layout::tuningPanelChildren;
 
     EXPECT_EQ (t.tuningPanel.getBounds(), juce::Rectangle<int> (12, 64, 728, 264));
@@ -121,7 +121,7 @@ TEST (TuningPanel, EachRowWritesItsFieldAndShowsItsText)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     auto& tuning = f.harness->tuning();
 
     for (const auto& row : tuningRows())
@@ -169,7 +169,7 @@ TEST (TuningPanel, SwitchesWriteTheirFieldsAndTexts)
     EditorFixture f;
     f.harness->tuning().setSlewOn (false);   // a switch starts from the block, not from a default
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     auto& tuning = f.harness->tuning();
 
     const auto& switches = tuningSwitches();
@@ -205,7 +205,7 @@ TEST (TuningPanel, DoubleAndAltClickReturnToTheValueAtWindowBuild)
     tuning.setModeAutoGainDb (2, 1.0f);
     tuning.setPostCurveHighPassHz (40.0f);
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
 
     struct Case { juce::Slider* slider; double opened; double moved; };
     const Case cases[] {
@@ -231,10 +231,10 @@ TEST (TuningPanel, DoubleAndAltClickReturnToTheValueAtWindowBuild)
     // The release knob: Alt-click returns to 0.4 and the meter follows.
     auto& knob = t.grReleaseKnob;
     knob.setValue (1.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (e.mainFace.gainReductionMeter.getReleaseStep(), 1.5f);
+    EXPECT_FLOAT_EQ (widgets (e).mainFace.gainReductionMeter.getReleaseStep(), 1.5f);
     altClick (knob);
     EXPECT_DOUBLE_EQ (knob.getValue(), 0.4);
-    EXPECT_FLOAT_EQ (e.mainFace.gainReductionMeter.getReleaseStep(), 0.4f);
+    EXPECT_FLOAT_EQ (widgets (e).mainFace.gainReductionMeter.getReleaseStep(), 0.4f);
     knob.dismissInlineEditors();
 }
 
@@ -244,7 +244,7 @@ TEST (TuningPanel, TypedTextInTheBoxes)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     auto& tuning = f.harness->tuning();
 
     struct Case { juce::Slider* slider; const char* typed; double expected; };
@@ -274,18 +274,18 @@ TEST (TuningPanel, AReopenedWindowKeepsTheTuningAndResetsTheKnob)
 {
     EditorFixture f;
     auto& first = f.open();
-    first.tuning.tuningScalarSliders[1].setValue (0.3, juce::sendNotificationSync);
-    first.tuning.modeOffsetSliders[5].setValue (-2.0, juce::sendNotificationSync);
-    click (first.tuning.memoryToggle);
-    first.tuning.grReleaseKnob.setValue (2.0, juce::sendNotificationSync);
+    widgets (first).tuning.tuningScalarSliders[1].setValue (0.3, juce::sendNotificationSync);
+    widgets (first).tuning.modeOffsetSliders[5].setValue (-2.0, juce::sendNotificationSync);
+    click (widgets (first).tuning.memoryToggle);
+    widgets (first).tuning.grReleaseKnob.setValue (2.0, juce::sendNotificationSync);
 
     auto& second = f.open();
-    EXPECT_DOUBLE_EQ (second.tuning.tuningScalarSliders[1].getValue(), 0.3);
-    EXPECT_DOUBLE_EQ (second.tuning.modeOffsetSliders[5].getValue(), -2.0);
-    EXPECT_FALSE (second.tuning.memoryToggle.getToggleState());
-    EXPECT_EQ (second.tuning.memoryToggle.getButtonText(), "MEMORY OFF");
-    EXPECT_DOUBLE_EQ (second.tuning.grReleaseKnob.getValue(), 0.4);
-    EXPECT_FLOAT_EQ (second.mainFace.gainReductionMeter.getReleaseStep(), 0.4f);
+    EXPECT_DOUBLE_EQ (widgets (second).tuning.tuningScalarSliders[1].getValue(), 0.3);
+    EXPECT_DOUBLE_EQ (widgets (second).tuning.modeOffsetSliders[5].getValue(), -2.0);
+    EXPECT_FALSE (widgets (second).tuning.memoryToggle.getToggleState());
+    EXPECT_EQ (widgets (second).tuning.memoryToggle.getButtonText(), "MEMORY OFF");
+    EXPECT_DOUBLE_EQ (widgets (second).tuning.grReleaseKnob.getValue(), 0.4);
+    EXPECT_FLOAT_EQ (widgets (second).mainFace.gainReductionMeter.getReleaseStep(), 0.4f);
     EXPECT_FLOAT_EQ (f.harness->tuning().getRectifier(), 0.3f);
 }
 
@@ -304,8 +304,8 @@ TEST (TuningPanel, DriveOffClickedInThePanelGivesThePlainClamp)
         EngineRun run (rate, 2, { { "Oversampling", 0.0f }, { "Drive", 100.0f }, { "ClipMode", (float) mode },
                                   { "Ceiling", -6.0f }, { "SafeLimiterMode", 0.0f } });
         TrovanelloAudioProcessorEditor editor (*run.harness);
-        click (editor.tuning.driveToggle);
-        ASSERT_EQ (editor.tuning.driveToggle.getButtonText(), "DRIVE OFF");
+        click (widgets (editor).tuning.driveToggle);
+        ASSERT_EQ (widgets (editor).tuning.driveToggle.getButtonText(), "DRIVE OFF");
         ASSERT_FALSE (run.harness->tuning().isDriveOn());
 
         const auto out = run.process ({ input, input }, 480);
@@ -320,9 +320,9 @@ TEST (TuningPanel, CallbacksDoNothingWhileDestroying)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
+    auto& t = widgets (e).tuning;
     auto& tuning = f.harness->tuning();
-    e.destroying.store (true);
+    destroyingFlag (e).store (true);
 
     std::vector<float> before;
     for (const auto& row : tuningRows())
@@ -348,8 +348,8 @@ TEST (TuningPanel, CallbacksDoNothingWhileDestroying)
         EXPECT_EQ (after, before) << r.callback;
         const auto switchesAfter = [&] { juce::String s; for (const auto& sw : tuningSwitches()) s << (int) sw.read (tuning); return s; }();
         EXPECT_EQ (switchesAfter, switchesBefore) << r.callback;
-        EXPECT_FLOAT_EQ (e.mainFace.gainReductionMeter.getReleaseStep(), 0.4f) << r.callback;
-        EXPECT_EQ (t.tuningPage, 0) << r.callback;
+        EXPECT_FLOAT_EQ (widgets (e).mainFace.gainReductionMeter.getReleaseStep(), 0.4f) << r.callback;
+        EXPECT_EQ (parts (e).tuning.page(), 0) << r.callback;
     }
 }
 
@@ -358,8 +358,8 @@ TEST (TuningPanel, TeardownReleasesTheCallbacks)
 {
     EditorFixture f;
     auto& e = f.open();
-    auto& t = e.tuning;
-    t.releaseCallbacks();
+    auto& t = widgets (e).tuning;
+    parts (e).tuning.releaseCallbacks();
 
     for (const auto& row : tuningRows())
         EXPECT_FALSE (t.sliderFor (row).onValueChange) << row.label;
@@ -383,7 +383,7 @@ TEST (TuningPanel, Snapshots)
         for (const char* name : { "tuning-page-dsp", "tuning-page-drive", "tuning-page-comp", "tuning-page-meter" })
         {
             widgettest::writeSnapshot (e.createComponentSnapshot (e.getLocalBounds()), name);
-            click (e.tuning.tuningPageButton);
+            click (widgets (e).tuning.tuningPageButton);
         }
         e.keyPressed (juce::KeyPress ('g', {}, 'g'));
 
@@ -402,8 +402,8 @@ TEST (TuningPanel, Snapshots)
         EditorFixture f;
         f.harness->setUiAdvPanelOpen (true);
         auto& e = f.open();
-        auto& flash = e.overlays.clickFlashOverlay;
-        e.commands.buttonClicked (&e.advanced.safeModeButton);
+        auto& flash = widgets (e).clickFlashOverlay;
+        parts (e).commands.buttonClicked (&widgets (e).advanced.safeModeButton);
         for (int tick = 0; tick < 3; ++tick)   // 50 ms into the 60 ms rise
             flash.timerCallback();
         EXPECT_GT (flash.getAlpha(), 0.2f);

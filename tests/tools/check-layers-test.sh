@@ -49,6 +49,7 @@ put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "
 put processor/Engine.h '#pragma once' '#  include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"'
 put assets/EmbeddedAssets.cpp '#include "state/PresetManager.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"'
+put editor/TopBar.cpp '#include "editor/TopBar.h"' '#include "editor/PluginEditor.h"'
 
 set +e
 output="$(bash "$script" "$tree" 2>&1)"
@@ -57,6 +58,7 @@ set -e
 
 expected=(
     "assets/EmbeddedAssets.cpp:1:"
+    "editor/TopBar.cpp:2:"
     "processor/ClipKernel.cpp:2:"
     "processor/ClipKernel.cpp:3:"
     "processor/ClipKernel.cpp:4:"
