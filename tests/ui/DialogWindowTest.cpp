@@ -23,7 +23,7 @@ namespace
             setTopLeftPosition (60, 60);
             setVisible (true);
             toFront (true);
-            pumpMessages (100);
+            widgettest::waitForFirstFocusIn (*this);
         }
 
         ~ShownWindow() override

@@ -8,6 +8,7 @@
 namespace
 {
     using widgettest::pumpMessages;
+    using widgettest::waitForFirstFocusIn;
 
     struct Focusable : public juce::Component
     {
@@ -36,12 +37,7 @@ namespace
             setTopLeftPosition (100, 100);
             setVisible (true);
             toFront (true);
-
-            // The window's first focus-in comes late on a busy display; taken then, it would
-            // move the focus in the middle of a case.
-            for (int i = 0; i < 100 && ! (getPeer() != nullptr && getPeer()->isFocused()); ++i)
-                pumpMessages (10);
-            pumpMessages (100);
+            waitForFirstFocusIn (*this);
         }
 
         juce::Component scope;

@@ -8,6 +8,7 @@
 namespace
 {
     using widgettest::pumpMessages;
+    using widgettest::waitForFirstFocusIn;
 
     // A desktop window holding a slider and, optionally, its name label beside it, like the editor.
     struct TestWindow : public juce::Component
@@ -38,7 +39,7 @@ namespace
             setTopLeftPosition (100, 100);
             setVisible (true);
             toFront (true);
-            pumpMessages (100);
+            waitForFirstFocusIn (*this);
         }
 
         ~TestWindow() override
@@ -304,7 +305,7 @@ TEST_F (InlineEntryWindow, DialogTextFieldShowsItsOutlineOnlyWithFocus)
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
     host.toFront (true);
-    pumpMessages (60);
+    waitForFirstFocusIn (host);
 
     const auto outlinePixel = [&]
     {

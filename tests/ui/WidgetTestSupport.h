@@ -34,6 +34,15 @@ namespace widgettest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    // Lets a window's first focus-in from the display pass. It comes late on a busy display and,
+    // taken in the middle of a test, would give the focus back to whatever had it before.
+    inline void waitForFirstFocusIn (juce::Component& window)
+    {
+        for (int i = 0; i < 100 && ! (window.getPeer() != nullptr && window.getPeer()->isFocused()); ++i)
+            pumpMessages (10);
+        pumpMessages (100);
+    }
+
     // Snapshots go next to the test binary, in <build>/snapshots, for a reviewer to open.
     inline juce::File snapshotFolder()
     {
