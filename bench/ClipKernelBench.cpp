@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/BenchSignals.h"
-#include "processor/ClipKernel.h"
+#include "processor/curves/ClipKernel.h"
 
 static void ClipKernel_FullDrive (benchmark::State& state)
 {

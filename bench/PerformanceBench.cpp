@@ -7,15 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ReferenceRounds.h"
-#include "processor/CeilingLimiter.h"
-#include "processor/ClipKernel.h"
-#include "processor/DcWatchdog.h"
-#include "processor/EngineParameters.h"
-#include "processor/FixedDelayRing.h"
+#include "processor/limiters/CeilingLimiter.h"
+#include "processor/curves/ClipKernel.h"
+#include "processor/limiters/DcWatchdog.h"
+#include "processor/engine/EngineParameters.h"
+#include "processor/oversampling/FixedDelayRing.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SafeLimiter.h"
-#include "processor/StereoStage.h"
-#include "processor/StereoOversampler.h"
+#include "processor/limiters/SafeLimiter.h"
+#include "processor/stereo/StereoStage.h"
+#include "processor/oversampling/StereoOversampler.h"
 
 #include <algorithm>
 #include <chrono>

@@ -49,8 +49,8 @@ trovanello_strict_sources(${TROVANELLO_SOURCES})
 # its own and the output does not depend on the processor.
 if(NOT MSVC)
     set_property(SOURCE
-        "${CMAKE_CURRENT_SOURCE_DIR}/processor/CurveBatch.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/processor/CeilingLimiter.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/processor/curves/CurveBatch.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/processor/limiters/CeilingLimiter.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 endif()
 

@@ -1,12 +1,12 @@
 #include "editor/EditorRefresh.h"
 
-#include "editor/AdvancedControls.h"
-#include "editor/InfoPanel.h"
-#include "editor/MainFace.h"
+#include "editor/panels/AdvancedControls.h"
+#include "editor/panels/InfoPanel.h"
+#include "editor/face/MainFace.h"
 #include "editor/OverlayStack.h"
-#include "editor/PresetControls.h"
+#include "editor/presets/PresetControls.h"
 #include "editor/ProcessorDoors.h"
-#include "editor/TopBar.h"
+#include "editor/face/TopBar.h"
 #include "processor/ParameterIds.h"
 #include "state/ComparisonState.h"
 

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "processor/Engine.h"
+#include "processor/engine/Engine.h"
 #include "processor/LatencyPublication.h"
 #include "processor/MessageThreadPoller.h"
 #include "processor/MeterFeed.h"

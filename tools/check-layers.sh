@@ -8,9 +8,10 @@
 #   state/      plug-in state, A/B, presets          } identifiers and the meter feed, nothing of
 #                                                    } each other and nothing of editor/
 #   processor/  the processor (maps parameters, reports latency, holds the engine and the
-#               comparison state), the engine (runs a chunk, with its parameter smoothing in
-#               EngineParameters), the oversampling stage, and the
-#               DSP units, which include none of the three above them; nothing of ui/ or editor/
+#               comparison state), the engine in processor/engine/ (runs a chunk, with its
+#               parameter smoothing in EngineParameters), the oversampling stage, and the
+#               DSP units in the feature folders (curves/, limiters/, oversampling/, stereo/,
+#               vector/), which include none of the three above them; nothing of ui/ or editor/
 #               (the processor's editor factory is defined in editor/)
 #   assets/     the embedded images and fonts; includes nothing of the project
 #
@@ -25,8 +26,7 @@ shared_with_state_and_ui="processor/ParameterIds.h processor/MeterFeed.h"
 
 # processor/ files by role; every other file there is a DSP unit.
 processor_files="processor/PluginProcessor.h processor/PluginProcessor.cpp"
-engine_files="processor/Engine.h processor/Engine.cpp processor/EngineParameters.h processor/EngineParameters.cpp"
-oversampling_stage_files="processor/OversamplingStage.h processor/OversamplingStage.cpp"
+oversampling_stage_files="processor/oversampling/OversamplingStage.h processor/oversampling/OversamplingStage.cpp"
 
 # The window's own files: the only ones that include editor/PluginEditor.h.
 window_files="editor/PluginEditor.h editor/PluginEditor.cpp editor/EditorFactory.cpp"
@@ -52,7 +52,7 @@ contains()
 processor_role()
 {
     if contains "$processor_files" "$1"; then role=processor
-    elif contains "$engine_files" "$1"; then role=engine
+    elif [[ "$1" == processor/engine/* ]]; then role=engine
     elif contains "$oversampling_stage_files" "$1"; then role=stage
     else role=unit
     fi

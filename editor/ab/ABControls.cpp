@@ -1,6 +1,6 @@
-#include "editor/ABControls.h"
+#include "editor/ab/ABControls.h"
 
-#include "editor/MenuCallOutBox.h"
+#include "editor/presets/MenuCallOutBox.h"
 #include "state/ComparisonState.h"
 #include "ui/LookAndFeels.h"
 #include "ui/StateMenu.h"

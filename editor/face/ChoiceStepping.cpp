@@ -1,4 +1,4 @@
-#include "editor/ChoiceStepping.h"
+#include "editor/face/ChoiceStepping.h"
 
 #include <cmath>
 

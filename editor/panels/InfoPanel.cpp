@@ -1,7 +1,7 @@
-#include "editor/InfoPanel.h"
+#include "editor/panels/InfoPanel.h"
 
 #include "editor/ProcessorDoors.h"
-#include "editor/WebPages.h"
+#include "editor/panels/WebPages.h"
 #include "ui/EmbeddedFonts.h"
 
 ProductNameButton::ProductNameButton() : juce::Button ("productName")

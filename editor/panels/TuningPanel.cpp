@@ -1,4 +1,4 @@
-#include "editor/TuningPanel.h"
+#include "editor/panels/TuningPanel.h"
 
 #include "ui/EmbeddedFonts.h"
 

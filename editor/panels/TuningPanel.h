@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/TuningRows.h"
+#include "editor/panels/TuningRows.h"
 #include "editor/WindowDoors.h"
 #include "ui/BarButton.h"
 #include "ui/InteractiveSlider.h"

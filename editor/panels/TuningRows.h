@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/DspTuning.h"
+#include "processor/curves/DspTuning.h"
 #include "ui/WindowLayout.h"
 
 #include <juce_core/juce_core.h>

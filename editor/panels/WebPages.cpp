@@ -1,4 +1,4 @@
-#include "editor/WebPages.h"
+#include "editor/panels/WebPages.h"
 
 #ifndef TROVANELLO_MANUAL_URL
  #error "TROVANELLO_MANUAL_URL is set by cmake/Plugin.cmake"

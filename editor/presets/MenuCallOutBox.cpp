@@ -1,4 +1,4 @@
-#include "editor/MenuCallOutBox.h"
+#include "editor/presets/MenuCallOutBox.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "editor/PresetBrowser.h"
+#include "editor/presets/PresetBrowser.h"
 
-#include "editor/PresetMenuGeometry.h"
+#include "editor/presets/PresetMenuGeometry.h"
 #include "state/FactoryPresets.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/PanelPainting.h"

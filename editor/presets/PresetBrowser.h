@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PresetList.h"
+#include "editor/presets/PresetList.h"
 #include "ui/ModalTransitionHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/PresetFlows.h"
-#include "editor/PresetList.h"
+#include "editor/presets/PresetFlows.h"
+#include "editor/presets/PresetList.h"
 #include "editor/WindowDoors.h"
 #include "state/PresetFolderStamp.h"
 

@@ -1,4 +1,4 @@
-#include "editor/PresetDialogTexts.h"
+#include "editor/presets/PresetDialogTexts.h"
 
 #include "state/UserPresetSave.h"
 

@@ -1,4 +1,4 @@
-#include "editor/PresetFileRules.h"
+#include "editor/presets/PresetFileRules.h"
 
 #include "state/PresetManager.h"
 

@@ -1,8 +1,8 @@
-#include "editor/PresetFlows.h"
+#include "editor/presets/PresetFlows.h"
 
-#include "editor/PresetDialogTexts.h"
-#include "editor/PresetFileRules.h"
-#include "editor/PresetList.h"
+#include "editor/presets/PresetDialogTexts.h"
+#include "editor/presets/PresetFileRules.h"
+#include "editor/presets/PresetList.h"
 #include "state/ComparisonState.h"
 #include "state/PresetManager.h"
 #include "state/UserPresetSave.h"

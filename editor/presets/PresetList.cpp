@@ -1,4 +1,4 @@
-#include "editor/PresetList.h"
+#include "editor/presets/PresetList.h"
 
 #include <algorithm>
 #include <set>

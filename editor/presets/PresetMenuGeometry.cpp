@@ -1,6 +1,6 @@
-#include "editor/PresetMenuGeometry.h"
+#include "editor/presets/PresetMenuGeometry.h"
 
-#include "editor/PresetList.h"
+#include "editor/presets/PresetList.h"
 
 using namespace PresetMenuGeometry;
 

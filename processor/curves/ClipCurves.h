@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/ClipKernel.h"
-#include "processor/VectorSupport.h"
+#include "processor/curves/ClipKernel.h"
+#include "processor/vector/VectorSupport.h"
 
 // The ten curves of the clipping kernel, each written once. A curve is a short program over a pass
 // (ClipKernel's): pointwise steps that the pass runs for every sample of a span, a register of

@@ -1,10 +1,10 @@
-#include "processor/ClipKernel.h"
+#include "processor/curves/ClipKernel.h"
 
-#include "processor/BiquadPair.h"
-#include "processor/ClipCurves.h"
-#include "processor/CurveBatch.h"
-#include "processor/CurveMath.h"
-#include "processor/VectorSupport.h"
+#include "processor/stereo/BiquadPair.h"
+#include "processor/curves/ClipCurves.h"
+#include "processor/curves/CurveBatch.h"
+#include "processor/curves/CurveMath.h"
+#include "processor/vector/VectorSupport.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "processor/Biquad.h"
-#include "processor/ColourEq.h"
-#include "processor/DspTuning.h"
+#include "processor/stereo/Biquad.h"
+#include "processor/curves/ColourEq.h"
+#include "processor/curves/DspTuning.h"
 
 // The character stage: normalises each sample to the ceiling, shapes it with the curve of the
 // clip mode, colours it with the mode's equaliser, mixes it with its unshaped self by a

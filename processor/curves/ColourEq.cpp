@@ -1,4 +1,4 @@
-#include "processor/ColourEq.h"
+#include "processor/curves/ColourEq.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/Biquad.h"
-#include "processor/BiquadPair.h"
+#include "processor/stereo/Biquad.h"
+#include "processor/stereo/BiquadPair.h"
 
 // The colour equaliser of each clip mode, after its curve: two peaking sections whose gains follow
 // the drive, and for Tape a low-pass that closes with the drive. One set of sections per channel.

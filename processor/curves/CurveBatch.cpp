@@ -1,9 +1,9 @@
-#include "processor/CurveBatch.h"
+#include "processor/curves/CurveBatch.h"
 
 // Compiled with floating-point contraction off (see the build files): a multiply and an add must
 // stay two roundings in every width, as in the one-value forms.
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 namespace curve_batch
 {
@@ -12,7 +12,7 @@ namespace curve_batch
 TROVANELLO_BEGIN_AVX2
 namespace avx2
 {
-#include "processor/CurveMathLanes.h"
+#include "processor/curves/CurveMathLanes.h"
 
 void tanh (const float* in, float* out, int n) noexcept { applyToFloats<vector_support::Double4, TanhOf> (in, out, n); }
 void atan (const float* in, float* out, int n) noexcept { applyToFloats<vector_support::Double4, AtanOf> (in, out, n); }

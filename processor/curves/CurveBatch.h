@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/CurveMath.h"
+#include "processor/curves/CurveMath.h"
 
 // The curves' tanh and atan over whole arrays. Each lane does exactly the operations of the
 // one-value forms in curve_math, in the same order and without fused multiply-adds, so the results

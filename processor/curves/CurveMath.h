@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 // to 1e-6 of each other, alone and through every curve).
 namespace curve_math
 {
-#include "processor/CurveMathLanes.h"
+#include "processor/curves/CurveMathLanes.h"
 
 inline float tanh (float x) noexcept { return (float) tanhLanes ((double) x); }
 inline float atan (float x) noexcept { return (float) atanLanes ((double) x); }

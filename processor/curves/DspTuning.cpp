@@ -1,4 +1,4 @@
-#include "processor/DspTuning.h"
+#include "processor/curves/DspTuning.h"
 
 #include <cmath>
 

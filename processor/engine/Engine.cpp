@@ -1,4 +1,4 @@
-#include "processor/Engine.h"
+#include "processor/engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "processor/CeilingLimiter.h"
-#include "processor/ClipKernel.h"
-#include "processor/DcWatchdog.h"
-#include "processor/DspTuning.h"
-#include "processor/EngineParameters.h"
+#include "processor/limiters/CeilingLimiter.h"
+#include "processor/curves/ClipKernel.h"
+#include "processor/limiters/DcWatchdog.h"
+#include "processor/curves/DspTuning.h"
+#include "processor/engine/EngineParameters.h"
 #include "processor/MeterFeed.h"
-#include "processor/OversamplingStage.h"
-#include "processor/SafeLimiter.h"
-#include "processor/StereoStage.h"
+#include "processor/oversampling/OversamplingStage.h"
+#include "processor/limiters/SafeLimiter.h"
+#include "processor/stereo/StereoStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "processor/PerSampleControls.h"
+#include "processor/stereo/PerSampleControls.h"
 
 // Plain parameter values as the audio thread reads them once per chunk.
 struct EngineParameterValues

@@ -1,13 +1,13 @@
-#include "processor/CeilingLimiter.h"
+#include "processor/limiters/CeilingLimiter.h"
 
-#include "processor/MidSideMatrix.h"
+#include "processor/stereo/MidSideMatrix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 // The interpolation filters have a wider form for processors with AVX2, chosen when the program
 // runs; the build itself stays for any x86-64. This file is compiled without contraction into
@@ -18,7 +18,7 @@
 TROVANELLO_BEGIN_AVX2
 namespace avx2
 {
-#include "processor/TruePeakLanes.h"
+#include "processor/limiters/TruePeakLanes.h"
 
 int interpolate (const float* x, const TruePeakPhases& phases, float* const out[3], int n) noexcept
 {
@@ -84,7 +84,7 @@ TROVANELLO_ALWAYS_INLINE F peakAround (F a, F b, F c, F u1, F u2, F u3) noexcept
     return raise ((abs2 <= abs3) & (abs3 >= absC) & bends (u2, u3, c), max (abs3, m2), u2, u3, c);
 }
 
-#include "processor/TruePeakLanes.h"
+#include "processor/limiters/TruePeakLanes.h"
 
 // std::nextafter (x, 0.0f) without the library call: one step down in magnitude is one less in
 // the bit pattern; zero gives +0 and NaN stays NaN, as nextafter gives.

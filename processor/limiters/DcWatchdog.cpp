@@ -1,11 +1,11 @@
-#include "processor/DcWatchdog.h"
+#include "processor/limiters/DcWatchdog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 void DcWatchdog::clear() noexcept
 {

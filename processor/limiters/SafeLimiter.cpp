@@ -1,9 +1,9 @@
-#include "processor/SafeLimiter.h"
+#include "processor/limiters/SafeLimiter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 float SafeLimiter::releaseCoefficientFor (int mode, double sampleRate) noexcept
 {

@@ -1,4 +1,4 @@
-#include "processor/OversamplingStage.h"
+#include "processor/oversampling/OversamplingStage.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/FixedDelayRing.h"
-#include "processor/OversamplingSwitch.h"
-#include "processor/StereoOversampler.h"
+#include "processor/oversampling/FixedDelayRing.h"
+#include "processor/oversampling/OversamplingSwitch.h"
+#include "processor/oversampling/StereoOversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,9 +1,9 @@
-#include "processor/StereoOversampler.h"
+#include "processor/oversampling/StereoOversampler.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 namespace
 {

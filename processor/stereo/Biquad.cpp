@@ -1,4 +1,4 @@
-#include "processor/Biquad.h"
+#include "processor/stereo/Biquad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/Biquad.h"
+#include "processor/stereo/Biquad.h"
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 // Two second-order sections, one per channel, run side by side in one register: Biquad's step over
 // two lanes, so the results are those of Biquad::process to the bit. The sections' coefficients and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 // Mid/side matrix shared by the pre-clip stage and the ceiling stage.
 

@@ -1,4 +1,4 @@
-#include "processor/PerSampleControls.h"
+#include "processor/stereo/PerSampleControls.h"
 
 #include <algorithm>
 

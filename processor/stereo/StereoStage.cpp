@@ -1,8 +1,8 @@
-#include "processor/StereoStage.h"
+#include "processor/stereo/StereoStage.h"
 
 #include <algorithm>
 
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 namespace
 {

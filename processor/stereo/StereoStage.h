@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/PerSampleControls.h"
-#include "processor/MidSideMatrix.h"
-#include "processor/OutputFilter.h"
+#include "processor/stereo/PerSampleControls.h"
+#include "processor/stereo/MidSideMatrix.h"
+#include "processor/stereo/OutputFilter.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "processor/VectorSupport.h"
+#include "processor/vector/VectorSupport.h"
 
 namespace vector_support
 {

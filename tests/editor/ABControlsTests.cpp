@@ -4,7 +4,7 @@
 #include "EditorTestSupport.h"
 #include "StateClipboardSupport.h"
 
-#include "editor/MenuCallOutBox.h"
+#include "editor/presets/MenuCallOutBox.h"
 #include "tests/state/StateTestSupport.h"
 #include "ui/StateMenu.h"
 

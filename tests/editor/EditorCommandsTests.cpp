@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "editor/WebPages.h"
+#include "editor/panels/WebPages.h"
 
 using namespace editortest;
 

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "editor/PresetBrowser.h"
-#include "editor/PresetMenuGeometry.h"
+#include "editor/presets/PresetBrowser.h"
+#include "editor/presets/PresetMenuGeometry.h"
 #include "ui/EmbeddedFonts.h"
 
 // The menu's content on its own, without a window or a call-out box.

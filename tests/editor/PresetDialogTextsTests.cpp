@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/PresetDialogTexts.h"
+#include "editor/presets/PresetDialogTexts.h"
 #include "state/UserPresetSave.h"
 #include "ui/DialogContents.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/PresetFileRules.h"
+#include "editor/presets/PresetFileRules.h"
 #include "state/PresetManager.h"
 #include "support/TestFiles.h"
 #include "tests/state/ParameterStateHolder.h"

@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "editor/PresetDialogTexts.h"
+#include "editor/presets/PresetDialogTexts.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/PresetList.h"
+#include "editor/presets/PresetList.h"
 
 #include <map>
 

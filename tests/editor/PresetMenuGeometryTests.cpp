@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/MillisecondDeadline.h"
-#include "editor/PresetList.h"
-#include "editor/PresetMenuGeometry.h"
+#include "editor/presets/PresetList.h"
+#include "editor/presets/PresetMenuGeometry.h"
 #include "ui/WindowLayout.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "editor/PresetMenuGeometry.h"
+#include "editor/presets/PresetMenuGeometry.h"
 #include "state/FactoryPresets.h"
 #include "tests/ui/DialogTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "EditorTestSupport.h"
 
-#include "editor/PresetBrowser.h"
+#include "editor/presets/PresetBrowser.h"
 #include "state/PresetManager.h"
 #include "tests/state/PresetFolderFiles.h"
 #include "tests/state/StateTestSupport.h"

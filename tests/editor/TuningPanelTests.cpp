@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "editor/TuningRows.h"
+#include "editor/panels/TuningRows.h"
 #include "tests/processor/EngineRun.h"
 
 using namespace editortest;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/TuningRows.h"
+#include "editor/panels/TuningRows.h"
 
 #include <set>
 

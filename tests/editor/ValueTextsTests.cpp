@@ -1,4 +1,4 @@
-#include "editor/ValueTexts.h"
+#include "editor/face/ValueTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/WebPages.h"
+#include "editor/panels/WebPages.h"
 
 // No test starts a browser: the opener records what the buttons would open.
 TEST (WebPages, ThePlugInsOwnPagesGoThroughTheReplaceableOpener)

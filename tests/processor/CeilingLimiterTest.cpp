@@ -1,4 +1,4 @@
-#include "processor/CeilingLimiter.h"
+#include "processor/limiters/CeilingLimiter.h"
 
 #include "tests/processor/TruePeakMeter.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "processor/ClipKernel.h"
+#include "processor/curves/ClipKernel.h"
 #include "ClipKernelReferenceTable.h"
 
 namespace

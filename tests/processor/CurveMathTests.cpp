@@ -7,8 +7,8 @@
 #include <limits>
 #include <memory>
 
-#include "processor/CurveBatch.h"
-#include "processor/CurveMath.h"
+#include "processor/curves/CurveBatch.h"
+#include "processor/curves/CurveMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "processor/ClipKernel.h"
+#include "processor/curves/ClipKernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/DcWatchdog.h"
+#include "processor/limiters/DcWatchdog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/processor/EngineRun.h"
 
-#include "processor/EngineParameters.h"
+#include "processor/engine/EngineParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // plain scalar code before it was made faster. A faster form must give exactly the same samples; a
 // digest changes only on purpose, with the reason in the commit that changes it.
 
-#include "processor/CeilingLimiter.h"
-#include "processor/ClipKernel.h"
+#include "processor/limiters/CeilingLimiter.h"
+#include "processor/curves/ClipKernel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "tests/processor/EngineRun.h"
 #include "tests/processor/TruePeakMeter.h"
 
-#include "processor/DcWatchdog.h"
+#include "processor/limiters/DcWatchdog.h"
 
 #include <gtest/gtest.h>
 

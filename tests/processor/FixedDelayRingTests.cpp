@@ -1,4 +1,4 @@
-#include "processor/FixedDelayRing.h"
+#include "processor/oversampling/FixedDelayRing.h"
 
 #include <juce_dsp/juce_dsp.h>
 

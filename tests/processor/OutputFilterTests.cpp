@@ -1,4 +1,4 @@
-#include "processor/OutputFilter.h"
+#include "processor/stereo/OutputFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

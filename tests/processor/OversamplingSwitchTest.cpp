@@ -1,4 +1,4 @@
-#include "processor/OversamplingSwitch.h"
+#include "processor/oversampling/OversamplingSwitch.h"
 
 #include <gtest/gtest.h>
 

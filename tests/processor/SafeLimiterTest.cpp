@@ -1,4 +1,4 @@
-#include "processor/SafeLimiter.h"
+#include "processor/limiters/SafeLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/StereoOversampler.h"
+#include "processor/oversampling/StereoOversampler.h"
 
 #include <gtest/gtest.h>
 

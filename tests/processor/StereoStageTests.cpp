@@ -1,4 +1,4 @@
-#include "processor/StereoStage.h"
+#include "processor/stereo/StereoStage.h"
 
 #include <gtest/gtest.h>
 

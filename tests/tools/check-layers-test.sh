@@ -13,8 +13,8 @@ put()
 }
 
 # Headers the includes below name.
-for header in processor/PluginProcessor.h processor/Engine.h processor/EngineParameters.h processor/PerSampleControls.h \
-              processor/OversamplingStage.h processor/ClipKernel.h \
+for header in processor/PluginProcessor.h processor/engine/Engine.h processor/engine/EngineParameters.h processor/stereo/PerSampleControls.h \
+              processor/oversampling/OversamplingStage.h processor/curves/ClipKernel.h \
               processor/ParameterIds.h processor/MeterFeed.h state/PresetManager.h ui/BarButton.h \
               editor/PluginEditor.h assets/EmbeddedAssets.h; do
     put "$header" '#pragma once'
@@ -24,11 +24,11 @@ done
 # inside a folder, system and framework headers.
 put editor/PluginEditor.cpp '#include "editor/PluginEditor.h"' '#include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"' '#include "state/PresetManager.h"'
 put editor/EditorFactory.cpp '#include "editor/PluginEditor.h"'
-put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "processor/Engine.h"' '#include "state/PresetManager.h"'
-put processor/Engine.cpp '#include "processor/Engine.h"' '#include "processor/OversamplingStage.h"' '#include "processor/ClipKernel.h"' '#include "processor/EngineParameters.h"'
-put processor/EngineParameters.cpp '#include "processor/EngineParameters.h"' '#include "processor/PerSampleControls.h"'
-put processor/StereoStage.h '#pragma once' '#include "processor/PerSampleControls.h"'
-put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/ClipKernel.h"' '#include "assets/EmbeddedAssets.h"'
+put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "processor/engine/Engine.h"' '#include "state/PresetManager.h"'
+put processor/engine/Engine.cpp '#include "processor/engine/Engine.h"' '#include "processor/oversampling/OversamplingStage.h"' '#include "processor/curves/ClipKernel.h"' '#include "processor/engine/EngineParameters.h"'
+put processor/engine/EngineParameters.cpp '#include "processor/engine/EngineParameters.h"' '#include "processor/stereo/PerSampleControls.h"'
+put processor/stereo/StereoStage.h '#pragma once' '#include "processor/stereo/PerSampleControls.h"'
+put processor/oversampling/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/curves/ClipKernel.h"' '#include "assets/EmbeddedAssets.h"'
 put ui/LedMeters.cpp '#include "ui/BarButton.h"' '#include "processor/MeterFeed.h"' '#include "processor/ParameterIds.h"' '#include <vector>' '#include "BinaryData.h"'
 put state/PresetManager.cpp '#include "processor/ParameterIds.h"' '#include "assets/EmbeddedAssets.h"'
 
@@ -41,15 +41,15 @@ fi
 # Planted: one include of each broken kind.
 put ui/Meter.cpp '#include "ui/BarButton.h"' '#include "processor/PluginProcessor.h"'
 put ui/Menu.cpp '#include "state/PresetManager.h"'
-put state/Blob.cpp '// a comment' '#include "../processor/Engine.h"' '#include "ui/BarButton.h"' '#include "editor/PluginEditor.h"'
-put processor/ClipKernel.cpp '#include "ClipKernel.h"' '#include "Engine.h"' '#include "processor/PluginProcessor.h"' '#include "state/PresetManager.h"'
-put processor/OversamplingStage.h '#pragma once' '#include "processor/Engine.h"'
-put processor/StereoStage.h '#pragma once' '#include "processor/PerSampleControls.h"' '#include "processor/EngineParameters.h"'
-put processor/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/EngineParameters.h"'
-put processor/Engine.h '#pragma once' '#  include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"'
+put state/Blob.cpp '// a comment' '#include "../processor/engine/Engine.h"' '#include "ui/BarButton.h"' '#include "editor/PluginEditor.h"'
+put processor/curves/ClipKernel.cpp '#include "ClipKernel.h"' '#include "../engine/Engine.h"' '#include "processor/PluginProcessor.h"' '#include "state/PresetManager.h"'
+put processor/oversampling/OversamplingStage.h '#pragma once' '#include "processor/engine/Engine.h"'
+put processor/stereo/StereoStage.h '#pragma once' '#include "processor/stereo/PerSampleControls.h"' '#include "processor/engine/EngineParameters.h"'
+put processor/oversampling/OversamplingStage.cpp '#include "OversamplingStage.h"' '#include "processor/engine/EngineParameters.h"'
+put processor/engine/Engine.h '#pragma once' '#  include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"'
 put assets/EmbeddedAssets.cpp '#include "state/PresetManager.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"'
-put editor/TopBar.cpp '#include "editor/TopBar.h"' '#include "editor/PluginEditor.h"'
+put editor/face/TopBar.cpp '#include "editor/face/TopBar.h"' '#include "editor/PluginEditor.h"'
 
 set +e
 output="$(bash "$script" "$tree" 2>&1)"
@@ -58,16 +58,16 @@ set -e
 
 expected=(
     "assets/EmbeddedAssets.cpp:1:"
-    "editor/TopBar.cpp:2:"
-    "processor/ClipKernel.cpp:2:"
-    "processor/ClipKernel.cpp:3:"
-    "processor/ClipKernel.cpp:4:"
-    "processor/Engine.h:2:"
-    "processor/Engine.h:3:"
-    "processor/OversamplingStage.h:2:"
-    "processor/OversamplingStage.cpp:2:"
+    "editor/face/TopBar.cpp:2:"
+    "processor/curves/ClipKernel.cpp:2:"
+    "processor/curves/ClipKernel.cpp:3:"
+    "processor/curves/ClipKernel.cpp:4:"
+    "processor/engine/Engine.h:2:"
+    "processor/engine/Engine.h:3:"
+    "processor/oversampling/OversamplingStage.h:2:"
+    "processor/oversampling/OversamplingStage.cpp:2:"
     "processor/PluginProcessor.cpp:2:"
-    "processor/StereoStage.h:3:"
+    "processor/stereo/StereoStage.h:3:"
     "state/Blob.cpp:2:"
     "state/Blob.cpp:3:"
     "state/Blob.cpp:4:"
