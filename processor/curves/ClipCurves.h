@@ -3,6 +3,8 @@
 #include "processor/curves/ClipKernel.h"
 #include "processor/vector/VectorSupport.h"
 
+#include <utility>
+
 // The ten curves of the clipping kernel, each written once. A curve is a short program over a pass
 // (ClipKernel's): pointwise steps that the pass runs for every sample of a span, a register of
 // samples at a time and the rest one by one (or for the one sample of curveSample), the one-pole
@@ -52,6 +54,21 @@ constexpr Needs needsOf (int mode) noexcept
              mode == ClipKernel::tape };
 }
 
+// Whether the curve of mode reads the drive constant d.
+constexpr bool readsConstant (int mode, Drive d) noexcept
+{
+    const Needs needs = needsOf (mode);
+    switch (d)
+    {
+        case Drive::k: case Drive::nk: return needs.k;
+        case Drive::k2: case Drive::nk2: return needs.k2;
+        case Drive::p1: return needs.p1;
+        case Drive::p2: return needs.p2;
+        case Drive::ls: return needs.ls;
+        default: return true;
+    }
+}
+
 // One channel's rows over a span.
 struct ChannelRows
 {
@@ -86,6 +103,24 @@ struct Lane
     TROVANELLO_LANES V slew() const noexcept { return load<V> (rows.slew + k); }
 };
 
+// One sample of a memory's step, with the drive's constants at k read once for both channels:
+// for all the compiler knows, the row stores between the two channels' steps could change the drive
+// rows, and it would read them again for the second channel.
+struct HeldLane : Lane<float>
+{
+    const float* heldDrive;
+
+    using Lane<float>::operator();
+    TROVANELLO_LANES float operator() (Drive constant) const noexcept { return heldDrive[(int) constant]; }
+};
+
+// Reads the constants of sample k that the curve of mode uses into held.
+template <int mode, std::size_t... c>
+TROVANELLO_LANES void readDriveAt (const ChannelRows& rows, int k, float* held, std::index_sequence<c...>) noexcept
+{
+    ((readsConstant (mode, (Drive) c) ? (void) (held[c] = rows.drive[c][k]) : (void) 0), ...);
+}
+
 // A bias: s0 + s1 U with the static bias on, plus (d0 + d1 U) R with the dynamic bias on.
 template <class V>
 TROVANELLO_LANES V biasOf (const DspTuning::Snapshot& tuning, V U, V R, float s0, float s1, float d0, float d1) noexcept
@@ -101,8 +136,9 @@ TROVANELLO_LANES float onePole (float share, float pole, float& y) noexcept
 }
 
 // The memory over a row that holds its input's share, in place: the row becomes its output.
+// Inlined, so that the rows are known where the loop is compiled.
 template <class Pass>
-void remember (Pass& p, Row row, Drive pole, Memory memory)
+TROVANELLO_ALWAYS_INLINE void remember (Pass& p, Row row, Drive pole, Memory memory)
 {
     p.recur ([row, pole] (auto at, float& y) { at.set (row, onePole (at (row), at (pole), y)); }, memory);
 }

@@ -708,16 +708,19 @@ private:
         const clip_curves::ChannelRows left = rows[firstChannel], right = rows[firstChannel + channels - 1];
         std::array<float, sizeof... (Memories)> leftMemory { state (firstChannel, memories)... };
         std::array<float, sizeof... (Memories)> rightMemory { state (firstChannel + channels - 1, memories)... };
-        const auto stepOne = [&step] (const clip_curves::ChannelRows& rowsOf, int k, auto& memory)
+        const auto stepOne = [&step] (const clip_curves::ChannelRows& rowsOf, int k, const float* held, auto& memory)
         {
-            std::apply ([&] (auto&... m) { step (clip_curves::Lane<float> { rowsOf, k }, m...); }, memory);
+            std::apply ([&] (auto&... m) { step (clip_curves::HeldLane { { rowsOf, k }, held }, m...); }, memory);
         };
         for (int k = 0; k < length; ++k)
         {
+            // Every channel reads the same drive rows.
+            float held[(int) clip_curves::Drive::count];
+            clip_curves::readDriveAt<mode> (left, k, held, std::make_index_sequence<(std::size_t) clip_curves::Drive::count> {});
             const auto keptLeft = leftMemory, keptRight = rightMemory;
-            stepOne (left, k, leftMemory);
+            stepOne (left, k, held, leftMemory);
             if constexpr (channels == 2)
-                stepOne (right, k, rightMemory);
+                stepOne (right, k, held, rightMemory);
             if (checkBypass && wetRow[k] < 0.0f)
             {
                 leftMemory = keptLeft;
