@@ -88,7 +88,8 @@ void ABControls::showStateMenu (int slot, juce::Component& anchor)
     {
         auto& clipboard = getStateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        clipboardBlock = clipboard.stateData;
+        // Through a copy: the framework's copy assignment of an empty block hands memcpy null pointers.
+        clipboardBlock = juce::MemoryBlock (clipboard.stateData);
     }
     const bool pasteEnabled = isPasteableBlock (clipboardBlock);
 
@@ -161,7 +162,7 @@ bool ABControls::pasteSlotFromClipboard (int slot)
     {
         auto& clipboard = getStateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        block = clipboard.stateData;
+        block = juce::MemoryBlock (clipboard.stateData);
         key = clipboard.presetKey;
         dirty = clipboard.dirty;
         hasBaseline = clipboard.hasBaseline;

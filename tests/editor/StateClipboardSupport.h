@@ -12,7 +12,7 @@ namespace editortest
         {
             auto& c = getStateClipboard();
             const juce::ScopedLock lock (c.lock);
-            stateData = c.stateData;
+            stateData = juce::MemoryBlock (c.stateData); // an empty block's copy assignment hands memcpy null
             presetKey = c.presetKey;
             dirty = c.dirty;
             hasBaseline = c.hasBaseline;
@@ -23,7 +23,7 @@ namespace editortest
         {
             auto& c = getStateClipboard();
             const juce::ScopedLock lock (c.lock);
-            c.stateData = stateData;
+            c.stateData = juce::MemoryBlock (stateData);
             c.presetKey = presetKey;
             c.dirty = dirty;
             c.hasBaseline = hasBaseline;
