@@ -143,15 +143,7 @@ TROVANELLO_ALWAYS_INLINE void remember (Pass& p, Row row, Drive pole, Memory mem
     p.recur ([row, pole] (auto at, float& y) { at.set (row, onePole (at (row), at (pole), y)); }, memory);
 }
 
-// First steps two curves each share: the clipped input and k Q for the tanh; the clipped input and
-// its (1 - p1) share for the first memory.
-inline constexpr auto clipAndStiffen = [] (auto at)
-{
-    const auto Q = at.input();
-    at.set (Row::clipped, Q);
-    at.set (Row::argument0, at (Drive::k) * Q);
-};
-
+// The first step Tape and Exciter share: the clipped input and its (1 - p1) share for the first memory.
 inline constexpr auto clipIntoFirstMemory = [] (auto at)
 {
     const auto Q = at.input();
@@ -369,7 +361,12 @@ template <class Pass>
 void consoleCurve (Pass& p)
 {
     const DspTuning::Snapshot tuning = p.tuning;
-    p.each (clipAndStiffen);
+    p.each ([] (auto at)
+    {
+        const auto Q = at.input();
+        at.set (Row::clipped, Q);
+        at.set (Row::argument0, at (Drive::k) * Q);
+    });
     p.transcend (1);
     p.each ([tuning] (auto at)
     {
