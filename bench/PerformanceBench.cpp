@@ -18,7 +18,6 @@
 #include "processor/oversampling/StereoOversampler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
