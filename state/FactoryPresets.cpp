@@ -5,7 +5,6 @@
 #include "state/UntrustedXml.h"
 
 #include <cstring>
-#include <limits>
 
 std::atomic<bool> presetInstallHadProblems { false };
 
@@ -182,20 +181,13 @@ juce::String normaliseRelativePath (const juce::String& path)
 
 bool fileHasSameBytes (const juce::File& file, const void* bytes, size_t length)
 {
-    if (bytes == nullptr || length == 0 || length >= (size_t) std::numeric_limits<int>::max()
-        || ! file.existsAsFile() || file.getSize() != (juce::int64) length)
-        return false;
+    // Read with the length as the cap: a file that grew since its size was read is refused.
+    juce::MemoryBlock contents;
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    // One byte more than expected shows a file that grew since its size was read.
-    juce::HeapBlock<char> contents (length + 1);
-    const auto numRead = in.read (contents.get(), (int) length + 1);
-
-    return numRead == (int) length && std::memcmp (contents.get(), bytes, length) == 0;
+    return bytes != nullptr && length > 0
+        && readUntrustedFileBytes (file, contents, length)
+        && contents.getSize() == length
+        && std::memcmp (contents.getData(), bytes, length) == 0;
 }
 
 bool writeFileViaTemporary (const juce::File& file, const void* bytes, size_t length)

@@ -43,8 +43,6 @@ PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot, Time n
             stamp.folders.push_back ({ path, modificationTime (path) });
         }
 
-    stamp.empty = false;
-
     for (const auto& folder : stamp.folders)
         if (folder.modified.has_value() && now < *folder.modified + coarsestTimeStep)
             stamp.listAgainFrom = std::max (stamp.listAgainFrom.value_or (now), *folder.modified + coarsestTimeStep);
@@ -54,7 +52,7 @@ PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot, Time n
 
 bool PresetFolderStamp::isCurrent (Time now) const
 {
-    if (empty)
+    if (folders.empty())
         return false;
 
     for (const auto& folder : folders)

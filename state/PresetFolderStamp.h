@@ -41,7 +41,6 @@ private:
 
     static std::optional<Time> modificationTime (const std::filesystem::path& folder);
 
-    std::vector<Folder> folders;
-    bool empty = true;
+    std::vector<Folder> folders;   // none in an empty stamp; a read one holds the root at least
     std::optional<Time> listAgainFrom;   // set when a folder was fresh at the reading
 };

@@ -108,10 +108,16 @@ LegacyClipperScan scanLegacyClipperEntry (const juce::XmlElement& element)
     return scan;
 }
 
-namespace
+bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
 {
-bool applyPresetXml (juce::AudioProcessorValueTreeState& state, const std::unique_ptr<juce::XmlElement>& xml)
+    juce::MemoryBlock bytes;
+    return readUntrustedFileBytes (file, bytes) && loadPresetData (state, bytes.getData(), bytes.getSize());
+}
+
+bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
 {
+    const auto xml = parseUntrustedXmlDocument (data, numBytes);
+
     if (xml == nullptr || ! validatePresetTree (*xml, state, makeLegacyParameterList()))
         return false;
 
@@ -133,20 +139,6 @@ bool applyPresetXml (juce::AudioProcessorValueTreeState& state, const std::uniqu
 
     state.replaceState (tree);
     return true;
-}
-} // namespace
-
-bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return false;
-
-    return applyPresetXml (state, readUntrustedXmlFile (file));
-}
-
-bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
-{
-    return applyPresetXml (state, parseUntrustedXmlDocument (data, numBytes));
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name)

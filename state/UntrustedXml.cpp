@@ -351,16 +351,6 @@ bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, s
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (! readUntrustedFileBytes (file, bytes))
-        return {};
-
-    return parseUntrustedXmlDocument (bytes.getData(), bytes.getSize());
-}
-
 std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes, size_t maxTextBytes)
 {
     if (data == nullptr || numBytes <= 8)

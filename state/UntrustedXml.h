@@ -53,9 +53,6 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, s
 // pipe or a larger file is refused without being read past the cap.
 bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, size_t maxBytes = kMaxUntrustedBlockBytes);
 
-// Reads a file as above and parses it as a whole document.
-std::unique_ptr<juce::XmlElement> readUntrustedXmlFile (const juce::File& file);
-
 // The framework's binary XML form (magic, length, UTF-8 text), checked against the data size
 // before anything is parsed. Trailing bytes after the text are allowed.
 std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes,

@@ -174,7 +174,7 @@ UserPresetTarget findUserPresetTarget (const PresetManager& presets, const juce:
     const auto clean = sanitisePresetName (typedName, message);
 
     if (clean.isEmpty())
-        return refusedTarget (presetNameOrPathRefused, message.isNotEmpty() ? message : juce::String (kInvalidNameMessage));
+        return refusedTarget (presetNameOrPathRefused, message);
 
     return findTargetOfRelativePath (presets, "User/" + clean);
 }
