@@ -158,10 +158,9 @@ void PresetControls::showPresetMenu()
     const auto contentHeight = presetMenuContentHeight ((int) visiblePresetMenuRows (rows, expandedPresetGroups).size());
 
     // Every row acts only while the window exists and is not closing.
-    juce::Component::SafePointer<juce::Component> safeWindow (&parent);
     auto content = std::make_unique<PresetCalloutContent> (
         std::move (rows),
-        [this, safeWindow] (const juce::String& key) { if (safeWindow != nullptr && ! window.isClosing()) loadPreset (key); },
+        window.whileOpen ([this] (const juce::String& key) { loadPreset (key); }),
         window.whileOpen ([this] { presetFlows.requestSavePreset(); }),
         window.whileOpen ([this] { presetFlows.requestDeletePreset(); }),
         canDelete,
