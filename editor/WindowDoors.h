@@ -69,7 +69,6 @@ class OverlayHost
 public:
     virtual ~OverlayHost() = default;
 
-    virtual bool isDialogOpen() const noexcept = 0;
     // Puts the current dialog back above everything, with the focus if the window had it.
     virtual void raiseCurrentOverlay() = 0;
 
