@@ -215,8 +215,7 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
 
     const ScopedLoadFlag loading (presetLoadInProgress);
 
-    if (! presetListLoaded)
-        refreshPresetList();
+    ensurePresetList();
 
     if (overlays.hasPresetMenu())
         overlays.closePresetMenu();
@@ -248,8 +247,7 @@ void PresetControls::stepPreset (int direction)
     if (window.isClosing())
         return;
 
-    if (! presetListLoaded)
-        refreshPresetList();
+    ensurePresetList();
 
     if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction, keysFailedByStep))
         if (tryLoadPreset (*key) == LoadOutcome::failed)
