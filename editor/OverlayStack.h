@@ -18,8 +18,9 @@ public:
     void showModalOverlay (std::unique_ptr<juce::Component> overlay);
     void removeModalOverlay (juce::Component* overlay);
 
+    bool isDialogOpen() const noexcept { return openOverlayCount.load() > 0; }
+
     // OverlayHost
-    bool isDialogOpen() const noexcept override { return openOverlayCount.load() > 0; }
     // Puts the current dialog above everything else in the window without touching the focus,
     // then takes the focus only from a component of this window outside the dialog.
     void raiseCurrentOverlay() override;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
 
 class BarButton;
 
@@ -24,14 +25,16 @@ public:
     virtual void updateLayoutAndVisibility() = 0;
 
     // Wraps a step that runs later (a posted message, a timer, a dialog's answer or a menu row) so
-    // that it does nothing once the window is gone or closing.
-    std::function<void()> whileOpen (std::function<void()> step)
+    // that it does nothing once the window is gone or closing. The wrapper takes the arguments the
+    // step takes (a dialog's answer, a menu row's key).
+    template <typename Step>
+    auto whileOpen (Step step)
     {
         juce::Component::SafePointer<juce::Component> safeWindow (&component());
-        return [this, safeWindow, step = std::move (step)]
+        return [this, safeWindow, step = std::move (step)] (auto&&... arguments)
         {
             if (safeWindow != nullptr && ! isClosing())
-                step();
+                step (std::forward<decltype (arguments)> (arguments)...);
         };
     }
 };
@@ -66,7 +69,6 @@ class OverlayHost
 public:
     virtual ~OverlayHost() = default;
 
-    virtual bool isDialogOpen() const noexcept = 0;
     // Puts the current dialog back above everything, with the focus if the window had it.
     virtual void raiseCurrentOverlay() = 0;
 

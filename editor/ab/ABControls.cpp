@@ -53,8 +53,11 @@ void ABControls::copyActiveSlotToOther()
     const ScopedOwnChange ownChange (refresh);
 
     const int from = comparison.activeSlot() == 0 ? 0 : 1;
-    const int to = 1 - from;
+    copySlotAndFlash (from, 1 - from);
+}
 
+void ABControls::copySlotAndFlash (int from, int to)
+{
     if (comparison.copySlot (from, to))
     {
         refreshSlotBaseline (to);
@@ -97,14 +100,7 @@ void ABControls::showStateMenu (int slot, juce::Component& anchor)
     auto menu = std::make_unique<KovDialog::KovStateMenu> (
         s == 0 ? "Copy A to B" : "Copy B to A",
         pasteEnabled,
-        window.whileOpen ([this, s, other]
-        {
-            if (comparison.copySlot (s, other))
-            {
-                refreshSlotBaseline (other);
-                flashSlotButton (other);
-            }
-        }),
+        window.whileOpen ([this, s, other] { copySlotAndFlash (s, other); }),
         window.whileOpen ([this, s] { if (copySlotToClipboard (s)) flashSlotButton (s); }),
         window.whileOpen ([this, s] { if (pasteSlotFromClipboard (s)) flashSlotButton (s); }),
         window.whileOpen ([this, s] { if (resetSlotToDefault (s)) flashSlotButton (s); }),

@@ -38,6 +38,9 @@ public:
     static constexpr int menuFadeInMs = 250;
 
 private:
+    // The copy's target gets its key and baseline again and flashes; nothing when the copy fails.
+    void copySlotAndFlash (int from, int to);
+
     WindowOperations& window;
     ComparisonState& comparison;
     OverlayHost& overlays;

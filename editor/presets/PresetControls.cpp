@@ -158,10 +158,9 @@ void PresetControls::showPresetMenu()
     const auto contentHeight = presetMenuContentHeight ((int) visiblePresetMenuRows (rows, expandedPresetGroups).size());
 
     // Every row acts only while the window exists and is not closing.
-    juce::Component::SafePointer<juce::Component> safeWindow (&parent);
     auto content = std::make_unique<PresetCalloutContent> (
         std::move (rows),
-        [this, safeWindow] (const juce::String& key) { if (safeWindow != nullptr && ! window.isClosing()) loadPreset (key); },
+        window.whileOpen ([this] (const juce::String& key) { loadPreset (key); }),
         window.whileOpen ([this] { presetFlows.requestSavePreset(); }),
         window.whileOpen ([this] { presetFlows.requestDeletePreset(); }),
         canDelete,
@@ -216,8 +215,7 @@ PresetControls::LoadOutcome PresetControls::tryLoadPreset (const juce::String& r
 
     const ScopedLoadFlag loading (presetLoadInProgress);
 
-    if (! presetListLoaded)
-        refreshPresetList();
+    ensurePresetList();
 
     if (overlays.hasPresetMenu())
         overlays.closePresetMenu();
@@ -249,8 +247,7 @@ void PresetControls::stepPreset (int direction)
     if (window.isClosing())
         return;
 
-    if (! presetListLoaded)
-        refreshPresetList();
+    ensurePresetList();
 
     if (const auto key = stepPresetKey (presetList, activeSlotKey(), direction, keysFailedByStep))
         if (tryLoadPreset (*key) == LoadOutcome::failed)

@@ -57,12 +57,8 @@ void PresetFlows::showSavePresetDialog()
 
     const auto text = savePresetNameDialog (offeredPresetName (presets.activeSlotKey()));
 
-    juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
-    showPresetNameDialog (text.title, text.prompt, text.initialText, [this, safeWindow] (int result, const juce::String& name)
-    {
-        if (safeWindow != nullptr && ! window.isClosing())
-            handlePresetNameResult (result, name);
-    });
+    showPresetNameDialog (text.title, text.prompt, text.initialText,
+                          window.whileOpen ([this] (int result, const juce::String& name) { handlePresetNameResult (result, name); }));
 }
 
 void PresetFlows::showPresetNameDialog (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
@@ -144,13 +140,12 @@ void PresetFlows::handlePresetNameResult (int result, const juce::String& text)
     if (target.isUsable() && target.file.existsAsFile())
     {
         const auto question = overwritePresetDialog (target.name);
-        juce::Component::SafePointer<juce::Component> safeWindow (&window.component());
         kovRIX::ui::showConfirmDialog (window.component(), question.title, question.message, question.confirmText, question.cancelText,
-                                       [this, safeWindow, target] (DialogResult answer)
+                                       window.whileOpen ([this, target] (DialogResult answer)
                                        {
-                                           if (safeWindow != nullptr && ! window.isClosing() && answer == dialogConfirmed)
+                                           if (answer == dialogConfirmed)
                                                saveUserPresetAndReload (target);
-                                       });
+                                       }));
         return;
     }
 
