@@ -155,11 +155,8 @@ void AdvancedControls::showOversamplingChoice()
 
 void AdvancedControls::showMidSidePlacement()
 {
-    if (const auto postClip = parameters.plainValue ("MSPostClip"))
-    {
-        midSideButton.setText (ValueTexts::midSideText (flags.isStereoLayout(), isMidSidePostClip (*postClip)));
-        midSideButton.repaint();
-    }
+    showMidSideFromParameter();
+    midSideButton.repaint();
 }
 
 void AdvancedControls::showDeltaListen()
@@ -197,14 +194,7 @@ void AdvancedControls::showMidSideForLayout (bool stereo)
 
 void AdvancedControls::showModesAfterPresetLoad()
 {
-    const auto midSideText = ValueTexts::midSideText (flags.isStereoLayout(),
-                                                      parameters.plainValue ("MSPostClip").value_or (0.0f) > 0.5f);
-    if (midSideButton.getButtonText() != midSideText)
-    {
-        midSideButton.setText (midSideText);
-        midSideButton.repaint();
-    }
-
+    showMidSideFromParameter();   // repaints only on a change of text
     showSafeLimiterMode();
 }
 
@@ -233,19 +223,14 @@ void AdvancedControls::oversamplingClicked()
     oversamplingButton.setEnabled (false);
     oversamplingButton.repaint();
 
-    const int next = parameters.stepChoice ("Oversampling");
-    oversamplingButton.getProperties().set ("modeIndex", next);
-    if (const auto* choice = parameters.findChoice ("Oversampling"))
-        oversamplingButton.setButtonText (ValueTexts::choiceText (choice->choices[next]));
-    oversamplingButton.repaint();
+    parameters.stepChoice ("Oversampling");
+    showOversamplingChoice();
 }
 
 void AdvancedControls::safeLimiterClicked()
 {
-    const int next = parameters.stepChoice ("SafeLimiterMode");
-    safeModeButton.getProperties().set ("modeIndex", next);
-    safeModeButton.setText (ValueTexts::safeLimiterText (next));
-    safeModeButton.repaint();
+    parameters.stepChoice ("SafeLimiterMode");
+    showSafeLimiterMode();
 }
 
 void AdvancedControls::twoStateClicked (BarButton& button, const juce::String& parameterID)
@@ -325,12 +310,8 @@ void AdvancedControls::toggleAdvancedPanel()
         // I works behind a dialog too; the panel opens under it.
         overlays.raiseCurrentOverlay();
     }
-    else if (advancedPanel.isShowing())
-    {
-        fadeOutPanel();
-    }
     else
     {
-        advancedPanel.setVisible (false);
+        fadeOutPanel();
     }
 }
