@@ -65,10 +65,6 @@ public:
     static constexpr int panelFadeMs = 250;
 
 private:
-    void setUpModeButton (ClickRouter& clicks, BarButton& button, const juce::String& text, std::function<void()> onClick);
-    void setUpRoleButton (ClickRouter& clicks, BarButton& button, const juce::String& text, const juce::String& role,
-                          std::function<void()> onClick);
-
     // Clicks (the button's toggle state is already flipped where it toggles).
     void oversamplingClicked();
     void safeLimiterClicked();
