@@ -62,9 +62,9 @@ public:
     // The expander was clicked.
     void showAdvancedPanel (bool open) override;
 
+private:
     static constexpr int panelFadeMs = 250;
 
-private:
     // Clicks (the button's toggle state is already flipped where it toggles).
     void oversamplingClicked();
     void safeLimiterClicked();
