@@ -157,7 +157,6 @@ void AdvancedControls::showMidSideForLayout (bool stereo)
     midSideButton.setEnabled (stereo);
     midSideButton.setAlpha (stereo ? 1.0f : 0.35f);
     showMidSidePlacement();
-    midSideButton.repaint();
 }
 
 void AdvancedControls::showModesAfterPresetLoad()
