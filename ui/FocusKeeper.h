@@ -23,10 +23,9 @@ namespace KovUI
         explicit FocusKeeper (juce::Component& field, juce::Component* scope = nullptr);
         ~FocusKeeper() override;
 
+    private:
         // Whether the keeper would take the focus back from `focused` now.
         bool shouldReclaimFrom (juce::Component* focused) const;
-
-    private:
         void globalFocusChanged (juce::Component* focusedComponent) override;
 
         juce::Component::SafePointer<juce::Component> field, scope;

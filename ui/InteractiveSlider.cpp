@@ -105,7 +105,7 @@ InlineInputCapsule::~InlineInputCapsule()
 {
     stopTimer();
     // A capsule that outlives its window must never be called by a later click.
-    unregisterGlobalListener();
+    stopWatching();
 }
 
 juce::uint32 InlineInputCapsule::now() const
@@ -113,8 +113,10 @@ juce::uint32 InlineInputCapsule::now() const
     return millisecondClock ? millisecondClock() : juce::Time::getMillisecondCounter();
 }
 
-void InlineInputCapsule::unregisterGlobalListener()
+void InlineInputCapsule::stopWatching()
 {
+    focusKeeper.reset();
+
     if (listening)
     {
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
@@ -173,8 +175,7 @@ void InlineInputCapsule::commit()
     if (capsuleState == closing)
         return;
 
-    unregisterGlobalListener();
-    focusKeeper.reset();
+    stopWatching();
 
     if (onCommit)
         onCommit (editor.getText().trim());
@@ -189,8 +190,7 @@ void InlineInputCapsule::cancel()
     if (capsuleState == closing)
         return;
 
-    unregisterGlobalListener();
-    focusKeeper.reset();
+    stopWatching();
 
     if (onCancel)
         onCancel();
@@ -203,8 +203,7 @@ void InlineInputCapsule::cancel()
 void InlineInputCapsule::silence()
 {
     stopTimer();
-    unregisterGlobalListener();
-    focusKeeper.reset();
+    stopWatching();
     onCommit = nullptr;
     onCancel = nullptr;
     onClosed = nullptr;

@@ -67,7 +67,8 @@ public:
 
 private:
     juce::uint32 now() const;
-    void unregisterGlobalListener();
+    // Drops the global mouse listener and the focus keeper: the capsule is closing or gone.
+    void stopWatching();
 
     juce::TextEditor editor;
     int capsuleState = steady;

@@ -140,8 +140,7 @@ void MainFace::showClipModeFromParameter()
 
 void MainFace::showClipMode()
 {
-    const int clipMode = juce::jlimit (0, 9, (int) parameters.plainValue ("ClipMode").value_or (0.0f));
-    clipModeLabel.setText (ValueTexts::getClipModeName (clipMode), juce::dontSendNotification);
+    showClipModeFromParameter();
     clipModeLabel.repaint();
 }
 

@@ -51,7 +51,6 @@ void TopBar::setUpButtons (ClickRouter& clicks, PresetStepping& presets, SlotSwi
     // The name opens the menu at once, without a flash of its own.
     setUpTopButton (clicks, presetDisplayButton, false, [&presets] { presets.togglePresetMenu(); }, false);
     presetDisplayButton.textJustification = juce::Justification::centred;
-    presetDisplayButton.forceLightText = true;
     presetDisplayButton.setTriggeredOnMouseDown (true);
 
     setUpTopButton (clicks, slotAButton, false, [&slots] { slots.switchToSlot (0); });

@@ -4,6 +4,7 @@
 #include "editor/MillisecondDeadline.h"
 #include "editor/ProcessorDoors.h"
 #include "editor/face/ValueTexts.h"
+#include "editor/panels/PanelButton.h"
 #include "ui/EmbeddedFonts.h"
 
 namespace
@@ -47,58 +48,25 @@ void AdvancedControls::addPanelWithRememberedState()
         advancedPanel.toFront (false);
 }
 
-void AdvancedControls::setUpModeButton (ClickRouter& router, BarButton& button, const juce::String& text, std::function<void()> onClick)
-{
-    advancedPanel.addAndMakeVisible (button);
-    router.listenTo (button, std::move (onClick));
-    button.setText (text);
-    button.accentStyle = true;
-    button.setCornerRadius (12.0f);
-    button.forceLightText = true;
-    button.setClickingTogglesState (false);
-}
-
-void AdvancedControls::setUpRoleButton (ClickRouter& router, BarButton& button, const juce::String& text, const juce::String& role,
-                                        std::function<void()> onClick)
-{
-    advancedPanel.addAndMakeVisible (button);
-    router.listenTo (button, std::move (onClick));
-    button.setText (text);
-    button.accentStyle = true;
-    button.setCornerRadius (12.0f);
-    button.forceLightText = false;
-    button.getProperties().set ("role", role);
-}
-
 void AdvancedControls::setUpOversamplingButton (ClickRouter& router)
 {
     clicks = &router;
-    setUpRoleButton (router, oversamplingButton, "ZERO", "oversampling", [this] { oversamplingClicked(); });
+    addPanelButton (advancedPanel, router, oversamplingButton, "ZERO", false, "oversampling", [this] { oversamplingClicked(); });
 }
 
 void AdvancedControls::setUpModeButtons (ClickRouter& router)
 {
-    advancedPanel.addAndMakeVisible (safeModeButton);
-    safeModeButton.accentStyle = true;
-    safeModeButton.setCornerRadius (12.0f);
-    safeModeButton.forceLightText = false;
-    safeModeButton.setClickingTogglesState (false);
-    router.listenTo (safeModeButton, [this] { safeLimiterClicked(); });
-    safeModeButton.getProperties().set ("role", "clip");
+    // SAFE's text comes from its parameter.
+    addPanelButton (advancedPanel, router, safeModeButton, {}, false, "clip", [this] { safeLimiterClicked(); });
     showSafeLimiterMode();
 
-    setUpModeButton (router, dualMonoButton, "STEREO", [this] { twoStateClicked (dualMonoButton, "DualMono"); });
-    setUpModeButton (router, midSideButton, "M/S: PRE", [this] { twoStateClicked (midSideButton, "MSPostClip"); });
+    addPanelButton (advancedPanel, router, dualMonoButton, "STEREO", true, {}, [this] { twoStateClicked (dualMonoButton, "DualMono"); });
+    addPanelButton (advancedPanel, router, midSideButton, "M/S: PRE", true, {}, [this] { twoStateClicked (midSideButton, "MSPostClip"); });
 
-    advancedPanel.addAndMakeVisible (deltaButton);
-    router.listenTo (deltaButton, [this] { deltaClicked(); });
     const bool delta = flags.isDeltaListen();
-    deltaButton.setText (ValueTexts::deltaText (delta));
+    addPanelButton (advancedPanel, router, deltaButton, ValueTexts::deltaText (delta), true, {}, [this] { deltaClicked(); });
     deltaButton.setClickingTogglesState (true);
     deltaButton.setToggleState (delta, juce::dontSendNotification);
-    deltaButton.accentStyle = true;
-    deltaButton.setCornerRadius (12.0f);
-    deltaButton.forceLightText = true;
 
     showOversamplingChoice();
 }
@@ -155,11 +123,8 @@ void AdvancedControls::showOversamplingChoice()
 
 void AdvancedControls::showMidSidePlacement()
 {
-    if (const auto postClip = parameters.plainValue ("MSPostClip"))
-    {
-        midSideButton.setText (ValueTexts::midSideText (flags.isStereoLayout(), isMidSidePostClip (*postClip)));
-        midSideButton.repaint();
-    }
+    showMidSideFromParameter();
+    midSideButton.repaint();
 }
 
 void AdvancedControls::showDeltaListen()
@@ -192,19 +157,11 @@ void AdvancedControls::showMidSideForLayout (bool stereo)
     midSideButton.setEnabled (stereo);
     midSideButton.setAlpha (stereo ? 1.0f : 0.35f);
     showMidSidePlacement();
-    midSideButton.repaint();
 }
 
 void AdvancedControls::showModesAfterPresetLoad()
 {
-    const auto midSideText = ValueTexts::midSideText (flags.isStereoLayout(),
-                                                      parameters.plainValue ("MSPostClip").value_or (0.0f) > 0.5f);
-    if (midSideButton.getButtonText() != midSideText)
-    {
-        midSideButton.setText (midSideText);
-        midSideButton.repaint();
-    }
-
+    showMidSideFromParameter();   // repaints only on a change of text
     showSafeLimiterMode();
 }
 
@@ -233,19 +190,14 @@ void AdvancedControls::oversamplingClicked()
     oversamplingButton.setEnabled (false);
     oversamplingButton.repaint();
 
-    const int next = parameters.stepChoice ("Oversampling");
-    oversamplingButton.getProperties().set ("modeIndex", next);
-    if (const auto* choice = parameters.findChoice ("Oversampling"))
-        oversamplingButton.setButtonText (ValueTexts::choiceText (choice->choices[next]));
-    oversamplingButton.repaint();
+    parameters.stepChoice ("Oversampling");
+    showOversamplingChoice();
 }
 
 void AdvancedControls::safeLimiterClicked()
 {
-    const int next = parameters.stepChoice ("SafeLimiterMode");
-    safeModeButton.getProperties().set ("modeIndex", next);
-    safeModeButton.setText (ValueTexts::safeLimiterText (next));
-    safeModeButton.repaint();
+    parameters.stepChoice ("SafeLimiterMode");
+    showSafeLimiterMode();
 }
 
 void AdvancedControls::twoStateClicked (BarButton& button, const juce::String& parameterID)
@@ -325,12 +277,8 @@ void AdvancedControls::toggleAdvancedPanel()
         // I works behind a dialog too; the panel opens under it.
         overlays.raiseCurrentOverlay();
     }
-    else if (advancedPanel.isShowing())
-    {
-        fadeOutPanel();
-    }
     else
     {
-        advancedPanel.setVisible (false);
+        fadeOutPanel();
     }
 }

@@ -62,12 +62,8 @@ public:
     // The expander was clicked.
     void showAdvancedPanel (bool open) override;
 
-    static constexpr int panelFadeMs = 250;
-
 private:
-    void setUpModeButton (ClickRouter& clicks, BarButton& button, const juce::String& text, std::function<void()> onClick);
-    void setUpRoleButton (ClickRouter& clicks, BarButton& button, const juce::String& text, const juce::String& role,
-                          std::function<void()> onClick);
+    static constexpr int panelFadeMs = 250;
 
     // Clicks (the button's toggle state is already flipped where it toggles).
     void oversamplingClicked();

@@ -1,6 +1,7 @@
 #include "editor/panels/InfoPanel.h"
 
 #include "editor/ProcessorDoors.h"
+#include "editor/panels/PanelButton.h"
 #include "editor/panels/WebPages.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -45,15 +46,7 @@ void InfoPanel::setUp (ClickRouter& clicks)
                             { &shortcutsButton, "SHORTCUTS", "shortcut", [this] { shortcutsClicked(); } } };
 
     for (const auto& [button, text, role, action] : entries)
-    {
-        infoPanel.addAndMakeVisible (*button);
-        clicks.listenTo (*button, action);
-        button->setText (text);
-        button->setCornerRadius (12.0f);
-        button->accentStyle = true;
-        button->forceLightText = true;
-        button->getProperties().set ("role", role);
-    }
+        addPanelButton (infoPanel, clicks, *button, text, true, role, action);
 
     showShortcutsEnabled();
 

@@ -36,14 +36,13 @@ public:
     void setUp (ClickRouter& clicks);
     void layOut (const trovanello::layout::EditorLayout& layout);
 
-    // SHORTCUTS shows the processor's switch.
-    void showShortcutsEnabled();
-
     // For the window's stacking order and its animations.
     juce::Component& panel() noexcept { return infoPanel; }
     juce::Component& opener() noexcept { return infoButton; }
 
 private:
+    // SHORTCUTS shows the processor's switch.
+    void showShortcutsEnabled();
     void shortcutsClicked();
     void openerClicked();
 

@@ -306,11 +306,11 @@ void TuningPanel::updateTuningPage()
 
 void TuningPanel::toggleTuningPanel()
 {
-    tuningPanelOpen = ! tuningPanelOpen;
-    tuningPanel.setVisible (tuningPanelOpen);
+    const bool open = ! isOpen();
+    tuningPanel.setVisible (open);
     updateTuningPage();
 
-    if (tuningPanelOpen)
+    if (open)
         tuningPanel.toFront (false);
 
     window.updateLayoutAndVisibility();

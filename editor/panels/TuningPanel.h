@@ -56,7 +56,7 @@ public:
     // The panel, for the window's stacking order.
     juce::Component& panel() noexcept { return tuningPanel; }
 
-    bool isOpen() const noexcept { return tuningPanelOpen; }
+    bool isOpen() const noexcept { return tuningPanel.isVisible(); }
     int page() const noexcept { return tuningPage; }
 
 private:
@@ -72,7 +72,6 @@ private:
     void setUpSwitch (size_t switchIndex);
     void addChildrenInOrder();
 
-    bool tuningPanelOpen = false;
     int tuningPage = 0;
 
     WindowOperations& window;
