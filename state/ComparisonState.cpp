@@ -304,7 +304,7 @@ bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
 
     // A default file that does not validate leaves the live state untouched: report it rather
     // than store the live values, clean, under the default key.
-    if (! presets.loadPresetFile (file))
+    if (! loadPresetKeepingBypass (file))
     {
         clearEditHold();
         return false;
@@ -335,26 +335,33 @@ ComparisonState::PresetLoadResult ComparisonState::loadPresetIntoActiveSlot (con
     result.key = requestedKey.isEmpty() ? juce::String (kDefaultPresetKey) : requestedKey;
     const auto file = existingPresetFile (presets, result.key);
 
-    auto* bypass = parameters.getParameter ("Bypass");
-    const bool bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
-
-    // The manager validates and completes the preset before it replaces anything.
-    if (file == juce::File() || ! presets.loadPresetFile (file))
+    // The manager validates and completes the preset before anything is replaced.
+    if (file == juce::File() || ! loadPresetKeepingBypass (file))
         return result;
-
-    // A preset never switches the plug-in's own bypass.
-    if (bypass != nullptr)
-    {
-        const auto target = bypassWasOn ? 1.0f : 0.0f;
-        if (bypass->getValue() != target)
-            bypass->setValueNotifyingHost (target);
-    }
 
     result.slot = activeSlot();
     setSlotPresetPath (result.slot, result.key);
     captureSlotBaseline (result.slot);
     result.loaded = true;
     return result;
+}
+
+// A preset never switches the plug-in's own bypass. The live value goes into the preset's tree
+// before that tree replaces the live one, so the replacement finds "Bypass" unchanged: neither the
+// host nor an audio block starting meanwhile sees it move, as they would if it were replaced and
+// then put back. The entry keeps its place, so the tree saves in the order it always did.
+bool ComparisonState::loadPresetKeepingBypass (const juce::File& file)
+{
+    auto tree = presets.readPresetFile (file);
+
+    if (! tree.isValid())
+        return false;
+
+    if (auto* bypass = parameters.getRawParameterValue ("Bypass"))
+        setParamEntryValue (tree, "Bypass", bypass->load());
+
+    parameters.replaceState (tree);
+    return true;
 }
 
 void ComparisonState::setSlotPresetPath (int slot, const juce::String& key)
@@ -641,8 +648,10 @@ void ComparisonState::restoreHostState (std::array<SavedSlot, 2>& slots, bool ac
     isStateA.exchange (activeIsA);
     applySlotState (activeBlock);
 
+    // The saved bypass is the one change a restore may make to it; the same value again is none.
     if (auto* bypass = parameters.getParameter ("Bypass"))
-        bypass->setValueNotifyingHost (globalBypassOn ? 1.0f : 0.0f);
+        if (const auto target = globalBypassOn ? 1.0f : 0.0f; bypass->getValue() != target)
+            bypass->setValueNotifyingHost (target);
 
     for (int s = 0; s < 2; ++s)
     {

@@ -82,7 +82,7 @@ public:
     };
 
     // The preset of a key becomes the active slot's: the whole live parameter tree takes it
-    // except "Bypass", which keeps its on/off state, and the slot takes the key and a fresh
+    // except "Bypass", which keeps its live value, and the slot takes the key and a fresh
     // baseline. An empty key loads the default preset. A key that names no preset file, or a file
     // that does not load, changes nothing.
     PresetLoadResult loadPresetIntoActiveSlot (const juce::String& key);
@@ -160,6 +160,7 @@ private:
     void captureLiveState (juce::MemoryBlock& block);
     void captureLiveStateIntoSlot (int slot);
     bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
+    bool loadPresetKeepingBypass (const juce::File& file);
     bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);
 
     juce::AudioProcessorValueTreeState& parameters;

@@ -22,6 +22,15 @@ void scanClipperEntries (const juce::XmlElement& element, LegacyClipperScan& sca
     for (auto* child : element.getChildIterator())
         scanClipperEntries (*child, scan);
 }
+
+bool replaceWhenValid (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return false;
+
+    state.replaceState (tree);
+    return true;
+}
 } // namespace
 
 juce::String normalisePresetKey (const juce::String& text)
@@ -108,25 +117,26 @@ LegacyClipperScan scanLegacyClipperEntry (const juce::XmlElement& element)
     return scan;
 }
 
-bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+juce::ValueTree readPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    return readUntrustedFileBytes (file, bytes) && loadPresetData (state, bytes.getData(), bytes.getSize());
+    return readUntrustedFileBytes (file, bytes) ? readPresetData (state, bytes.getData(), bytes.getSize())
+                                                : juce::ValueTree();
 }
 
-bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
+juce::ValueTree readPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
 {
     const auto xml = parseUntrustedXmlDocument (data, numBytes);
 
     if (xml == nullptr || ! validatePresetTree (*xml, state, makeLegacyParameterList()))
-        return false;
+        return {};
 
     const auto clipper = scanLegacyClipperEntry (*xml);
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())
-        return false;
+        return {};
 
     tree.removeProperty ("isStateA", nullptr);
 
@@ -135,10 +145,19 @@ bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data
         setParamEntryValue (tree, "SafeLimiterMode", clipper.on ? 1.0 : 0.0);
 
     if (! completeParameterTree (tree, state, {}))
-        return false;
+        return {};
 
-    state.replaceState (tree);
-    return true;
+    return tree;
+}
+
+bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+{
+    return replaceWhenValid (state, readPresetFile (state, file));
+}
+
+bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes)
+{
+    return replaceWhenValid (state, readPresetData (state, data, numBytes));
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name)
@@ -177,6 +196,11 @@ juce::File PresetManager::resolvePresetFile (const juce::String& key) const
 juce::StringArray PresetManager::listPresetKeys() const
 {
     return ::listPresetKeys (presetsRoot);
+}
+
+juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
+{
+    return ::readPresetFile (*parameterState, file);
 }
 
 bool PresetManager::loadPresetFile (const juce::File& file)

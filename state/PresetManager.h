@@ -31,12 +31,16 @@ struct LegacyClipperScan
 
 LegacyClipperScan scanLegacyClipperEntry (const juce::XmlElement& element);
 
+// The preset in a file's bytes, checked and completed into the whole parameter tree a load puts
+// live; an invalid tree when the preset is refused. Nothing live changes.
+juce::ValueTree readPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes);
+juce::ValueTree readPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file);
+
 // Replaces the whole live parameter tree, "Bypass" included, with the preset in the file.
 // Every refusal leaves the live parameters untouched.
 bool loadPresetFile (juce::AudioProcessorValueTreeState& state, const juce::File& file);
 
-// The same for a preset file's bytes already in memory; loadPresetFile reads the file and hands
-// its bytes here.
+// The same for a preset file's bytes already in memory.
 bool loadPresetData (juce::AudioProcessorValueTreeState& state, const void* data, size_t numBytes);
 
 class PresetManager
@@ -58,6 +62,7 @@ public:
 
     juce::File resolvePresetFile (const juce::String& key) const;
     juce::StringArray listPresetKeys() const;
+    juce::ValueTree readPresetFile (const juce::File& file) const;
     bool loadPresetFile (const juce::File& file);
 
 private:

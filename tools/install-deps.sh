@@ -6,7 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick libxtst6
     locales
     clang libclang-rt-14-dev
 )

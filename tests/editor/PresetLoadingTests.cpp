@@ -1,7 +1,11 @@
 #include "PresetTestSupport.h"
+#include "StateClipboardSupport.h"
+
+#include <functional>
 
 using namespace presettest;
 
+using trovanello::test::BypassListener;
 using trovanello::test::HostNotifications;
 
 TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
@@ -218,4 +222,58 @@ TEST (PresetLoading, TheDisplayFollowsAutomationAndHostRestores)
     f.poll();
     EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Default * ");
     EXPECT_EQ (f.harness->comparison().getSlotPresetPath (0), "");
+}
+
+// "Bypass" is global: no preset or slot operation of the window moves it, not even for a moment,
+// so neither the host nor the audio side hears of it, whether it is on or off and whatever the
+// preset files say.
+TEST (PresetLoading, NoPresetOrSlotOperationMovesTheGlobalBypass)
+{
+    PresetEditorFixture f;
+    const ClipboardRestorer clipboard;
+    auto& e = f.open();
+    f.writeUserPreset ("Off", { { "Drive", "6.0" } });
+    f.writeUserPreset ("On", { { "Bypass", "1.0" }, { "Drive", "3.0" } });
+    parts (e).presets.refreshPresetList();
+    auto& presets = parts (e).presets;
+    auto& ab = parts (e).ab;
+
+    struct Operation { const char* name; std::function<void()> run; };
+    const Operation operations[] {
+        { "load", [&] { presets.loadPreset ("User/Off"); } },
+        { "step >", [&] { presets.stepPreset (+1); } },
+        { "step <", [&] { presets.stepPreset (-1); } },
+        { "reset A, active", [&] { ab.resetSlotToDefault (0); } },
+        { "reset B, inactive", [&] { ab.resetSlotToDefault (1); } },
+        { "load again", [&] { presets.loadPreset ("User/On"); } },
+        { "switch to B", [&] { ab.switchToSlot (1); } },
+        { "copy B to A", [&] { ab.copyActiveSlotToOther(); } },
+        { "reset B, active", [&] { ab.resetSlotToDefault (1); } },
+        { "reset A, inactive", [&] { ab.resetSlotToDefault (0); } },
+        { "paste A into B", [&] { ab.copySlotToClipboard (0); ab.pasteSlotFromClipboard (1); } },
+        { "switch to A", [&] { ab.switchToSlot (0); } },
+    };
+
+    const auto bypassIndex = f.harness->valueTreeState.getParameter ("Bypass")->getParameterIndex();
+
+    for (const bool bypassOn : { true, false })
+    {
+        f.harness.setParameter ("Bypass", bypassOn ? 1.0f : 0.0f);
+
+        for (const auto& operation : operations)
+        {
+            const auto what = juce::String (operation.name) + (bypassOn ? ", bypassed" : ", not bypassed");
+            HostNotifications host;
+            BypassListener audioSide (f.harness->valueTreeState);
+            f.harness->addListener (&host);
+            operation.run();
+            f.harness->removeListener (&host);
+            f.poll();
+
+            EXPECT_FALSE (topDialog (e).has_value()) << what;
+            EXPECT_EQ (host.parameterChanges[bypassIndex], 0) << what;
+            EXPECT_EQ (audioSide.changes.load(), 0) << what;
+            EXPECT_EQ (f.harness.plainValue ("Bypass"), bypassOn ? 1.0f : 0.0f) << what;
+        }
+    }
 }

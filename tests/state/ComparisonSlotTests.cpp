@@ -238,9 +238,11 @@ TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
     EXPECT_EQ (live ("Bypass"), 1.0f);
     EXPECT_EQ (p.comparison().getSlotPresetPath (0), "Factory/Default");
 
-    // The new baseline holds the preset's "Bypass" off, so the live one marks its bit.
-    pumpMessagesUntil ([&] { return p.comparison().getSlotDirtyMask (0) == 1u << 13; });
-    EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 1u << 13);
+    // "Bypass" never left its live value, so the new baseline holds it too: the reset slot is
+    // clean, as after any preset load.
+    pumpMessages (60);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 0u);
+    EXPECT_FALSE (p.comparison().isSlotDirty (0));
 }
 
 TEST_F (SlotFixture, ForeignBlocksAreRefusedAndChangeNothing)

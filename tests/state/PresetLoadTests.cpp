@@ -41,34 +41,39 @@ struct PresetLoadBench
 };
 } // namespace
 
-// A preset never switches the plug-in's own bypass: it is put back when the preset differs, and
-// left alone when it does not.
+// A preset never switches the plug-in's own bypass, not even for a moment: neither the host nor
+// the audio side hears of "Bypass", and the live tree is the one a preset with the live "Bypass"
+// in its file gives, to the byte.
 TEST (PresetLoadIntoSlot, BypassStaysAsItWas)
 {
-    struct Row { bool bypassOn; const char* presetBypass; int expectedBypassChanges; };
-    const Row rows[] {
-        { true, "0.0", 2 },    // the preset's value, then the one put back
-        { false, "1.0", 2 },
-        { true, "1.0", 0 },
-        { false, "0.0", 0 },
-    };
+    struct Row { bool bypassOn; const char* presetBypass; };
+    const Row rows[] { { true, "0.0" }, { false, "1.0" }, { true, "1.0" }, { false, "0.0" } };
 
     for (const auto& row : rows)
     {
-        PresetLoadBench b;
+        const auto what = juce::String (row.bypassOn ? "on" : "off") + " / preset " + row.presetBypass;
+        const auto live = row.bypassOn ? "1.0" : "0.0";
+        PresetLoadBench b, reference;
+
+        // Both processors share the preset folders.
         b.writeUserPreset ("Loaded", { { "Bypass", row.presetBypass }, { "Drive", "4.0" } });
-        b.harness.setParameter ("Bypass", row.bypassOn ? 1.0f : 0.0f);
+        b.writeUserPreset ("Reference", { { "Bypass", live }, { "Drive", "4.0" } });
+        for (auto* bench : { &b, &reference })
+            bench->harness.setParameter ("Bypass", row.bypassOn ? 1.0f : 0.0f);
 
         HostNotifications host;
+        BypassListener audioSide (b.p.valueTreeState);
         b.p.addListener (&host);
         const auto loaded = b.comparison.loadPresetIntoActiveSlot ("User/Loaded");
         b.p.removeListener (&host);
+        ASSERT_TRUE (reference.comparison.loadPresetIntoActiveSlot ("User/Reference").loaded) << what;
 
-        const auto what = juce::String (row.bypassOn ? "on" : "off") + " / preset " + row.presetBypass;
         EXPECT_TRUE (loaded.loaded) << what;
         EXPECT_FLOAT_EQ (b.harness.plainValue ("Drive"), 4.0f) << what;
         EXPECT_EQ (b.harness.plainValue ("Bypass") > 0.5f, row.bypassOn) << what;
-        EXPECT_EQ (host.parameterChanges[b.hostIndex ("Bypass")], row.expectedBypassChanges) << what;
+        EXPECT_EQ (host.parameterChanges[b.hostIndex ("Bypass")], 0) << what;
+        EXPECT_EQ (audioSide.changes.load(), 0) << what;
+        EXPECT_EQ (liveTreeText (b.p), liveTreeText (reference.p)) << what;
     }
 }
 

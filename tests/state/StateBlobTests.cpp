@@ -369,6 +369,35 @@ TEST (StateBlob, RestoreCases)
     }
 }
 
+// A restore applies the saved "Bypass": the host and the audio side hear of it once when it
+// changes, and not at all when the saved value is the one already live.
+TEST (StateBlob, RestoringBypassTellsOfItOnlyWhenItChanges)
+{
+    for (const bool saved : { true, false })
+        for (const bool live : { true, false })
+        {
+            const auto what = juce::String ("saved ") + (saved ? "on" : "off") + ", live " + (live ? "on" : "off");
+            ProcessorHarness source;
+            source.setParameter ("Drive", 12.0f);
+            source.setParameter ("Bypass", saved ? 1.0f : 0.0f);
+            const auto blob = saveState (*source);
+
+            Restored r;
+            r.harness.setParameter ("Bypass", live ? 1.0f : 0.0f);
+            HostNotifications host;
+            BypassListener audioSide (r.p.valueTreeState);
+            r.p.addListener (&host);
+            restoreState (r.p, blob);
+            r.p.removeListener (&host);
+
+            const auto expected = saved == live ? 0 : 1;
+            EXPECT_EQ (host.parameterChanges[r.p.valueTreeState.getParameter ("Bypass")->getParameterIndex()], expected) << what;
+            EXPECT_EQ (audioSide.changes.load(), expected) << what;
+            EXPECT_EQ (r.harness.plainValue ("Bypass"), saved ? 1.0f : 0.0f) << what;
+            EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 12.0f) << what;
+        }
+}
+
 TEST (StateBlob, HostileBlobsChangeNothing)
 {
     ProcessorHarness reference;

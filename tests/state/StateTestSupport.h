@@ -5,7 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace trovanello::test
 {
@@ -109,5 +112,17 @@ struct HostNotifications : public juce::AudioProcessorListener
 
     std::map<int, int> parameterChanges;
     std::vector<ChangeDetails> details;
+};
+
+// What the processing side hears of "Bypass": every change the parameter state passes on.
+struct BypassListener : public juce::AudioProcessorValueTreeState::Listener
+{
+    explicit BypassListener (juce::AudioProcessorValueTreeState& s) : state (s) { state.addParameterListener ("Bypass", this); }
+    ~BypassListener() override { state.removeParameterListener ("Bypass", this); }
+
+    void parameterChanged (const juce::String&, float) override { changes.fetch_add (1); }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::atomic<int> changes { 0 };
 };
 } // namespace trovanello::test
