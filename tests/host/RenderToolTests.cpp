@@ -270,11 +270,10 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
     const auto out = output.getFullPathName();
     const juce::String earlier ("an earlier render");
     ASSERT_TRUE (output.replaceWithText (earlier));
-    // Outputs that are no file to replace: a folder (kept with what it holds), a link to itself,
-    // and a name longer than the file system takes.
+    // Outputs that are no file to replace: an empty folder (which a replace could remove), a link
+    // to itself, and a name longer than the file system takes.
     const auto folderOutput = folder / "folder.wav";
     ASSERT_TRUE (folderOutput.createDirectory());
-    ASSERT_TRUE (folderOutput.getChildFile ("kept.txt").replaceWithText ("kept"));
     const auto loop = folder / "loop.wav";
     std::filesystem::create_symlink ("loop.wav", loop.getFullPathName().toStdString());
     const auto tooLong = (folder / (juce::String::repeatedString ("n", 252) + ".wav")).getFullPathName();
@@ -333,7 +332,7 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
         EXPECT_FALSE (run.output.contains ("rendered:")) << run.describe();
         EXPECT_EQ (output.loadFileAsString(), earlier);
         EXPECT_EQ (fileNamesIn (folder.get()), filesBefore);
-        EXPECT_EQ (fileNamesIn (folderOutput), "kept.txt");
+        EXPECT_TRUE (folderOutput.isDirectory());
         EXPECT_TRUE (std::filesystem::is_symlink (loop.getFullPathName().toStdString()));
     }
 }
@@ -419,18 +418,21 @@ TEST (RenderTool, WritesThroughALinkAndUnderALongName)
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (c.written));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->lengthInSamples, sineFrames);
+        EXPECT_NE (reader, nullptr) << "no WAV at " << c.written.getFullPathName();
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->lengthInSamples, sineFrames);
+        }
         if (c.linkTarget != nullptr)
         {
             const auto path = c.output.getFullPathName().toStdString();
-            EXPECT_TRUE (fs::is_symlink (path));
-            EXPECT_EQ (fs::read_symlink (path).string(), c.linkTarget);
+            std::error_code error;
+            EXPECT_EQ (fs::read_symlink (path, error).string(), c.linkTarget) << "no longer a link";
         }
     }
     EXPECT_EQ (fileNamesIn (folder.get()), "dangling.wav, in.wav, links, " + longName + ", renders");
-    EXPECT_EQ (fileNamesIn (folder / "renders"), "existing.wav, new.wav");
-    EXPECT_EQ (fileNamesIn (folder / "links"), "out.wav");
+    EXPECT_EQ (fileNamesIn (folder / "renders"), juce::String ("existing.wav, new.wav"));
+    EXPECT_EQ (fileNamesIn (folder / "links"), juce::String ("out.wav"));
 }
 
 // A FIFO (as a character device such as /dev/null) gets the WAV written straight into it, byte for
