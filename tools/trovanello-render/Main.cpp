@@ -287,9 +287,21 @@ Destination destinationFor (const juce::File& output)
 {
     namespace fs = std::filesystem;
     const auto refused = [] (const juce::String& problem) { return Destination { Destination::Kind::refused, {}, problem }; };
+    const auto fileAt = [] (const fs::path& path) { return juce::File (juce::String::fromUTF8 (path.u8string().c_str())); };
 
+    // What the name leads to, through every link the way the system follows them.
     std::error_code error;
     auto path = fs::u8path (output.getFullPathName().toRawUTF8());
+    const auto type = fs::status (path, error).type();
+    if (type == fs::file_type::character || type == fs::file_type::fifo)
+        return { Destination::Kind::stream, fileAt (path), {} };
+    if (type == fs::file_type::directory)
+        return refused ("it is a folder");
+    if (type != fs::file_type::regular && type != fs::file_type::not_found)
+        return refused (error ? juce::String (error.message()) : "it is neither a file, a character device nor a FIFO");
+
+    // A file is replaced where it is, so a link is followed by hand: the system would not follow
+    // one that names a file not there yet.
     for (int links = 0; fs::is_symlink (fs::symlink_status (path, error)); ++links)
     {
         if (links == 40)
@@ -299,21 +311,9 @@ Destination destinationFor (const juce::File& output)
             return refused (error.message());
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-
-    const auto type = fs::status (path, error).type();
-    if (type == fs::file_type::not_found || type == fs::file_type::regular)
-    {
-        // Resolved the way the system does (links in the folders too) before any ".." is dropped.
-        const auto resolved = fs::weakly_canonical (path, error);
-        return { Destination::Kind::file, juce::File (juce::String::fromUTF8 ((error ? path : resolved).u8string().c_str())), {} };
-    }
-    if (error)
-        return refused (error.message());
-    if (type == fs::file_type::directory)
-        return refused ("it is a folder");
-    if (type == fs::file_type::character || type == fs::file_type::fifo)
-        return { Destination::Kind::stream, juce::File (juce::String::fromUTF8 (path.u8string().c_str())), {} };
-    return refused ("it is neither a file, a character device nor a FIFO");
+    // Resolved the way the system does (links in the folders too) before any ".." is dropped.
+    const auto resolved = fs::weakly_canonical (path, error);
+    return { Destination::Kind::file, fileAt (error ? path : resolved), {} };
 }
 
 juce::String errnoText (int number)
