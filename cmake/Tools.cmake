@@ -1,6 +1,9 @@
 # trovanello-render: loads the built VST3 and renders a WAV file through it.
 
-add_executable(trovanello-render tools/trovanello-render/Main.cpp)
+# It writes its output through the same temporary-file write as the plug-in's preset save,
+# compiled here with the tool's own JUCE build.
+add_executable(trovanello-render tools/trovanello-render/Main.cpp state/TemporaryFileWrite.cpp)
+target_include_directories(trovanello-render PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(trovanello-render PRIVATE TrovanelloHostJuce)
 trovanello_strict_sources(tools/trovanello-render/Main.cpp)
 add_dependencies(trovanello-render Trovanello_VST3)

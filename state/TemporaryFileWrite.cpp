@@ -17,7 +17,8 @@ namespace
 
     // One rename that replaces the target. The framework's replace deletes the target first when
     // it found none, which can remove a file another instance installed a moment before.
-    bool replaceInOneStep (const juce::File& temporary, const juce::File& target)
+    // Leaves the system's words for a failure in `failureReason`.
+    bool replaceInOneStep (const juce::File& temporary, const juce::File& target, juce::String& failureReason)
     {
         const auto from = std::filesystem::u8path (temporary.getFullPathName().toRawUTF8());
         const auto to = std::filesystem::u8path (target.getFullPathName().toRawUTF8());
@@ -31,6 +32,7 @@ namespace
             if (! error)
                 return true;
 
+            failureReason = juce::String (error.message());
             juce::Thread::sleep (100);
         }
 
@@ -71,6 +73,26 @@ TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
                                              TemporaryFileVisibility visibility,
                                              size_t streamBufferSize)
 {
+    return writeViaTemporaryFile (target, visibility, streamBufferSize, [bytes, numBytes] (juce::FileOutputStream& out)
+    {
+        const auto wrote = out.write (bytes, numBytes);
+        out.flush();
+
+        // A short write (a full disk, a file-size limit) leaves the stream's status clean, so the
+        // length is what proves the whole content arrived before it may replace anything.
+        return wrote && out.getFile().existsAsFile() && out.getFile().getSize() == (juce::int64) numBytes;
+    });
+}
+
+TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
+                                             TemporaryFileVisibility visibility,
+                                             size_t streamBufferSize,
+                                             const std::function<bool (juce::FileOutputStream&)>& writeContent,
+                                             juce::String* failureReason)
+{
+    juce::String unused;
+    auto& reason = failureReason != nullptr ? *failureReason : unused;
+
     const auto temporary = makeTemporarySibling (target, visibility);
     const juce::TemporaryFile removeOnExit (target, temporary);   // no temporary file outlives the write
 
@@ -78,20 +100,21 @@ TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
         juce::FileOutputStream out (temporary, streamBufferSize);
 
         if (! out.openedOk())
+        {
+            reason = out.getStatus().getErrorMessage();
             return TemporaryWriteOutcome::notOpened;
+        }
 
-        const auto wrote = out.write (bytes, numBytes);
+        const auto wrote = writeContent (out);
         out.flush();
 
         if (! wrote || out.getStatus().failed())
+        {
+            reason = out.getStatus().getErrorMessage();
             return TemporaryWriteOutcome::writeFailed;
+        }
     }
 
-    // A short write (a full disk, a file-size limit) leaves the stream's status clean, so the
-    // length is what proves the whole content arrived before it may replace anything.
-    if (! temporary.existsAsFile() || temporary.getSize() != (juce::int64) numBytes)
-        return TemporaryWriteOutcome::writeFailed;
-
-    return replaceInOneStep (temporary, target) ? TemporaryWriteOutcome::written
-                                                : TemporaryWriteOutcome::notReplaced;
+    return replaceInOneStep (temporary, target, reason) ? TemporaryWriteOutcome::written
+                                                        : TemporaryWriteOutcome::notReplaced;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Writes a file so that a reader never sees it half-written: the bytes go into a temporary
 // sibling first, are checked, and only then replace the target in one rename.
 enum class TemporaryWriteOutcome
@@ -22,6 +24,15 @@ TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
                                              size_t numBytes,
                                              TemporaryFileVisibility visibility,
                                              size_t streamBufferSize);
+
+// The same for content a writer streams out: `writeContent` writes it into the temporary file and
+// returns false when any of its writes did not complete (the stream's own status is checked as
+// well). When the write fails, `failureReason` (if given) receives the system's words for it.
+TemporaryWriteOutcome writeViaTemporaryFile (const juce::File& target,
+                                             TemporaryFileVisibility visibility,
+                                             size_t streamBufferSize,
+                                             const std::function<bool (juce::FileOutputStream&)>& writeContent,
+                                             juce::String* failureReason = nullptr);
 
 // Creates the parent folder when it is missing; true when it then exists as a folder.
 bool ensureParentFolderExists (const juce::File& target);

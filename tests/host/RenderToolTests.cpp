@@ -5,12 +5,18 @@
 #include "HostedPlugin.h"
 #include "support/TestFiles.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +161,69 @@ juce::String bundlePath()
 {
     return trovanello::test::builtBundle().getFullPathName();
 }
+
+bool isFifo (const juce::File& file)
+{
+    return std::filesystem::is_fifo (std::filesystem::symlink_status (file.getFullPathName().toStdString()));
+}
+
+// The reading end of a FIFO, open from the start so that the tool's open never waits. A thread of
+// its own reads until the writer closes it, or, as a reader that goes away, closes it after its
+// first few bytes. It never waits for ever: it stops once the writer has exited (having opened the
+// FIFO or not), and at a deadline whatever happens.
+class FifoReader
+{
+public:
+    FifoReader (const juce::File& fifo, bool goAwayEarly)
+        : fd (::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          opened (fd >= 0),
+          thread ([this, goAwayEarly] { readAll (goAwayEarly); })
+    {
+    }
+
+    ~FifoReader() { afterWriterExited(); }
+
+    bool isOpen() const { return opened; }
+
+    // Everything read, once what the writer left is read.
+    const std::string& afterWriterExited()
+    {
+        writerExited = true;
+        if (thread.joinable())
+            thread.join();
+        return bytes;
+    }
+
+private:
+    void readAll (bool goAwayEarly)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        std::vector<char> buffer (goAwayEarly ? 16 : 65536);
+        while (opened && std::chrono::steady_clock::now() < deadline)
+        {
+            // Before a writer came, a FIFO reports nothing; once it has closed, an end of file.
+            pollfd ready { fd, POLLIN, 0 };
+            const auto polled = ::poll (&ready, 1, 100);
+            if (polled == 0 && writerExited)
+                break;
+            if (polled <= 0)
+                continue;
+            const auto n = ::read (fd, buffer.data(), buffer.size());
+            if (n > 0)
+                bytes.append (buffer.data(), static_cast<size_t> (n));
+            if (n == 0 || (n > 0 && goAwayEarly) || (n < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+        }
+        if (opened)
+            ::close (fd);
+    }
+
+    const int fd;
+    const bool opened;
+    std::atomic<bool> writerExited { false };
+    std::string bytes;
+    std::thread thread;
+};
 } // namespace
 
 TEST (RenderTool, RendersAFileThroughTheBuiltBundle)
@@ -201,6 +270,13 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
     const auto out = output.getFullPathName();
     const juce::String earlier ("an earlier render");
     ASSERT_TRUE (output.replaceWithText (earlier));
+    // Outputs that are no file to replace: an empty folder (which a replace could remove), a link
+    // to itself, and a name longer than the file system takes.
+    const auto folderOutput = folder / "folder.wav";
+    ASSERT_TRUE (folderOutput.createDirectory());
+    const auto loop = folder / "loop.wav";
+    std::filesystem::create_symlink ("loop.wav", loop.getFullPathName().toStdString());
+    const auto tooLong = (folder / (juce::String::repeatedString ("n", 252) + ".wav")).getFullPathName();
     const auto filesBefore = fileNamesIn (folder.get());
 
     struct Case
@@ -230,8 +306,23 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
         { { "--plugin", bundlePath(), "--set", "Bypass=maybe", in, out }, 4, { "Off, On" } },
         { { "--plugin", bundlePath(), "--set", "Loudness=3", in, out }, 4, { "unknown parameter Loudness" } },
     };
+    std::vector<Case> table (std::begin (cases), std::end (cases));
 
-    for (const auto& c : cases)
+    // A plain value is a number inside the range, never read as the nearest end or as 0.
+    for (const juce::String value : { "nan", "inf", "-inf", "1e400", "abc", "0x40", "1,5", "500", "-1", "100.01", "1e2", "--5" })
+        table.push_back ({ { "--plugin", bundlePath(), "--set", "Drive=" + value, in, out }, 4,
+                           { "Drive has no value \"" + value + "\"; valid: a number from 0 to 100\n" } });
+    table.push_back ({ { "--plugin", bundlePath(), "--set", "Ceiling=0.5", in, out }, 4, { "a number from -48 to 0 dB" } });
+    table.push_back ({ { "--plugin", bundlePath(), "--set", "Ceiling=-1 Hz", in, out }, 4, { "a number from -48 to 0 dB" } });
+    table.push_back ({ { "--plugin", bundlePath(), "--set", "OutputLPF=4", in, out }, 4, { "a number from 5 to 20000 Hz, or Off" } });
+    table.push_back ({ { "--plugin", bundlePath(), "--set", "Input=off", in, out }, 4, { "a number from -24 to 24 dB\n" } });
+
+    const auto folderPath = folderOutput.getFullPathName();
+    table.push_back ({ { "--plugin", bundlePath(), in, folderPath }, 5, { "cannot write " + folderPath + ": it is a folder" } });
+    table.push_back ({ { "--plugin", bundlePath(), in, loop.getFullPathName() }, 5, { "symbolic links" } });
+    table.push_back ({ { "--plugin", bundlePath(), in, tooLong }, 5, { "cannot write " + tooLong, "name too long" } });
+
+    for (const auto& c : table)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
         const auto run = runRender (c.arguments);
@@ -241,6 +332,8 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
         EXPECT_FALSE (run.output.contains ("rendered:")) << run.describe();
         EXPECT_EQ (output.loadFileAsString(), earlier);
         EXPECT_EQ (fileNamesIn (folder.get()), filesBefore);
+        EXPECT_TRUE (folderOutput.isDirectory());
+        EXPECT_TRUE (std::filesystem::is_symlink (loop.getFullPathName().toStdString()));
     }
 }
 
@@ -284,5 +377,153 @@ TEST (RenderTool, AWriteThatStopsPartWayLeavesNoOutput)
             EXPECT_EQ (output.loadFileAsString(), earlier);
         }
         EXPECT_EQ (fileNamesIn (folder.get()), filesBefore);
+    }
+}
+
+// An output that is a symbolic link writes the file it names, there or not yet, and stays a link;
+// a name as long as the file system takes is written like any other.
+TEST (RenderTool, WritesThroughALinkAndUnderALongName)
+{
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    const auto input = writeSine (folder / "in.wav", 1);
+    ASSERT_TRUE ((folder / "renders").createDirectory());
+    ASSERT_TRUE ((folder / "links").createDirectory());
+    const auto existing = folder / "renders/existing.wav";
+    ASSERT_TRUE (existing.replaceWithText ("an earlier render"));
+    const auto link = folder / "links/out.wav";
+    const auto dangling = folder / "dangling.wav";
+    fs::create_symlink ("../renders/existing.wav", link.getFullPathName().toStdString());
+    fs::create_symlink ("renders/new.wav", dangling.getFullPathName().toStdString());
+    const auto longName = juce::String::repeatedString ("n", 246) + ".wav";
+    ASSERT_EQ (longName.getNumBytesAsUTF8(), 250u);
+
+    struct Case
+    {
+        juce::File output, written;
+        const char* linkTarget;
+    };
+    const Case cases[] = {
+        { link, existing, "../renders/existing.wav" },
+        { dangling, folder / "renders/new.wav", "renders/new.wav" },
+        { folder / longName, folder / longName, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output.getFullPathName());
+        const auto run = runRender ({ "--plugin", bundlePath(), input.getFullPathName(), c.output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (c.written));
+        EXPECT_NE (reader, nullptr) << "no WAV at " << c.written.getFullPathName();
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->lengthInSamples, sineFrames);
+        }
+        if (c.linkTarget != nullptr)
+        {
+            const auto path = c.output.getFullPathName().toStdString();
+            std::error_code error;
+            EXPECT_EQ (fs::read_symlink (path, error).string(), c.linkTarget) << "no longer a link";
+        }
+    }
+    EXPECT_EQ (fileNamesIn (folder.get()), "dangling.wav, in.wav, links, " + longName + ", renders");
+    EXPECT_EQ (fileNamesIn (folder / "renders"), juce::String ("existing.wav, new.wav"));
+    EXPECT_EQ (fileNamesIn (folder / "links"), juce::String ("out.wav"));
+}
+
+// A FIFO (as a character device such as /dev/null) gets the WAV written straight into it, byte for
+// byte what a file gets, and stays a FIFO. A reader that goes away part-way ends the render with an
+// output error that says how far it got, not with a signal.
+TEST (RenderTool, WritesIntoAFifo)
+{
+    TemporaryFolder folder;
+    const auto input = writeSine (folder / "in.wav", 2).getFullPathName(); // 132 kB out: more than a pipe holds
+    const auto file = folder / "file.wav";
+    const auto fifo = folder / "fifo.wav";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::StringArray settings { "--plugin", bundlePath(), "--set", "Drive=40" };
+
+    auto arguments = settings;
+    arguments.addArray ({ input, file.getFullPathName() });
+    const auto fileRun = runRender (arguments);
+    ASSERT_EQ (fileRun.exitCode, 0) << fileRun.describe();
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (file.loadFileAsData (expected));
+
+    arguments = settings;
+    arguments.addArray ({ input, fifo.getFullPathName() });
+    {
+        FifoReader reader (fifo, false);
+        ASSERT_TRUE (reader.isOpen());
+        const auto run = runRender (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        EXPECT_TRUE (run.output.contains ("rendered:  22050 samples")) << run.describe();
+        const auto& received = reader.afterWriterExited();
+        EXPECT_TRUE (juce::MemoryBlock (received.data(), received.size()) == expected)
+            << received.size() << " bytes came, a file holds " << expected.getSize();
+    }
+    {
+        FifoReader reader (fifo, true);
+        ASSERT_TRUE (reader.isOpen());
+        const auto run = runRender (arguments);
+        EXPECT_EQ (run.signal, 0) << run.describe();
+        EXPECT_EQ (run.exitCode, 5) << run.describe();
+        EXPECT_TRUE (run.output.contains ("cannot write " + fifo.getFullPathName() + ": Broken pipe after "))
+            << run.describe();
+        EXPECT_TRUE (run.output.contains ("bytes; the reader got a WAV cut short")) << run.describe();
+        EXPECT_FALSE (run.output.contains ("rendered:")) << run.describe();
+    }
+    EXPECT_TRUE (isFifo (fifo));
+    EXPECT_EQ (fileNamesIn (folder.get()), "fifo.wav, file.wav, in.wav");
+}
+
+// Each continuous parameter takes its range up to both ends, its unit and, where an end shows as
+// Off, that word; the ends are the built plug-in's own (normalised 0 and 1).
+TEST (RenderTool, TakesEachRangeUpToItsEnds)
+{
+    TemporaryFolder folder;
+    const auto input = writeSine (folder / "in.wav", 1).getFullPathName();
+    const auto output = (folder / "out.wav").getFullPathName();
+
+    struct Setting
+    {
+        const char* id;
+        const char* text;
+        const char* normalised;
+    };
+    const std::vector<std::vector<Setting>> runs = {
+        { { "Input", "-24", "0" }, { "Output", "-24", "0" }, { "MidVolume", "-61", "0" }, { "SideVolume", "-61", "0" },
+          { "Ceiling", "-48", "0" }, { "Drive", "0", "0" }, { "OutputHPF", "0", "0" }, { "OutputLPF", "5", "0" } },
+        { { "Input", "24", "1" }, { "Output", "24.0", "1" }, { "MidVolume", "12", "1" }, { "SideVolume", "+12", "1" },
+          { "Ceiling", "-0", "1" }, { "Drive", "100", "1" }, { "OutputHPF", "500", "1" }, { "OutputLPF", "20000", "1" } },
+        { { "Input", "0dB", "0.5" }, { "Ceiling", "-12 DB", "0.5" }, { "Drive", "50.5", "0.505" },
+          { "MidVolume", "Off", "0" }, { "SideVolume", "OFF", "0" }, { "OutputLPF", "off", "1" }, { "OutputHPF", "100 Hz", "0.5" } },
+    };
+
+    for (const auto& settings : runs)
+    {
+        juce::StringArray arguments { "--plugin", bundlePath() };
+        for (const auto& setting : settings)
+            arguments.addArray ({ "--set", juce::String (setting.id) + "=" + setting.text });
+        arguments.addArray ({ input, output });
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+
+        const auto run = runRender (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        juce::StringArray lines;
+        lines.addLines (run.output);
+        for (const auto& setting : settings)
+        {
+            const auto prefix = "set:       " + juce::String (setting.id) + " = ";
+            const auto ending = "(" + juce::String (setting.normalised) + ")";
+            bool found = false;
+            for (const auto& line : lines)
+                found = found || (line.startsWith (prefix) && line.endsWith (ending));
+            EXPECT_TRUE (found) << setting.id << "=" << setting.text << " should give " << ending << "\n" << run.describe();
+        }
     }
 }

@@ -3,15 +3,26 @@
 //   trovanello-render [--plugin <bundle.vst3>] [--set <ParameterId>=<plain value>]... [--block N]
 //                     <input.wav> <output.wav>
 //
-// Prints the sample peak in and out and the latency the plug-in reports. Exit codes: 1 usage,
-// 2 input file, 3 plug-in, 4 parameter, 5 output file.
+// A continuous parameter takes a number inside its range, a switch or a choice one of its names.
+// The output is a file (replaced only once the whole WAV is written), a character device or a
+// FIFO (written into). Prints the sample peak in and out and the latency the plug-in reports.
+// Exit codes: 1 usage, 2 input file, 3 plug-in, 4 parameter, 5 output file.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "state/TemporaryFileWrite.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -69,28 +80,46 @@ bool parseArguments (const juce::StringArray& args, Options& options)
 }
 
 
-// VST3 hosting sees hashed parameter identifiers, so the plug-in's identifiers are matched
-// through their display names.
-juce::String displayNameFor (const juce::String& id)
+// The plug-in's parameters as a host sees them. VST3 hosting sees hashed parameter identifiers,
+// so they are matched through their display names. A continuous parameter also has its plain
+// range here: its own text parser would clamp a number beyond it and read any other text as 0.
+struct KnownParameter
 {
-    static const std::pair<const char*, const char*> names[] = {
-        { "Bypass", "Bypass" }, { "Input", "In" }, { "Output", "Out" }, { "MidVolume", "Mid" },
-        { "SideVolume", "Side" }, { "MSPostClip", "M/S Positioning" }, { "SafeLimiterMode", "Limiter Mode" },
-        { "Oversampling", "Oversampling" }, { "Ceiling", "Ceiling" }, { "Drive", "Drive" }, { "ClipMode", "Mode" },
-        { "DualMono", "Channel Mode (ignored in mono)" }, { "OutputHPF", "HPF" }, { "OutputLPF", "LPF" }
-    };
-    for (const auto& [identifier, name] : names)
-        if (id == identifier)
-            return name;
-    return id;
+    const char* id;
+    const char* name;
+    float lowest = 0.0f, highest = 0.0f; // equal for a switch or a choice
+};
+
+constexpr KnownParameter knownParameters[] = {
+    { "Bypass", "Bypass" },
+    { "Input", "In", -24.0f, 24.0f },
+    { "Output", "Out", -24.0f, 24.0f },
+    { "MidVolume", "Mid", -61.0f, 12.0f },
+    { "SideVolume", "Side", -61.0f, 12.0f },
+    { "MSPostClip", "M/S Positioning" },
+    { "SafeLimiterMode", "Limiter Mode" },
+    { "Oversampling", "Oversampling" },
+    { "Ceiling", "Ceiling", -48.0f, 0.0f },
+    { "Drive", "Drive", 0.0f, 100.0f },
+    { "ClipMode", "Mode" },
+    { "DualMono", "Channel Mode (ignored in mono)" },
+    { "OutputHPF", "HPF", 0.0f, 500.0f },
+    { "OutputLPF", "LPF", 5.0f, 20000.0f },
+};
+
+const KnownParameter* findKnownParameter (const juce::String& id)
+{
+    for (const auto& known : knownParameters)
+        if (id == known.id)
+            return &known;
+    return nullptr;
 }
 
-juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& plugin, const KnownParameter& known)
 {
-    const auto name = displayNameFor (id);
     // The plug-in's own parameters come first; the wrapper's bypass is the last one.
     for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (256) == name)
+        if (parameter->getName (256) == known.name)
             return parameter;
     return nullptr;
 }
@@ -105,6 +134,66 @@ juce::StringArray valueNamesOf (const juce::AudioProcessorParameter& parameter)
             names.add (parameter.getText (static_cast<float> (i) / static_cast<float> (steps - 1), 128));
     return names;
 }
+
+// Digits with at most one point and a sign in front: the numbers the plug-in's parser reads as
+// they are written (no exponent, no hexadecimal, no "inf" or "nan").
+bool isPlainDecimal (const juce::String& text)
+{
+    bool sawDigit = false, sawPoint = false;
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        if (c >= '0' && c <= '9')
+            sawDigit = true;
+        else if (c == '.' && ! sawPoint)
+            sawPoint = true;
+        else if (! ((c == '+' || c == '-') && i == 0))
+            return false;
+    }
+    return sawDigit;
+}
+
+// A continuous parameter's values: a number inside its range, optionally followed by its unit,
+// or "Off" where an end of the range shows as Off.
+class PlainValues
+{
+public:
+    PlainValues (const juce::AudioProcessorParameter& hosted, const KnownParameter& knownParameter)
+        : parameter (hosted), known (knownParameter), unit (hosted.getLabel()),
+          hasOff (hosted.getText (0.0f, 128) == "Off" || hosted.getText (1.0f, 128) == "Off")
+    {
+    }
+
+    // The normalised value a text names, or nothing when it names none of these values.
+    std::optional<float> normalisedFor (const juce::String& text) const
+    {
+        if (text.equalsIgnoreCase ("off"))
+            return hasOff ? std::optional<float> (parameter.getValueForText (text)) : std::nullopt;
+
+        auto number = text;
+        if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
+            number = number.dropLastCharacters (unit.length()).trimEnd();
+        if (! isPlainDecimal (number))
+            return std::nullopt;
+
+        const auto value = number.getDoubleValue();
+        if (! (value >= known.lowest && value <= known.highest))
+            return std::nullopt;
+        return parameter.getValueForText (text);
+    }
+
+    juce::String describe() const
+    {
+        return "a number from " + juce::String (known.lowest) + " to " + juce::String (known.highest)
+               + (unit.isNotEmpty() ? " " + unit : juce::String()) + (hasOff ? ", or Off" : "");
+    }
+
+private:
+    const juce::AudioProcessorParameter& parameter;
+    const KnownParameter& known;
+    const juce::String unit;
+    const bool hasOff;
+};
 
 // The frames the file really holds: the readers fill what a cut-short file lacks with silence
 // and say nothing, while a memory-mapped reader maps only what is there.
@@ -141,16 +230,16 @@ juce::String problemWithInput (juce::AudioFormatManager& formats, const juce::Fi
 }
 
 // The WAV writer owns and deletes the stream it is given and ignores the results of its header
-// writes; it gets this view of our file, which remembers any write that did not complete.
+// writes; it gets this view of our stream, which remembers any write that did not complete.
 class CheckedOutput final : public juce::OutputStream
 {
 public:
-    CheckedOutput (juce::FileOutputStream& fileToWrite, bool& failedFlag) : file (fileToWrite), failed (failedFlag) {}
+    CheckedOutput (juce::OutputStream& streamToWrite, bool& failedFlag) : stream (streamToWrite), failed (failedFlag) {}
 
-    bool write (const void* data, size_t size) override { return noted (file.write (data, size)); }
-    bool setPosition (juce::int64 position) override { return noted (file.setPosition (position)); }
-    juce::int64 getPosition() override { return file.getPosition(); }
-    void flush() override { file.flush(); }
+    bool write (const void* data, size_t size) override { return noted (stream.write (data, size)); }
+    bool setPosition (juce::int64 position) override { return noted (stream.setPosition (position)); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    void flush() override { stream.flush(); }
 
 private:
     bool noted (bool ok)
@@ -159,44 +248,168 @@ private:
         return ok;
     }
 
-    juce::FileOutputStream& file;
+    juce::OutputStream& stream;
     bool& failed;
 };
+
+// Writes the audio as a 24-bit WAV into a stream that can go back for the final header. Returns
+// what went wrong, or nothing.
+juce::String writeWav (juce::OutputStream& stream, const juce::AudioBuffer<float>& audio, double rate)
+{
+    bool failed = false;
+    auto view = std::make_unique<CheckedOutput> (stream, failed);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (view.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
+    if (writer == nullptr)
+        return "no WAV writer for this format";
+    view.release();
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        failed = true;
+    writer.reset(); // writes the final header
+    return failed ? "a write stopped part-way (is the disk full?)" : juce::String();
+}
+
+// Where the output goes. A symbolic link is followed to the file it names, which is written while
+// the link stays; only a regular file is ever replaced; a character device or a FIFO (/dev/null,
+// a pipe to another program) is written into; anything else is refused.
+struct Destination
+{
+    enum class Kind { file, stream, refused };
+
+    Kind kind = Kind::refused;
+    juce::File file;
+    juce::String problem; // why it is refused
+};
+
+Destination destinationFor (const juce::File& output)
+{
+    namespace fs = std::filesystem;
+    const auto refused = [] (const juce::String& problem) { return Destination { Destination::Kind::refused, {}, problem }; };
+    const auto fileAt = [] (const fs::path& path) { return juce::File (juce::String::fromUTF8 (path.u8string().c_str())); };
+
+    // What the name leads to, through every link the way the system follows them.
+    std::error_code error;
+    auto path = fs::u8path (output.getFullPathName().toRawUTF8());
+    const auto type = fs::status (path, error).type();
+    if (type == fs::file_type::character || type == fs::file_type::fifo)
+        return { Destination::Kind::stream, fileAt (path), {} };
+    if (type == fs::file_type::directory)
+        return refused ("it is a folder");
+    if (type != fs::file_type::regular && type != fs::file_type::not_found)
+        return refused (error ? juce::String (error.message()) : "it is neither a file, a character device nor a FIFO");
+
+    // A file is replaced where it is, so a link is followed by hand: the system would not follow
+    // one that names a file not there yet.
+    for (int links = 0; fs::is_symlink (fs::symlink_status (path, error)); ++links)
+    {
+        if (links == 40)
+            return refused ("too many levels of symbolic links");
+        const auto target = fs::read_symlink (path, error);
+        if (error)
+            return refused (error.message());
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    // Resolved the way the system does (links in the folders too) before any ".." is dropped.
+    const auto resolved = fs::weakly_canonical (path, error);
+    return { Destination::Kind::file, fileAt (error ? path : resolved), {} };
+}
+
+juce::String errnoText (int number)
+{
+    return std::error_code (number, std::generic_category()).message();
+}
 
 // Writes a temporary file beside the output and puts it in place only once every write and the
 // final flush went through, so a full disk leaves neither a short file nor a changed one.
 // Returns what went wrong, or nothing.
-juce::String writeOutput (const juce::File& output, const juce::AudioBuffer<float>& audio, double rate)
+juce::String writeFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
-    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
-    bool failed = false;
+    juce::String wavProblem, systemProblem;
+    // Unbuffered, because a buffered stream drops the result of the writes its flush makes.
+    const auto outcome = writeViaTemporaryFile (
+        file, TemporaryFileVisibility::hidden, 0,
+        [&] (juce::FileOutputStream& stream) {
+            wavProblem = writeWav (stream, audio, rate);
+            return wavProblem.isEmpty();
+        },
+        &systemProblem);
+
+    switch (outcome)
     {
-        // Unbuffered, because a buffered stream drops the result of the writes its flush makes.
-        juce::FileOutputStream file (temporary.getFile(), 0);
-        if (file.failedToOpen())
-            return file.getStatus().getErrorMessage();
+        case TemporaryWriteOutcome::written:
+            return {};
+        case TemporaryWriteOutcome::notOpened:
+        case TemporaryWriteOutcome::writeFailed:
+            return (systemProblem.isNotEmpty() ? systemProblem : wavProblem) + "; nothing was written";
+        case TemporaryWriteOutcome::notReplaced:
+            break;
+    }
+    return "cannot put the new file in place (" + systemProblem + "); nothing was written";
+}
 
-        auto stream = std::make_unique<CheckedOutput> (file, failed);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
-        if (writer == nullptr)
-            return "no WAV writer for this format";
-        stream.release();
+// A device or a FIFO cannot go back for the WAV's final header, so the whole file is made in
+// memory first and then written straight in. A write that fails there cannot be taken back: the
+// reader has what went out. Returns what went wrong, or nothing.
+juce::String writeStream (const juce::File& device, const juce::AudioBuffer<float>& audio, double rate)
+{
+    const auto wavSize = static_cast<size_t> (audio.getNumChannels()) * static_cast<size_t> (audio.getNumSamples()) * 3 + 1024;
+    juce::MemoryOutputStream wav (wavSize);
+    if (const auto problem = writeWav (wav, audio, rate); problem.isNotEmpty())
+        return problem + "; nothing was written";
 
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            failed = true;
-        writer.reset(); // writes the final header
-        file.flush();
-        if (file.getStatus().failed())
-            return file.getStatus().getErrorMessage();
+    // Waits for a FIFO's reader, as a shell's redirection does.
+    const auto fd = ::open (device.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errnoText (errno) + "; nothing was written";
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! (S_ISCHR (info.st_mode) || S_ISFIFO (info.st_mode)))
+    {
+        ::close (fd);
+        return "it is no longer a character device or a FIFO; nothing was written";
     }
 
-    if (failed)
-        return "a write stopped part-way (is the disk full?)";
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot put the new file in place";
-    return {};
+    const auto* bytes = static_cast<const char*> (wav.getData());
+    const auto total = wav.getDataSize();
+    size_t sent = 0;
+    int failure = 0;
+    while (sent < total && failure == 0)
+    {
+        const auto n = ::write (fd, bytes + sent, total - sent);
+        if (n > 0)
+            sent += static_cast<size_t> (n);
+        else if (n == 0)
+            failure = EIO;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (::close (fd) != 0 && failure == 0)
+        failure = errno;
+
+    if (failure == 0)
+        return {};
+    if (sent == 0)
+        return errnoText (failure) + "; nothing was written";
+    return errnoText (failure) + " after " + juce::String (static_cast<juce::int64> (sent)) + " of "
+           + juce::String (static_cast<juce::int64> (total)) + " bytes; the reader got a WAV cut short";
+}
+
+juce::String writeOutput (const juce::File& output, const juce::AudioBuffer<float>& audio, double rate)
+{
+    // Looked at again here: the render may have taken a while.
+    const auto destination = destinationFor (output);
+    switch (destination.kind)
+    {
+        case Destination::Kind::file:
+            return writeFile (destination.file, audio, rate);
+        case Destination::Kind::stream:
+            return writeStream (destination.file, audio, rate);
+        case Destination::Kind::refused:
+            break;
+    }
+    return destination.problem + "; nothing was written";
 }
 
 float peakOf (const juce::AudioBuffer<float>& buffer, int numSamples)
@@ -226,6 +439,13 @@ int run (const Options& options)
     {
         std::cerr << options.input.getFullPathName() << " " << problem << "\n";
         return 2;
+    }
+
+    if (const auto destination = destinationFor (options.output); destination.kind == Destination::Kind::refused)
+    {
+        std::cerr << "cannot write " << options.output.getFullPathName() << ": " << destination.problem
+                  << "; nothing was written\n";
+        return 5;
     }
 
     const auto channels = static_cast<int> (reader->numChannels);
@@ -275,7 +495,8 @@ int run (const Options& options)
 
         for (const auto& id : options.parameterOrder)
         {
-            auto* parameter = findHostedParameter (*plugin, id);
+            const auto* known = findKnownParameter (id);
+            auto* parameter = known != nullptr ? findHostedParameter (*plugin, *known) : nullptr;
             if (parameter == nullptr)
             {
                 std::cerr << "unknown parameter " << id << "\n";
@@ -284,9 +505,17 @@ int run (const Options& options)
             const auto& text = options.parameters[id];
             const auto names = valueNamesOf (*parameter);
             float normalised = 0.0f;
-            // Plain values go through the parameter's own text parser, which knows its range.
             if (names.isEmpty())
-                normalised = parameter->getValueForText (text);
+            {
+                const PlainValues values (*parameter, *known);
+                const auto value = values.normalisedFor (text);
+                if (! value.has_value())
+                {
+                    std::cerr << id << " has no value \"" << text << "\"; valid: " << values.describe() << "\n";
+                    return 4;
+                }
+                normalised = *value;
+            }
             else
             {
                 // Matched here: the parser would take a name it does not know for the first choice.
@@ -336,7 +565,7 @@ int run (const Options& options)
 
     if (const auto problem = writeOutput (options.output, audio, rate); problem.isNotEmpty())
     {
-        std::cerr << "cannot write " << options.output.getFullPathName() << ": " << problem << "; nothing was written\n";
+        std::cerr << "cannot write " << options.output.getFullPathName() << ": " << problem << "\n";
         return 5;
     }
 
@@ -362,9 +591,10 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    // A file-size limit would otherwise end the process mid-write; ignored, the write fails and
-    // is reported like a full disk.
+    // A file-size limit, or a FIFO whose reader went away, would otherwise end the process
+    // mid-write; ignored, the write fails and is reported.
     std::signal (SIGXFSZ, SIG_IGN);
+    std::signal (SIGPIPE, SIG_IGN);
 
     juce::ScopedJuceInitialiser_GUI juce;
     return run (options);
