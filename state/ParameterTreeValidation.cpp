@@ -12,6 +12,12 @@ using namespace parametertree;
 
 bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
+// A number no writer of doubles exceeds: 17 significant digits and the zeros around them fit
+// twice over, and no finite double needs more than three exponent digits. Past these the
+// framework's parser overflows its exponent or misreads the digits it drops.
+constexpr int kMaxNumberDigits = 64;
+constexpr int kMaxExponentDigits = 4;
+
 bool isLegacyId (const juce::String& id, const juce::Array<LegacyParameterSpec>& legacyIds)
 {
     for (const auto& legacy : legacyIds)
@@ -61,7 +67,7 @@ bool parseStrictNumber (const juce::String& text, double& result)
         while (isAsciiDigit (*p)) { ++p; ++digits; }
     }
 
-    if (digits == 0)
+    if (digits == 0 || digits > kMaxNumberDigits)
         return false;
 
     if (*p == 'e' || *p == 'E')
@@ -75,7 +81,7 @@ bool parseStrictNumber (const juce::String& text, double& result)
 
         while (isAsciiDigit (*p)) { ++p; ++exponentDigits; }
 
-        if (exponentDigits == 0)
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
             return false;
     }
 

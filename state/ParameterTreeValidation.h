@@ -23,7 +23,8 @@ struct LegacyParameterSpec
 // The legacy IDs preset files and saved states may hold: only the old on/off "Clipper" switch.
 juce::Array<LegacyParameterSpec> makeLegacyParameterList();
 
-// Decimal number with optional sign, fraction and exponent, nothing else, finite.
+// Decimal number with optional sign, fraction and exponent, nothing else, finite, of at most 64
+// digits and 4 exponent digits.
 bool parseStrictNumber (const juce::String& text, double& result);
 
 bool validatePresetElement (const juce::XmlElement& child, juce::AudioProcessorValueTreeState& state,

@@ -2,6 +2,7 @@
 
 #include "state/FactoryPresets.h"
 #include "state/ParameterTreeValidation.h"
+#include "state/SlotTrees.h"
 #include "state/UntrustedXml.h"
 
 #include <cmath>
@@ -144,7 +145,10 @@ juce::ValueTree readPresetData (juce::AudioProcessorValueTreeState& state, const
     if (clipper.found)
         setParamEntryValue (tree, "SafeLimiterMode", clipper.on ? 1.0 : 0.0);
 
-    if (! completeParameterTree (tree, state, {}))
+    // The live tree goes into the slots and the saved state: it must write a block that reads back.
+    juce::MemoryBlock written;
+
+    if (! completeParameterTree (tree, state, {}) || ! writeTreeToBlock (tree, written))
         return {};
 
     return tree;

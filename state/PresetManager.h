@@ -11,6 +11,11 @@
 // The preset a new instance and a reset slot start from.
 inline constexpr const char* kDefaultPresetKey = "Factory/Default";
 
+// No preset file has a longer key: a path below the presets root is shorter than the 4096 bytes
+// Linux allows a whole path, and elsewhere a folder and a file name of 255 characters each are
+// far shorter. A saved state may hold any text; a longer one names no preset.
+inline constexpr int kMaxPresetKeyLength = 4096;
+
 juce::String normalisePresetKey (const juce::String& text);
 
 // The file of a key, or an empty juce::File when the key is refused. A bare key is returned only

@@ -66,6 +66,12 @@ bool writeTreeToBlock (const juce::ValueTree& tree, juce::MemoryBlock& block)
     if (auto xml = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
 
+    // A tree read from outside may carry attributes we never read, which the writer can escape to
+    // several times their size: a block that would not read back counts as none, so that a state
+    // or preset holding it is refused when it is read, not when it is written again.
+    if (block.getSize() > kMaxUntrustedBlockBytes || ! decodeSlotBlock (block, tree.getType()).isValid())
+        block.reset();
+
     return block.getSize() > 0;
 }
 

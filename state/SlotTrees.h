@@ -15,7 +15,8 @@ void stripSlotExcludedProperties (juce::ValueTree& tree);
 // entry left) when the source has none.
 bool replaceParamFromTree (const juce::ValueTree& source, juce::ValueTree& target, const juce::String& id);
 
-// An invalid tree empties the block. True when the block holds data.
+// An invalid tree, or one whose block would not read back (see UntrustedXml.h), empties the
+// block. True when the block holds data.
 bool writeTreeToBlock (const juce::ValueTree& tree, juce::MemoryBlock& block);
 
 // The tree of a stored or pasted block, or an invalid tree when the block does not decode to a

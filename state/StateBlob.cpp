@@ -4,6 +4,7 @@
 #include "state/BaselineSnapshot.h"
 #include "state/ComparisonState.h"
 #include "state/ParameterTreeValidation.h"
+#include "state/PresetManager.h"
 #include "state/SlotTrees.h"
 #include "state/UntrustedXml.h"
 #include "state/XmlNames.h"
@@ -13,6 +14,13 @@
 namespace
 {
 const juce::String stateTag ("TrovanelloState");
+
+// What we write must read back. The keys are the only texts of the state's own element that come
+// from outside; each of their characters becomes at most one reference of at most ten bytes.
+static_assert (kMaxPresetKeyLength <= kMaxUntrustedReferencesPerValue);
+static_assert (4 * kMaxPresetKeyLength <= kMaxUntrustedReferences);
+static_assert (4 * 10 * (size_t) kMaxPresetKeyLength + 2 * (kMaxUntrustedBlockBytes * 4 / 3 + 64) + 64 * 1024
+               <= kMaxUntrustedStateTextBytes);
 
 // The leading decimal integer of a text: white space skipped, optional sign, 0 without digits.
 // Wraps instead of overflowing on absurdly long numbers.
@@ -79,9 +87,14 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
     record.tree = tree;
     record.valid = true;
 
+    // A key longer than any preset's is dropped, so that the slot keeps its parameters and the
+    // state we write next reads back.
     if (fullForm)
         record.slot.key = root.hasAttribute ("preset" + letter + "Path") ? root.getStringAttribute ("preset" + letter + "Path")
                                                                      : root.getStringAttribute ("presetKey" + letter);
+
+    if (record.slot.key.length() > kMaxPresetKeyLength)
+        record.slot.key.clear();
 
     // Baseline from the slot's own values, unless the saved snapshot reads strictly.
     TrackedValues values {};

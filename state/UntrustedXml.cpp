@@ -1,6 +1,10 @@
 #include "state/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -48,17 +52,84 @@ bool isSpace (char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// An attribute value holding character references, found by the markup check: the parser
+// would copy the value once per reference, so it gets the value empty and the decoded text is
+// put in afterwards.
+struct EscapedAttribute
+{
+    int element = 0;            // the element's position among all elements, in document order
+    std::string_view name, value;
+};
+
+// One reference at p (just after its '&'): one of the five named ones or a decimal or hex number
+// naming a character the framework's writer could have escaped. Returns the length up to and
+// including ';', or 0 for anything else: an entity the parser would look up (one whose name holds
+// markup is parsed again as elements), or a number it would turn into an invalid string.
+size_t readReference (const char* p, const char* end, juce::juce_wchar& character) noexcept
+{
+    const auto left = (size_t) (end - p);
+
+    static constexpr std::pair<std::string_view, char> named[] {
+        { "amp;", '&' }, { "lt;", '<' }, { "gt;", '>' }, { "quot;", '"' }, { "apos;", '\'' }
+    };
+
+    for (const auto& [name, c] : named)
+    {
+        if (left >= name.size() && std::memcmp (p, name.data(), name.size()) == 0)
+        {
+            character = (juce::juce_wchar) c;
+            return name.size();
+        }
+    }
+
+    if (left == 0 || p[0] != '#')
+        return 0;
+
+    const auto hex = left > 1 && (p[1] == 'x' || p[1] == 'X');
+    const size_t firstDigit = hex ? 2 : 1;
+    size_t k = firstDigit;
+    juce::uint32 code = 0;
+
+    for (; k < left && k < firstDigit + 8; ++k)
+    {
+        const auto c = p[k];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')                    digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')        digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')        digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
+    }
+
+    if (k == firstDigit || k == left || p[k] != ';')
+        return 0;
+
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+
+    character = (juce::juce_wchar) code;
+    return k + 1;
+}
+
 // Accepts only the markup our writers produce: elements with ASCII names and quoted attribute
-// values, text, comments, CDATA and the XML declaration, nested at most maxDepth deep.
-// The framework's parser is lenient with anything else, recurses per element and asserts on
-// names it would not write itself, so everything else is refused before it parses.
-bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
+// values, each name once per element, at most kMaxUntrustedReferencesPerValue references in a
+// value, text, comments, CDATA and the XML declaration, nested at most maxDepth deep. The
+// framework's parser is lenient with anything else, recurses per element and asserts on names
+// it would not write itself, so everything else is refused before it parses. Collects the
+// attribute values that hold references.
+bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth, std::vector<EscapedAttribute>& escaped)
 {
     const auto* p = text;
     const auto* end = text + numBytes;
     int depth = 0;
     int attributes = 0;
+    int elements = 0;
     bool seenElement = false;
+    std::vector<std::string_view> names;
 
     auto startsWith = [&] (const char* at, const char* prefix)
     {
@@ -93,6 +164,13 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
             ++p;
 
         return true;
+    };
+
+    // The framework keeps every copy of a name and its readers see only the first.
+    auto namesAreDistinct = [&]
+    {
+        std::sort (names.begin(), names.end());
+        return std::adjacent_find (names.begin(), names.end()) == names.end();
     };
 
     while (p < end)
@@ -134,6 +212,8 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
         {
             ++p;
             seenElement = true;
+            const auto element = elements++;
+            names.clear();
 
             if (! readName())
                 return false;
@@ -160,66 +240,137 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth)
                 }
 
                 // Attribute: name, '=', quoted value, separated from the previous item by space.
+                const auto* nameStart = p;
+
                 if (p == beforeSpaces || ++attributes > kMaxUntrustedAttributes || ! readName())
                     return false;
 
+                const std::string_view name (nameStart, (size_t) (p - nameStart));
+                names.push_back (name);
                 skipSpaces();
                 if (p == end || *p != '=') return false;
                 ++p;
                 skipSpaces();
                 if (p == end || (*p != '"' && *p != '\'')) return false;
-                const char quote[2] = { *p++, 0 };
-                if (! skipPast (quote)) return false;
+
+                const auto* valueStart = p + 1;
+                const auto* valueEnd = static_cast<const char*> (std::memchr (valueStart, *p, (size_t) (end - valueStart)));
+
+                if (valueEnd == nullptr)
+                    return false;
+
+                const std::string_view value (valueStart, (size_t) (valueEnd - valueStart));
+                const auto references = std::count (value.begin(), value.end(), '&');
+
+                if (references > kMaxUntrustedReferencesPerValue)
+                    return false;
+
+                if (references > 0)
+                    escaped.push_back ({ element, name, value });
+
+                p = valueEnd + 1;
             }
+
+            if (! namesAreDistinct())
+                return false;
         }
     }
 
     return true;
 }
 
-// Every '&' must start one of the references the framework's writer emits. Anything else is an
-// entity the parser would look up, and one whose name holds markup is parsed again as elements.
+// Every '&' must start one of the references the framework's writer emits.
 bool hasOnlyPlainReferences (const char* text, size_t numBytes)
 {
     int references = 0;
+    const auto* end = text + numBytes;
 
-    for (size_t i = 0; i < numBytes; ++i)
+    for (const auto* p = text; (p = static_cast<const char*> (std::memchr (p, '&', (size_t) (end - p)))) != nullptr;)
     {
-        if (text[i] != '&')
-            continue;
+        juce::juce_wchar character = 0;
+        const auto length = readReference (++p, end, character);
 
-        if (++references > kMaxUntrustedReferences)
+        if (++references > kMaxUntrustedReferences || length == 0)
             return false;
 
-        const auto* rest = text + i + 1;
-        const auto left = numBytes - i - 1;
-        auto named = [&] (const char* name) { return left >= std::strlen (name) && std::memcmp (rest, name, std::strlen (name)) == 0; };
-
-        if (named ("amp;") || named ("lt;") || named ("gt;") || named ("quot;") || named ("apos;"))
-            continue;
-
-        size_t k = 0;
-
-        if (left > 0 && rest[0] == '#')
-        {
-            k = 1;
-            const auto hex = left > 1 && (rest[1] == 'x' || rest[1] == 'X');
-            k += hex ? 1 : 0;
-            const auto firstDigit = k;
-
-            while (k < left && k < firstDigit + 8
-                   && ((rest[k] >= '0' && rest[k] <= '9')
-                       || (hex && ((rest[k] >= 'a' && rest[k] <= 'f') || (rest[k] >= 'A' && rest[k] <= 'F')))))
-                ++k;
-
-            if (k > firstDigit && k < left && rest[k] == ';')
-                continue;
-        }
-
-        return false;
+        p += length;
     }
 
     return true;
+}
+
+// The value as the parser reads it: references decoded, everything else as it stands.
+juce::String decodeAttributeValue (std::string_view value)
+{
+    juce::MemoryOutputStream decoded (value.size());
+    const auto* p = value.data();
+    const auto* end = p + value.size();
+
+    while (p < end)
+    {
+        const auto* reference = static_cast<const char*> (std::memchr (p, '&', (size_t) (end - p)));
+
+        if (reference == nullptr)
+        {
+            decoded.write (p, (size_t) (end - p));
+            break;
+        }
+
+        decoded.write (p, (size_t) (reference - p));
+        juce::juce_wchar character = 0;
+        const auto length = readReference (reference + 1, end, character);
+        jassert (length > 0);   // checked with the whole text before
+        decoded.appendUTF8Char (character);
+        p = reference + 1 + length;
+    }
+
+    return decoded.toUTF8();
+}
+
+// Puts the decoded values into the parsed elements, walking them in document order.
+void putDecodedValues (juce::XmlElement& element, int& position, const std::vector<EscapedAttribute>& escaped, size_t& next)
+{
+    const auto own = position++;
+
+    for (; next < escaped.size() && escaped[next].element == own; ++next)
+    {
+        const auto& attribute = escaped[next];
+        element.setAttribute (juce::Identifier (juce::String (attribute.name.data(), attribute.name.size())),
+                              decodeAttributeValue (attribute.value));
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            putDecodedValues (*child, position, escaped, next);
+}
+
+// Parses the checked text. The values that hold references reach the parser empty and are
+// decoded here in one pass each; the element and attribute structure is the same either way.
+std::unique_ptr<juce::XmlElement> parseCheckedText (const char* utf8, size_t numBytes, const std::vector<EscapedAttribute>& escaped)
+{
+    if (escaped.empty())
+        return juce::XmlDocument (juce::String::fromUTF8 (utf8, (int) numBytes)).getDocumentElement();
+
+    juce::MemoryOutputStream withoutReferences (numBytes);
+    const auto* copied = utf8;
+
+    for (const auto& attribute : escaped)
+    {
+        withoutReferences.write (copied, (size_t) (attribute.value.data() - copied));
+        copied = attribute.value.data() + attribute.value.size();
+    }
+
+    withoutReferences.write (copied, (size_t) (utf8 + numBytes - copied));
+    auto root = juce::XmlDocument (withoutReferences.toUTF8()).getDocumentElement();
+
+    if (root != nullptr)
+    {
+        int position = 0;
+        size_t next = 0;
+        putDecodedValues (*root, position, escaped, next);
+    }
+
+    return root;
 }
 
 bool isContinuation (unsigned char byte) noexcept
@@ -304,12 +455,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
         if (utf8[i] == '<' && ++openings > kMaxUntrustedMarkupOpenings)
             return {};
 
-    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth) || ! hasOnlyPlainReferences (utf8, numBytes))
+    std::vector<EscapedAttribute> escaped;
+
+    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth, escaped) || ! hasOnlyPlainReferences (utf8, numBytes))
         return {};
 
-    const auto text = juce::String::fromUTF8 (utf8, (int) numBytes);
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return parseCheckedText (utf8, numBytes, escaped);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlDocument (const void* data, size_t numBytes)

@@ -27,9 +27,16 @@ constexpr int kMaxUntrustedNestingDepth = 32;
 // for minutes. Our documents carry a few dozen attributes.
 constexpr int kMaxUntrustedAttributes = 4096;
 
-// The parser copies an attribute value once for every character reference in it, so millions of
-// them take seconds. Our writer escapes only a preset key's special and non-ASCII characters.
+// Each character reference becomes a string of its own in the parser. Our writer escapes only a
+// preset key's special and non-ASCII characters.
 constexpr int kMaxUntrustedReferences = 1 << 18;
+
+// Character references in one attribute value. The longest text our writers put into an
+// attribute is a preset key (kMaxPresetKeyLength characters), and the framework's writer escapes
+// each character at most once. The parser would copy the whole value once per reference; the
+// references in values are decoded here instead, so this cap only refuses what no writer of ours
+// produces.
+constexpr int kMaxUntrustedReferencesPerValue = 4096;
 
 // True when the bytes are well-formed UTF-8 in its shortest form: no overlong forms (C0 BC is
 // an overlong "<"), no surrogates, nothing above U+10FFFF, no stray or missing continuation
@@ -38,10 +45,11 @@ constexpr int kMaxUntrustedReferences = 1 << 18;
 // what the parser reads.
 bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept;
 
-// Parses UTF-8 XML text of the given length. Refuses text that is not shortest-form UTF-8, NUL
-// bytes, document type declarations and entity definitions, too many '<', attributes or
-// character references, too deep nesting, element or attribute names the plug-in would never
-// write, unquoted attributes, and anything the parser rejects.
+// Parses UTF-8 XML text of the given length, in time linear in its length. Refuses text that is
+// not shortest-form UTF-8, NUL bytes, document type declarations and entity definitions, too
+// many '<', attributes or character references, references that name no character, too deep
+// nesting, element or attribute names the plug-in would never write, unquoted attributes, an
+// attribute named twice on one element, and anything the parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
                                                          size_t maxBytes = kMaxUntrustedBlockBytes);
 

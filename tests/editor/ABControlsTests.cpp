@@ -4,6 +4,9 @@
 #include "EditorTestSupport.h"
 #include "StateClipboardSupport.h"
 
+#include "support/HangWatchdog.h"
+#include "support/ReferenceHeavyDocuments.h"
+
 #include "editor/presets/MenuCallOutBox.h"
 #include "tests/state/StateTestSupport.h"
 #include "ui/StateMenu.h"
@@ -383,13 +386,23 @@ TEST (StateMenuActions, PasteOnlyOfABlockTheSlotsAccept)
         }
     }
 
-    const juce::MemoryBlock refused[] {
-        trovanello::test::binaryXml ("<OtherParams><PARAM id=\"Drive\" value=\"10\"/></OtherParams>"),
-        juce::MemoryBlock ("garbage", 7),
+    // Also a megabyte of character references, decided at once, and a tree that parses but would
+    // not read back once written, so the row is offered and the paste refused: its 300,000 plain
+    // ">" are escaped to four characters each.
+    const auto treeWithNote = [] (const std::string& note)
+    {
+        return trovanello::test::binaryText ("<TROVANELLOParams note=\"" + note + "\"><PARAM id=\"Drive\" value=\"10\"/></TROVANELLOParams>");
+    };
+    const std::pair<juce::MemoryBlock, bool> refused[] {
+        { trovanello::test::binaryXml ("<OtherParams><PARAM id=\"Drive\" value=\"10\"/></OtherParams>"), false },
+        { juce::MemoryBlock ("garbage", 7), false },
+        { treeWithNote (trovanello::test::repeated ("xxx&#65;", 131000)), false },
+        { treeWithNote (std::string (300000, '>')), true },
     };
 
-    for (const auto& block : refused)
+    for (const auto& [block, offered] : refused)
     {
+        const trovanello::test::HangWatchdog watchdog ("pasting a refused block", std::chrono::seconds (60));
         {
             auto& c = getStateClipboard();
             const juce::ScopedLock lock (c.lock);
@@ -397,7 +410,7 @@ TEST (StateMenuActions, PasteOnlyOfABlockTheSlotsAccept)
         }
         const auto slots = slotValues (*f.harness);
 
-        EXPECT_FALSE (openMenu (e, 1).pasteButton.isEnabled());
+        EXPECT_EQ (openMenu (e, 1).pasteButton.isEnabled(), offered);
         EXPECT_FALSE (parts (e).ab.pasteSlotFromClipboard (1));
         EXPECT_TRUE (slotValues (*f.harness) == slots);
     }

@@ -3,6 +3,9 @@
 
 #include <functional>
 
+#include "support/HangWatchdog.h"
+#include "support/ReferenceHeavyDocuments.h"
+
 using namespace presettest;
 
 using trovanello::test::BypassListener;
@@ -45,6 +48,8 @@ TEST (PresetLoading, TheActiveSlotTakesTheKeyAndAFreshBaseline)
     EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " A ");
 }
 
+// Broken presets: a cut file, a number past any double's exponent, and files made of character
+// references, which are refused at once.
 TEST (PresetLoading, ABrokenPresetChangesNothing)
 {
     PresetEditorFixture f;
@@ -54,23 +59,37 @@ TEST (PresetLoading, ABrokenPresetChangesNothing)
     f.poll();
     f.harness.setParameter ("Input", 2.0f);
     f.poll();
-    presetfiles::writeText (f.userFile ("Broken"), "<TROVANELLOParams><PARAM id=\"Drive\" value=");
 
-    const auto live = trovanello::test::liveTreeText (*f.harness);
-    const auto baseline = f.harness->comparison().getSlotBaselineSnapshot (0);
-    const auto display = widgets (e).topBar.presetDisplayButton.getButtonText();
+    std::vector<std::pair<std::string, std::string>> broken {
+        { "cut", "<TROVANELLOParams><PARAM id=\"Drive\" value=" },
+        { "Drive 1e3888888888", trovanello::test::defaultPresetTextWith ({ { "Drive", "1e3888888888" } }).toStdString() },
+    };
+    for (const auto& value : trovanello::test::referenceHeavyPresetValues())
+        broken.push_back ({ value.name, trovanello::test::presetWithRootAttribute (value.text) });
 
-    parts (e).presets.loadPreset ("User/Broken");
-    f.poll();
+    for (const auto& [name, text] : broken)
+    {
+        ASSERT_TRUE (f.userFile ("Broken").replaceWithData (text.data(), text.size()));
 
-    EXPECT_EQ (trovanello::test::liveTreeText (*f.harness), live);
-    EXPECT_EQ (f.activeKey(), "User/Good");
-    EXPECT_EQ (f.harness->comparison().getSlotBaselineSnapshot (0), baseline);
-    EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), display);
-    EXPECT_EQ (display, " Good * ");
-    ASSERT_TRUE (topDialog (e).has_value());
-    EXPECT_EQ (topDialog (e)->title, "Preset not loaded");
-    EXPECT_FALSE (presetState (e).presetLoadInProgress.load());
+        const auto live = trovanello::test::liveTreeText (*f.harness);
+        const auto baseline = f.harness->comparison().getSlotBaselineSnapshot (0);
+        const auto display = widgets (e).topBar.presetDisplayButton.getButtonText();
+        {
+            const trovanello::test::HangWatchdog watchdog ("the window loading a broken preset: " + name, std::chrono::seconds (60));
+            parts (e).presets.loadPreset ("User/Broken");
+        }
+        f.poll();
+
+        EXPECT_EQ (trovanello::test::liveTreeText (*f.harness), live) << name;
+        EXPECT_EQ (f.activeKey(), "User/Good") << name;
+        EXPECT_EQ (f.harness->comparison().getSlotBaselineSnapshot (0), baseline) << name;
+        EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), display) << name;
+        EXPECT_EQ (display, " Good * ") << name;
+        ASSERT_TRUE (topDialog (e).has_value()) << name;
+        EXPECT_EQ (topDialog (e)->title, "Preset not loaded") << name;
+        EXPECT_FALSE (presetState (e).presetLoadInProgress.load()) << name;
+        dismissAllDialogs (e);
+    }
 }
 
 // A broken file in the list does not stop "<" and ">": each failed step still says so, and the

@@ -64,6 +64,17 @@ seeds = {
     "preset-file/clipper": tree([("Clipper", "0.7"), ("SafeLimiterMode", "2")]).encode(),
     "preset-file/duplicates": tree([("Drive", "1"), ("Drive", "1.0"), ("Input", "-1e3")]).encode(),
     "preset-file/comments": b'<?xml version="1.0"?>\n<!-- a note -->\n<TROVANELLOParams note="x"><![CDATA[x]]><PARAM id="Ceiling" value="-3"/></TROVANELLOParams>',
+    # A preset key longer than any preset's: read with the key dropped, and what is written reads back.
+    "state-blob/oversized-preset-key": state([(k, "A" * 5000 if k == "presetAPath" else v) for k, v in attrs],
+                                             [("STATE_A", base64(slot_a)), ("STATE_B", base64(slot_b))]),
+    # Character references past the per-value cap, which the parser once copied the value for one by one.
+    "state-blob/timeout-references-in-preset-key": state([("presetAPath", "xxx&#65;" * 5000)], [("STATE_A", base64(slot_a))]),
+    "preset-file/timeout-references-in-one-value": (
+        '<TROVANELLOParams note="' + "xxx&#65;" * 5000 + '"><PARAM id="Drive" value="7"/></TROVANELLOParams>').encode(),
+    # Within the caps, decoded by the reader: references in values of a preset file's root and PARAMs.
+    "preset-file/references": '<TROVANELLOParams note="Rock &amp; Roll &#233;&#x1F3B8; &lt;3"><PARAM id="Drive" value="7" by="&quot;A&apos;"/></TROVANELLOParams>'.encode(),
+    # An exponent past any double's, which overflowed the framework's number parser.
+    "preset-file/crash-exponent-overflow": tree([("Drive", "1e3888888888")]).encode(),
 }
 
 for name, data in seeds.items():

@@ -123,8 +123,16 @@ TEST (StrictNumbers, Table)
 {
     const std::pair<const char*, double> accepted[] = {
         { "5.", 5.0 }, { ".5", 0.5 }, { " -1e3 ", -1000.0 }, { "+2", 2.0 }, { "1.5E-2", 0.015 },
-        { "20000.0", 20000.0 }, { "-0.9907464981079102", -0.9907464981079102 },
+        { "20000.0", 20000.0 }, { "-0.9907464981079102", -0.9907464981079102 }, { "1e-06", 1.0e-6 },
+        { "1.0e+308", 1.0e308 }, { "4.9406564584124654e-324", 4.9406564584124654e-324 }, { "1e-9999", 0.0 },
     };
+
+    // Digits as many as a writer of doubles could ever need, twice over; one more is refused.
+    const auto mostDigits = juce::String ("-0.9907464981079102") + juce::String::repeatedString ("0", 64 - 17);
+    double longest = 0.0;
+    EXPECT_TRUE (parseStrictNumber (mostDigits, longest));
+    EXPECT_DOUBLE_EQ (longest, -0.9907464981079102);
+    EXPECT_FALSE (parseStrictNumber (mostDigits + "0", longest));
 
     for (const auto& [text, expected] : accepted)
     {
@@ -133,7 +141,13 @@ TEST (StrictNumbers, Table)
         EXPECT_DOUBLE_EQ (value, expected) << text;
     }
 
-    for (const auto* text : { "", " ", ".", "1e", "0x10", "inf", "nan", "1,5", "1e999", "12dB", "--1", "1 2", "e5", "+", "1.2.3" })
+    // Past a sane length the framework's parser overflows its exponent (1e3888888888 read as 0) or
+    // misreads the digits it drops.
+    const auto longInteger = juce::String::repeatedString ("1", 1100);
+
+    for (const auto* text : { "", " ", ".", "1e", "0x10", "inf", "nan", "1,5", "1e999", "12dB", "--1", "1 2", "e5", "+", "1.2.3",
+                              "1e3888888888", "-1e-3888888888", "1e99999", "1e+00001",
+                              longInteger.toRawUTF8() })
     {
         double value = 42.0;
         EXPECT_FALSE (parseStrictNumber (text, value)) << text;
@@ -157,6 +171,7 @@ TEST (PresetLoading, RefusedPresetsChangeNothing)
         { "empty id", presetText ({ { "", "1" } }) },
         { "unknown id", presetText ({ { "Volume", "1" } }) },
         { "unit", presetText ({ { "Drive", "12dB" } }) },
+        { "exponent past any double", presetText ({ { "Drive", "1e3888888888" } }) },
         { "duplicate differing", presetText ({ { "Drive", "1" }, { "Drive", "2" } }) },
         { "wrong root", presetText ({ { "Drive", "1" } }, "OtherParams") },
         { "lower-case root", presetText ({ { "Drive", "1" } }, "trovanelloparams") },

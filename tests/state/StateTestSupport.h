@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessorHarness.h"
+#include "support/ReferenceHeavyDocuments.h"
 #include "tests/state/ParameterStateHolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,17 +55,6 @@ inline juce::MemoryBlock binaryXml (const juce::String& xmlText)
     const auto xml = juce::parseXML (xmlText);
     jassert (xml != nullptr);
     return binaryXml (*xml);
-}
-
-// The framework's binary form around any text, also texts its writer would never produce.
-inline juce::MemoryBlock binaryText (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 inline juce::MemoryBlock saveState (TrovanelloAudioProcessor& processor)

@@ -177,3 +177,106 @@ TEST (UntrustedInput, OverlongMarkupIsRefusedBeforeAnyCheck)
     const std::string plain ("<TROVANELLOParams>a&lt;?x?&gt;b<PARAM id=\"Drive\" value=\"7\"/></TROVANELLOParams>");
     EXPECT_NE (parseUntrustedXmlText (plain.data(), plain.size()), nullptr);
 }
+
+// Attribute values holding references read exactly as the framework's parser reads them, for the
+// texts its writer escapes and for the other forms the reader takes.
+TEST (UntrustedInput, AttributeValuesWithReferencesReadAsTheFrameworkReadsThem)
+{
+    std::vector<std::string> documents;
+
+    for (const auto* key : { "User/Rock & Roll", "Factory/<3 \"quoted\" 'single' > done", "User/Caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xb8",
+                             "User/tab\there\nnew\rline", "User/`^ and &amp; as typed", "" })
+    {
+        juce::XmlElement root ("TrovanelloState");
+        root.setAttribute ("presetAPath", juce::String::fromUTF8 (key));
+        root.setAttribute ("dirtyA", 1);
+        root.createNewChildElement ("Inner")->setAttribute ("key", juce::String::fromUTF8 (key) + "!");
+        documents.push_back (root.toString().toStdString());
+    }
+
+    documents.push_back ("<Root a='x&quot;y&apos;z' b=\"&#x1F3B8;&#X41;&#65;&#1;\"><!-- &amp; --><![CDATA[&lt;]]>"
+                         "<C c=\"&lt;&gt;\" d=\"plain\"><D e=\"1&amp;2\"/></C>text &amp; more<E f=\"&#233;t&#xE9;\"/></Root>");
+
+    for (const auto& text : documents)
+    {
+        const auto ours = parseUntrustedXmlText (text.data(), text.size());
+        const auto theirs = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (ours, nullptr) << text;
+        ASSERT_NE (theirs, nullptr) << text;
+        EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false)) << text;
+        EXPECT_EQ (ours->toString(), theirs->toString()) << text;
+    }
+}
+
+TEST (UntrustedInput, CharacterReferencesAreCappedPerValueAndNameACharacter)
+{
+    const auto value = [] (int references) { return juce::String::repeatedString ("&#233;", references).toStdString(); };
+    const auto atCap = value (kMaxUntrustedReferencesPerValue);
+
+    const std::pair<std::string, bool> cases[] = {
+        { "<Root a=\"" + atCap + "\"/>", true },
+        { "<Root a=\"" + atCap + "\" b=\"" + atCap + "\"><C a=\"" + atCap + "\"/></Root>", true },
+        { "<Root a=\"" + value (kMaxUntrustedReferencesPerValue + 1) + "\"/>", false },
+        { "<Root a=\"" + atCap + "&amp;\"/>", false },
+        // Text is read into a growing buffer, so only the document's own cap applies there.
+        { "<Root>" + value (4 * kMaxUntrustedReferencesPerValue) + "</Root>", true },
+        { "<Root a=\"&#x10FFFF;&#xD7FF;&#xE000;\"/>", true },
+        { "<Root a=\"&#0;\"/>", false },
+        { "<Root a=\"&#x0;\"/>", false },
+        { "<Root a=\"&#xD800;\"/>", false },
+        { "<Root a=\"&#57343;\"/>", false },
+        { "<Root a=\"&#x110000;\"/>", false },
+        { "<Root a=\"&#99999999;\"/>", false },
+        { "<Root>&#xDC00;</Root>", false },
+        // One name twice on an element: the framework would keep both and its readers see only the first.
+        { "<Root a=\"1\" a=\"2\"/>", false },
+        { "<Root a=\"&amp;\" b=\"\" a=\"\"/>", false },
+        { "<Root><C a=\"1\" b=\"2\" c=\"3\" b=\"4\"></C></Root>", false },
+        { "<Root a=\"1\"><C a=\"&amp;\"/><C a=\"1\"/></Root>", true },
+    };
+
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ (parseUntrustedXmlText (text.data(), text.size()) != nullptr, accepted) << text.substr (0, 80);
+}
+
+// Within every cap, references spread to cost the framework's parser most: one long value with its
+// references last, and the most references a document may hold, in values at the per-value cap
+// with plain text between them. Each is read in time linear in its size.
+TEST (UntrustedInput, ReferenceHeavyDocumentsWithinTheCapsParseAtOnce)
+{
+    const trovanello::test::HangWatchdog watchdog ("parsing documents made of references", std::chrono::seconds (60));
+    const auto references = juce::String::repeatedString ("&#65;", kMaxUntrustedReferencesPerValue).toStdString();
+
+    const auto plainBytes = kMaxUntrustedStateTextBytes - references.size() - 64;
+    const auto longValue = "<Root a=\"" + std::string (plainBytes, 'x') + references + "\"/>";
+
+    std::string spread ("<Root");
+    const auto pad = std::string ((kMaxUntrustedStateTextBytes - 64 * 1024) / (size_t) kMaxUntrustedReferences - 5, 'x');
+
+    for (int value = 0; value < kMaxUntrustedReferences / kMaxUntrustedReferencesPerValue; ++value)
+    {
+        spread += " a" + std::to_string (value) + "=\"";
+
+        for (int i = 0; i < kMaxUntrustedReferencesPerValue; ++i)
+            spread += pad + "&#65;";
+
+        spread += "\"";
+    }
+
+    spread += "/>";
+
+    for (const auto* text : { &longValue, static_cast<const std::string*> (&spread) })
+    {
+        ASSERT_LE (text->size(), kMaxUntrustedStateTextBytes);
+
+        for (int run = 0; run < 3; ++run)
+        {
+            const auto xml = parseUntrustedXmlText (text->data(), text->size(), kMaxUntrustedStateTextBytes);
+            ASSERT_NE (xml, nullptr);
+            const auto first = xml->getAttributeValue (0);
+            EXPECT_TRUE (first.startsWith ("x") && first.endsWith ("A")) << "references decoded, plain text kept";
+            EXPECT_EQ ((size_t) first.getNumBytesAsUTF8(), text == &longValue ? plainBytes + (size_t) kMaxUntrustedReferencesPerValue
+                                                                              : (pad.size() + 1) * (size_t) kMaxUntrustedReferencesPerValue);
+        }
+    }
+}
