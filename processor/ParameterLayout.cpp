@@ -113,6 +113,41 @@ float toFloat (double value)
     return static_cast<float> (juce::jlimit (-floatMax, floatMax, value));
 }
 
+// The framework's number reader adds up exponent digits in an int without a bound, so a long
+// exponent ("1e3888888888") overflows it; no value this plug-in shows needs more than a few digits.
+// True when the number the text starts with, if any, is short enough to hand to it.
+bool isShortEnoughToRead (const juce::String& text)
+{
+    constexpr int maxDigits = 64, maxExponentDigits = 4;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    int digits = 0;
+    while (p.isDigit() || *p == '.')
+        digits += (int) (*p++ != '.');
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        int exponentDigits = 0;
+        while (p.isDigit())
+        {
+            ++p;
+            ++exponentDigits;
+        }
+
+        if (exponentDigits > maxExponentDigits)
+            return false;
+    }
+
+    return digits <= maxDigits;
+}
+
 // The plug-in's own reading of a number with an optional unit; nothing for a text it cannot
 // read or one that names no finite value.
 std::optional<float> readValueText (const juce::String& input)
@@ -148,7 +183,7 @@ std::optional<float> readValueText (const juce::String& input)
         ++position;
     }
 
-    if (! sawDigit)
+    if (! sawDigit || ! isShortEnoughToRead (text))
         return std::nullopt;
 
     const auto value = text.getDoubleValue();
@@ -167,7 +202,7 @@ std::optional<float> readPlainNumber (const juce::String& text)
         ++p;
     if (*p == '.')
         ++p;
-    if (! p.isDigit())
+    if (! p.isDigit() || ! isShortEnoughToRead (text))
         return std::nullopt;
 
     const auto value = text.getDoubleValue();
@@ -189,7 +224,7 @@ bool namesNonFiniteNumber (const juce::String& input)
         return true;
 
     return text.containsOnly ("0123456789.eE+-") && text.containsAnyOf ("0123456789")
-           && ! std::isfinite (text.getDoubleValue());
+           && (! isShortEnoughToRead (text) || ! std::isfinite (text.getDoubleValue()));
 }
 
 // A decibel or hertz parameter whose text "off" stands for one plain value.

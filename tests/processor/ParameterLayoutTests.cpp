@@ -233,6 +233,9 @@ TEST (ParameterLayout, TextsNamingNoFiniteNumberKeepTheCurrentValue)
     ProcessorHarness harness;
     const char* const nonFiniteTexts[] = { "nan", "NaN", " inf ", "-inf", "+Infinity", "1e999", "-1e999" };
     const char* const notNumbers[] = { "abc", "", "-", ".", "dB", "k" };
+    // Too long for the framework's reader to add up without overflowing: read as no number.
+    const auto manyDigits = "1" + juce::String::repeatedString ("0", 70);
+    const juce::String overlongTexts[] = { "1e3888888888", "-1e-3888888888", "5e00001", manyDigits };
 
     for (const auto& [id, start] : awayFromDefaults)
     {
@@ -242,10 +245,15 @@ TEST (ParameterLayout, TextsNamingNoFiniteNumberKeepTheCurrentValue)
         for (auto* text : nonFiniteTexts)
             EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " '" << text << "'";
 
+        for (const auto& text : overlongTexts)
+            EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " '" << text << "'";
+
         if (! p.isDiscrete())
         {
             for (auto* text : notNumbers)
                 EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " '" << text << "'";
+
+            EXPECT_EQ (p.getValueForText (manyDigits + " dB"), p.getValue()) << id;
         }
     }
 
