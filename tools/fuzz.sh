@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the two libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and
 # fuzzes both side by side, one core each, for the given seconds (default 1200, twenty minutes).
-# Inputs grow up to 64 KB from the start (-len_control=0: by default libFuzzer raises its length limit
-# a few bytes at a time and, at the state target's speed, would not pass a few KB in twenty minutes);
-# any input taking longer than two seconds counts as a hang. Each target
-# grows a working corpus in <build>/corpus/<target>, starting from the committed seeds (which it
-# never writes to); findings land in <build>/findings. Exits non-zero when either target finds one.
+# Inputs may grow to 64 KB from the start (-len_control=0: by default libFuzzer raises its length
+# limit a few bytes at a time and, at the state target's speed, would not pass a few KB in twenty
+# minutes); any input taking longer than two seconds counts as a hang. Each target grows a working
+# corpus in <build>/corpus/<target>, starting from the committed seeds (which it never writes to);
+# findings land in <build>/findings/<target>. Exits non-zero when either target finds one.
 #
 #   bash tools/fuzz.sh [seconds]       (the build folder: TROVANELLO_FUZZ_BUILD_DIR, default build/fuzz)
 set -euo pipefail
