@@ -8,7 +8,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick libxtst6
     locales
-    clang libclang-rt-14-dev
+    # The fuzz targets: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer, without
+    # which clang's sanitizers print a finding's stack as bare addresses.
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -32,9 +32,15 @@
  #define TROVANELLO_TARGET_AVX2 __attribute__ ((target ("avx2")))
  // Everything defined between the two is compiled for AVX2, template instances included: a
  // width-generic loop defined there (in a namespace of its own) becomes the AVX2 form of one
- // defined the same way outside.
- #define TROVANELLO_BEGIN_AVX2 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
- #define TROVANELLO_END_AVX2 _Pragma ("GCC pop_options")
+ // defined the same way outside. Clang ignores GCC's target pragma, so it gets its own, which
+ // puts the same attribute on every function declared in between.
+ #if defined(__clang__)
+  #define TROVANELLO_BEGIN_AVX2 _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+  #define TROVANELLO_END_AVX2 _Pragma ("clang attribute pop")
+ #else
+  #define TROVANELLO_BEGIN_AVX2 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+  #define TROVANELLO_END_AVX2 _Pragma ("GCC pop_options")
+ #endif
 #else
  #define TROVANELLO_AVX2 0
 #endif
@@ -81,7 +87,7 @@ TROVANELLO_LANES float abs (float v) noexcept { return std::abs (v); }
 TROVANELLO_LANES double abs (double v) noexcept { return std::fabs (v); }
 TROVANELLO_LANES double copySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
 
-template <class V> constexpr int laneCount = 1;
+template <class V> inline constexpr int laneCount = 1;
 template <class V, class T> TROVANELLO_LANES V load (const T* p) noexcept;
 template <> TROVANELLO_LANES float load<float> (const float* p) noexcept { return *p; }
 template <> TROVANELLO_LANES double load<double> (const double* p) noexcept { return *p; }
@@ -229,7 +235,7 @@ struct Float4
     TROVANELLO_LANES friend float last (Float4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (3, 3, 3, 3))); }
 };
 
-template <> constexpr int laneCount<Float4> = 4;
+template <> inline constexpr int laneCount<Float4> = 4;
 template <> TROVANELLO_LANES Float4 load<Float4> (const float* p) noexcept { return _mm_loadu_ps (p); }
 TROVANELLO_LANES void store (float* p, Float4 v) noexcept { _mm_storeu_ps (p, v.v); }
 
@@ -266,7 +272,7 @@ struct Double2
     }
 };
 
-template <> constexpr int laneCount<Double2> = 2;
+template <> inline constexpr int laneCount<Double2> = 2;
 template <> TROVANELLO_LANES Double2 load<Double2> (const double* p) noexcept { return _mm_loadu_pd (p); }
 template <> TROVANELLO_LANES Double2 loadWidened<Double2> (const float* p) noexcept
 {
@@ -282,8 +288,8 @@ TROVANELLO_LANES Float4 narrow (Double2 low, Double2 high) noexcept { return _mm
 using Float4 = ArrayLanes<float, 4>;
 using Double2 = ArrayLanes<double, 2>;
 
-template <> constexpr int laneCount<Float4> = 4;
-template <> constexpr int laneCount<Double2> = 2;
+template <> inline constexpr int laneCount<Float4> = 4;
+template <> inline constexpr int laneCount<Double2> = 2;
 template <> TROVANELLO_LANES Float4 load<Float4> (const float* p) noexcept { return Float4::each ([&] (int i) { return p[i]; }); }
 template <> TROVANELLO_LANES Double2 load<Double2> (const double* p) noexcept { return Double2::each ([&] (int i) { return p[i]; }); }
 TROVANELLO_LANES void store (float* p, Float4 v) noexcept { std::copy_n (v.v, 4, p); }
@@ -303,7 +309,7 @@ struct Float8
                                _mm256_div_ps, _mm256_min_ps, _mm256_max_ps)
 };
 
-template <> constexpr int laneCount<Float8> = 8;
+template <> inline constexpr int laneCount<Float8> = 8;
 template <> TROVANELLO_TARGET_AVX2 TROVANELLO_LANES Float8 load<Float8> (const float* p) noexcept { return _mm256_loadu_ps (p); }
 TROVANELLO_TARGET_AVX2 TROVANELLO_LANES void store (float* p, Float8 v) noexcept { _mm256_storeu_ps (p, v.v); }
 
@@ -319,7 +325,7 @@ struct Double4
     }
 };
 
-template <> constexpr int laneCount<Double4> = 4;
+template <> inline constexpr int laneCount<Double4> = 4;
 template <> TROVANELLO_TARGET_AVX2 TROVANELLO_LANES Double4 loadWidened<Double4> (const float* p) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
 TROVANELLO_TARGET_AVX2 TROVANELLO_LANES void storeNarrowed (float* p, Double4 v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v.v)); }
 #endif
