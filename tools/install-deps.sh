@@ -7,6 +7,7 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
+    openbox xdotool x11-utils libx11-dev
     locales
     clang libclang-rt-14-dev
 )
