@@ -73,6 +73,14 @@ protected:
             press (f, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
     }
 
+    // Types a value and Return, and lets the capsule's closing fade run.
+    static void enterValue (EditorFixture& f, const juce::String& text)
+    {
+        type (f, text);
+        press (f, juce::KeyPress (juce::KeyPress::returnKey));
+        trovanello::test::pumpMessages (120);
+    }
+
     static void drag (EditorFixture& f, juce::Component& c, float dy)
     {
         const auto from = centreOf (f, c);
@@ -81,6 +89,14 @@ protected:
             mouse (f, from.translated (0.0f, dy * (float) step / 4.0f), true);
         mouse (f, from.translated (0.0f, dy), false);
         trovanello::test::pumpMessages (40);
+    }
+
+    // The open entry of a knob (its label editor) or fader (its capsule), or null.
+    static juce::TextEditor* entryOf (InteractiveSlider& knob)
+    {
+        if (auto* label = knob.getInlineEditLabel())
+            return label->getCurrentTextEditor();
+        return knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor() : nullptr;
     }
 
     static bool isTypingInto (juce::Component* field)
@@ -111,15 +127,11 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
 
         doubleClickWithBounce (f, knob);
         ASSERT_TRUE (knob.isInlineEditActive());
-        auto* field = knob.getInlineEditLabel() != nullptr ? knob.getInlineEditLabel()->getCurrentTextEditor()
-                                                            : knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor()
-                                                                                                : nullptr;
+        auto* field = entryOf (knob);
         ASSERT_NE (field, nullptr);
         EXPECT_TRUE (isTypingInto (field));
 
-        type (f, c.typed);
-        press (f, juce::KeyPress (juce::KeyPress::returnKey));
-        trovanello::test::pumpMessages (120);   // the capsule's closing fade
+        enterValue (f, c.typed);
 
         EXPECT_NEAR (f.harness.plainValue (c.id), c.expected, 1.0e-3f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -286,16 +298,12 @@ TEST_F (FocusBounceThroughPeer, AValueTypedAfterAnyOrderOfFocusEventsIsSet)
                 trovanello::test::pumpMessages (40);
             }
 
-            auto* entry = knob.getInlineEditLabel() != nullptr ? knob.getInlineEditLabel()->getCurrentTextEditor()
-                                                                : knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor()
-                                                                                                    : nullptr;
+            auto* entry = entryOf (knob);
             EXPECT_TRUE (knob.isInlineEditActive());
             EXPECT_NE (entry, nullptr);
             EXPECT_TRUE (isTypingInto (entry));
 
-            type (f, field.typed);
-            press (f, juce::KeyPress (juce::KeyPress::returnKey));
-            trovanello::test::pumpMessages (120);   // the capsule's closing fade
+            enterValue (f, field.typed);
 
             EXPECT_NEAR (f.harness.plainValue (field.id), field.expected, 1.0e-3f);
             EXPECT_FALSE (knob.isInlineEditActive());

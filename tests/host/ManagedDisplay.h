@@ -58,13 +58,9 @@ public:
     static std::unique_ptr<SpawnedProcess> fork (const std::function<void()>& body)
     {
         auto p = std::unique_ptr<SpawnedProcess> (new SpawnedProcess());
-        const auto parent = ::getpid();
-        p->pid = ::fork();
+        p->pid = forkTiedToParent();
         if (p->pid == 0)
         {
-            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit (0);
             body();
             ::_exit (0);
         }
@@ -110,14 +106,10 @@ public:
         const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
 
         auto p = std::unique_ptr<SpawnedProcess> (new SpawnedProcess());
-        const auto parent = ::getpid();
-        p->pid = ::fork();
+        p->pid = forkTiedToParent();
 
         if (p->pid == 0)
         {
-            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit (127);
             ::setpgid (0, 0);
             ::dup2 (options.pipeInput ? input[0] : devNull, 0);
             if (options.pipeOutput)
@@ -234,6 +226,21 @@ public:
 
 private:
     SpawnedProcess() = default;
+
+    // fork(), with the child asking the kernel to end it (SIGTERM) when this process goes, also
+    // when it is killed. In the child only calls that are safe in a signal handler may follow.
+    static pid_t forkTiedToParent()
+    {
+        const auto parent = ::getpid();
+        const auto pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit (127);
+        }
+        return pid;
+    }
 
     static std::string findProgram (const std::string& name)
     {
