@@ -156,10 +156,11 @@ public:
         return false;
     }
 
-    void type (const std::string& text)
+    void type (const std::string& text, bool thenReturn = true)
     {
         xdotool ({ "type", "--delay", "40", "--", text });
-        xdotool ({ "key", "Return" });
+        if (thenReturn)
+            xdotool ({ "key", "Return" });
     }
 
     std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
@@ -223,6 +224,32 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
         host.pointerSettled (emptySpot);
     }
     return taken;
+}
+
+// A value field left open while the user goes on in the host's own controls (a text field in the
+// host's window, below the plug-in's): the host keeps the focus and the keys typed there, and the
+// field, closed by the next click in the plug-in's window, leaves the value as it was.
+bool hostKeepsItsKeys (HostedWindow& host, const Control& knob)
+{
+    const auto before = host.plainValue (knob.parameter);
+    host.clickAt (knob.target, 2, 80);
+    host.pointerSettled (knob.target);
+    host.focusSettled();
+    host.type ("7", false);
+
+    const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
+    host.clickAt (hostField);
+    host.pointerSettled (hostField);
+    const bool focused = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    host.command ("ping");
+    host.command ("ping");
+    host.type ("abc", false);   // shortcuts of the plug-in's window, were the keys to go there
+    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1 abc"; }, takeMs, 20);
+
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    host.command ("ping");
+    return focused && typed && host.plainValue (knob.parameter) == before;
 }
 
 namespace menu
@@ -341,6 +368,11 @@ void runEveryCase (const char* machine)
                   << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
         EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
     }
+
+    const auto keeps = hostKeepsItsKeys (host, drive);
+    std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
+              << (keeps ? "yes" : "no") << std::endl;
+    EXPECT_TRUE (keeps);
 
     const auto taken = runSaveDialogCase (host);
     std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "

@@ -1,12 +1,14 @@
 // trovanello-window-host: a small VST3 host for tests that drive the plug-in's window with real X
-// input under a window manager. It embeds the plug-in's own window in a managed top-level window,
-// prints "ready <X window id>" once that window is on screen, then answers one command per line on
-// standard input, one line each on standard output:
+// input under a window manager. It embeds the plug-in's own window at the top-left of a managed
+// top-level window, with a text field of the host's own below it, prints "ready <X window id>" once
+// that window is on screen, then answers one command per line on standard input, one line each on
+// standard output:
 //
 //   get <parameter name>        "value <normalised> <value text>"
 //   set <parameter name> <0..1> "ok", the host's change of that parameter
 //   automate <name> on|off      "ok"; while on, the host moves that parameter every 20 ms
 //   play on|off                 "ok"; while on, an audio thread processes blocks, as in playback
+//   hostfield                   "hostfield <1 when it has the keyboard focus, else 0> <its text>"
 //   ping                        "pong", once the commands before it have run
 //   quit                        closes the window and ends the process
 //
@@ -42,6 +44,29 @@ public:
     }
 
     void closeButtonPressed() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+};
+
+// The plug-in's window with a control of the host's own below it, as hosts show theirs around it.
+class HostPanel : public juce::Component
+{
+public:
+    static constexpr int fieldHeight = 30;
+
+    explicit HostPanel (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        addAndMakeVisible (field);
+        setSize (editor.getWidth(), editor.getHeight() + fieldHeight);
+    }
+
+    void resized() override
+    {
+        editor.setTopLeftPosition (0, 0);
+        field.setBounds (0, editor.getHeight(), getWidth(), fieldHeight);
+    }
+
+    juce::Component& editor;
+    juce::TextEditor field;
 };
 
 // Moves one parameter as host automation does while it plays: a slow ramp that takes 80 s to come
@@ -142,8 +167,9 @@ public:
         if (editor == nullptr)
             return false;
 
+        panel = std::make_unique<HostPanel> (*editor);
         window = std::make_unique<HostWindow>();
-        window->setContentNonOwned (editor.get(), true);
+        window->setContentNonOwned (panel.get(), true);
         window->setTopLeftPosition (100, 100);
         window->setVisible (true);
         window->toFront (true);
@@ -167,6 +193,7 @@ public:
         if (window != nullptr)
             window->clearContentComponent();
         window.reset();
+        panel.reset();
 
         if (editor != nullptr)
             instance->editorBeingDeleted (editor.get());
@@ -187,6 +214,12 @@ public:
         if (command == "quit")
         {
             juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        if (command == "hostfield")
+        {
+            reply ("hostfield " + juce::String (panel->field.hasKeyboardFocus (false) ? 1 : 0) + " " + panel->field.getText());
             return;
         }
 
@@ -251,6 +284,7 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<Playback> playback;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostPanel> panel;
     std::unique_ptr<HostWindow> window;
     Automation automation;
 };
