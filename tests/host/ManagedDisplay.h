@@ -277,37 +277,15 @@ class ManagedDisplay
 public:
     ManagedDisplay()
     {
-        int displayNumber[2] = { -1, -1 };
-        if (::pipe2 (displayNumber, O_CLOEXEC) != 0)
+        // A number far from the displays people and test runners use: a program that finds no
+        // DISPLAY falls back to :0 and must not land on this one.
+        for (int number = 200 + (int) (::getpid() % 300), tries = 0; name.empty() && tries < 20; ++number, ++tries)
+            if (! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
+                && ! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
+                startServer (number);
+
+        if (name.empty())
             return;
-
-        SpawnedProcess::Options options;
-        options.quiet = true;
-        options.extraOutputFd = displayNumber[1];
-        server = SpawnedProcess::start ({ "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                          "-nolisten", "tcp", "-noreset" }, options);
-        ::close (displayNumber[1]);
-
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        pollfd p { displayNumber[0], POLLIN, 0 };
-        const auto deadline = Clock::now() + std::chrono::seconds (30);
-        while (server != nullptr && number.find ('\n') == std::string::npos && Clock::now() < deadline)
-        {
-            if (::poll (&p, 1, 100) > 0)
-            {
-                char c[16];
-                const auto n = ::read (displayNumber[0], c, sizeof (c));
-                if (n <= 0)
-                    break;
-                number.append (c, (size_t) n);
-            }
-        }
-        ::close (displayNumber[0]);
-
-        if (number.find ('\n') == std::string::npos)
-            return;
-        name = ":" + juce::String (number).trim().toStdString();
 
         SpawnedProcess::Options wmOptions;
         wmOptions.quiet = true;
@@ -339,6 +317,43 @@ public:
     }
 
 private:
+    // Starts Xvfb on that display and waits until it accepts connections (it then writes its
+    // number on fd 3); on failure (the number was taken meanwhile) the server is gone again.
+    void startServer (int number)
+    {
+        int ready[2] = { -1, -1 };
+        if (::pipe2 (ready, O_CLOEXEC) != 0)
+            return;
+
+        SpawnedProcess::Options options;
+        options.quiet = true;
+        options.extraOutputFd = ready[1];
+        server = SpawnedProcess::start ({ "Xvfb", ":" + std::to_string (number), "-displayfd", "3", "-screen", "0",
+                                          "1280x1024x24", "-nolisten", "tcp", "-noreset" }, options);
+        ::close (ready[1]);
+
+        std::string written;
+        pollfd p { ready[0], POLLIN, 0 };
+        const auto deadline = Clock::now() + std::chrono::seconds (30);
+        while (server != nullptr && written.find ('\n') == std::string::npos && Clock::now() < deadline)
+        {
+            if (::poll (&p, 1, 100) > 0)
+            {
+                char c[16];
+                const auto n = ::read (ready[0], c, sizeof (c));
+                if (n <= 0)
+                    break;
+                written.append (c, (size_t) n);
+            }
+        }
+        ::close (ready[0]);
+
+        if (written.find ('\n') != std::string::npos)
+            name = ":" + std::to_string (number);
+        else
+            server.reset();
+    }
+
     std::unique_ptr<SpawnedProcess> server, windowManager;
     std::string name;
     bool managed = false;
