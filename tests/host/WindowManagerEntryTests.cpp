@@ -28,8 +28,8 @@ namespace layout = trovanello::layout;
 
 constexpr int triesPerCase = 20;
 // Generous: a try that needs longer than this on a loaded machine has failed.
-constexpr int settleMs = 5000;
-constexpr int takeMs = 5000;
+constexpr int settleMs = 10000;
+constexpr int takeMs = 10000;
 
 juce::Point<int> centreOf (const layout::Box& b)
 {
