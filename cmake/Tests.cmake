@@ -69,22 +69,23 @@ gtest_discover_tests(trovanello-host-tests
         LABELS host)
 
 # Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine. The
-# one that keeps every core busy runs alone, so it slows no other test.
+# one that keeps every core busy runs alone, so it slows no other test. (The failure expressions go
+# last: the discovery flattens their list, and what follows them would be lost.)
 gtest_discover_tests(trovanello-host-tests
     TEST_FILTER "TypedEntryUnderWindowManager.*:-*WithEveryCoreBusy"
     DISCOVERY_TIMEOUT 120
     PROPERTIES
-        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
         TIMEOUT 900
-        LABELS host)
+        LABELS host
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
 gtest_discover_tests(trovanello-host-tests
     TEST_FILTER "TypedEntryUnderWindowManager.*WithEveryCoreBusy"
     DISCOVERY_TIMEOUT 120
     PROPERTIES
-        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
         TIMEOUT 900
         RUN_SERIAL TRUE
-        LABELS host)
+        LABELS host
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
 
 # Lock-free records between the audio and message threads, small enough to build on their own
 # under ThreadSanitizer (tools/run-tests.sh runs this binary in a -DTROVANELLO_SANITIZER=thread build).
