@@ -3,11 +3,12 @@
 set -euo pipefail
 
 packages=(
+    # The window tests under a window manager: openbox, X input and X queries.
+    openbox xdotool x11-utils libx11-dev
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
-    openbox xdotool x11-utils libx11-dev
     locales
     clang libclang-rt-14-dev
 )
