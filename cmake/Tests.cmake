@@ -38,21 +38,54 @@ file(GLOB TROVANELLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
 list(SORT TROVANELLO_HOST_TEST_SOURCES)
 
+# A small host that embeds the plug-in's window in a top-level window of a display of its own,
+# for the tests that drive it with real X input under a window manager.
+add_executable(trovanello-window-host tests/host/window-host/Main.cpp)
+target_include_directories(trovanello-window-host PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries(trovanello-window-host PRIVATE TrovanelloHostJuce ${CMAKE_DL_LIBS})
+trovanello_strict_sources(tests/host/window-host/Main.cpp)
+add_dependencies(trovanello-window-host Trovanello_VST3)
+
 add_executable(trovanello-host-tests tests/TestMain.cpp ${TROVANELLO_HOST_TEST_SOURCES})
-target_include_directories(trovanello-host-tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries(trovanello-host-tests PRIVATE TrovanelloHostJuce GTest::gtest ${CMAKE_DL_LIBS})
+# The source root too: the window tests read the window's geometry from its layout table.
+target_include_directories(trovanello-host-tests PRIVATE
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+# The window tests read focus, pointer and pixels of their own display through Xlib.
+find_package(X11 REQUIRED)
+target_link_libraries(trovanello-host-tests PRIVATE TrovanelloHostJuce GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
 target_compile_definitions(trovanello-host-tests PRIVATE
     TROVANELLO_VST3_PATH="$<TARGET_FILE_DIR:Trovanello_VST3>/../.."
-    TROVANELLO_RENDER_PATH="$<TARGET_FILE:trovanello-render>")
+    TROVANELLO_RENDER_PATH="$<TARGET_FILE:trovanello-render>"
+    TROVANELLO_WINDOW_HOST_PATH="$<TARGET_FILE:trovanello-window-host>")
 trovanello_strict_sources(${TROVANELLO_HOST_TEST_SOURCES})
-add_dependencies(trovanello-host-tests Trovanello_VST3 trovanello-render)
+add_dependencies(trovanello-host-tests Trovanello_VST3 trovanello-render trovanello-window-host)
 
 gtest_discover_tests(trovanello-host-tests
+    TEST_FILTER "-TypedEntryUnderWindowManager.*"
     DISCOVERY_TIMEOUT 120
     PROPERTIES
         FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}"
         TIMEOUT 300
         LABELS host)
+
+# Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine. The
+# one that keeps every core busy runs alone, so it slows no other test. (The failure expressions go
+# last: the discovery flattens their list, and what follows them would be lost.)
+gtest_discover_tests(trovanello-host-tests
+    TEST_FILTER "TypedEntryUnderWindowManager.*:-*WithEveryCoreBusy"
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+        TIMEOUT 900
+        LABELS host
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
+gtest_discover_tests(trovanello-host-tests
+    TEST_FILTER "TypedEntryUnderWindowManager.*WithEveryCoreBusy"
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+        TIMEOUT 900
+        RUN_SERIAL TRUE
+        LABELS host
+        FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
 
 # Lock-free records between the audio and message threads, small enough to build on their own
 # under ThreadSanitizer (tools/run-tests.sh runs this binary in a -DTROVANELLO_SANITIZER=thread build).

@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(
+    # The window tests under a window manager: openbox, X input and X queries.
+    openbox xdotool x11-utils libx11-dev
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev

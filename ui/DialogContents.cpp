@@ -182,9 +182,13 @@ namespace KovDialog
     TextInputContent::TextInputContent (const juce::String& title, const juce::String& prompt,
                                         const juce::String& initialText)
         : confirmButton ("OK", makeMontserratMediumFontNoFallback (16.0f)),
-          cancelButton ("CANCEL", makeMontserratMediumFontNoFallback (16.0f)),
-          focusKeeper (textEditor, this)
+          cancelButton ("CANCEL", makeMontserratMediumFontNoFallback (16.0f))
     {
+        // Keeps the focus on the field while the dialog is open; moves inside the dialog's card
+        // are its own. The layer holding the card has no use for the focus: the field passes
+        // Escape on to it.
+        textEditor.keepFocus (this);
+
         setUpHeaderLabel (brandLabel, brandText(), makeMontserratBoldFontNoFallback (16.0f));
         setUpHeaderLabel (titleLabel, title, makeMontserratMediumFontNoFallback (16.0f));
         setUpMessageLabel (promptLabel, prompt);

@@ -71,7 +71,7 @@ namespace KovDialog
 
     // The one-line field of the text dialogs: Return can be sent elsewhere, and Escape is
     // passed on so it reaches the dialog host (the framework's editor would swallow it).
-    class KovDialogTextEditor : public juce::TextEditor
+    class KovDialogTextEditor : public KovUI::KeptTextEditor
     {
     public:
         KovDialogTextEditor() = default;
@@ -102,11 +102,6 @@ namespace KovDialog
         BarButton confirmButton, cancelButton;
 
     private:
-        // Keeps the focus on the field while the dialog is open; moves inside the dialog's card
-        // are its own. The layer holding the card has no use for the focus: the field passes
-        // Escape on to it.
-        KovUI::FocusKeeper focusKeeper;
-
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextInputContent)
     };
 

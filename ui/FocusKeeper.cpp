@@ -1,16 +1,41 @@
 #include "ui/FocusKeeper.h"
 
+#include "ui/NativeWindowFocus.h"
+
 namespace KovUI
 {
+    // How often the keeper looks at the window's focus: the framework reports only the focus
+    // changes it sees itself, not every move the window system makes.
+    constexpr int checkIntervalMs = 50;
+
     FocusKeeper::FocusKeeper (juce::Component& f, juce::Component* s)
         : field (&f), scope (s)
     {
         juce::Desktop::getInstance().addFocusChangeListener (this);
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        startTimer (checkIntervalMs);
     }
 
     FocusKeeper::~FocusKeeper()
     {
+        stopTimer();
+        cancelPendingUpdate();
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
         juce::Desktop::getInstance().removeFocusChangeListener (this);
+    }
+
+    bool FocusKeeper::isInOwnWindow (const juce::Component* c) const
+    {
+        auto* f = field.getComponent();
+        return c != nullptr && f != nullptr && c->getTopLevelComponent() == f->getTopLevelComponent();
+    }
+
+    bool FocusKeeper::isFieldOpen() const
+    {
+        // A closed, closing or covered field is owed nothing.
+        auto* f = field.getComponent();
+        return f != nullptr && f->isShowing() && f->isEnabled() && f->getWantsKeyboardFocus()
+            && ! f->isCurrentlyBlockedByAnotherModalComponent();
     }
 
     bool FocusKeeper::shouldReclaimFrom (juce::Component* focused) const
@@ -21,12 +46,7 @@ namespace KovUI
         if (f == nullptr || focused == nullptr || focused == f || f->isParentOf (focused))
             return false;
 
-        // A closed, closing or covered field gives nothing back.
-        if (! f->isShowing() || ! f->isEnabled() || ! f->getWantsKeyboardFocus()
-            || f->isCurrentlyBlockedByAnotherModalComponent())
-            return false;
-
-        if (focused->getTopLevelComponent() != f->getTopLevelComponent())
+        if (! isFieldOpen() || ! isInOwnWindow (focused))
             return false;
 
         if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
@@ -40,12 +60,123 @@ namespace KovUI
         return peer != nullptr && peer->isFocused();
     }
 
+    void FocusKeeper::keep()
+    {
+        auto* f = field.getComponent();
+        if (f == nullptr || movedAway || ! isFieldOpen())
+            return;
+
+        auto* peer = f->getPeer();
+        if (peer == nullptr)
+            return;
+
+        if (peer->isFocused())
+        {
+            // The window has the focus: the field gets it unless the user put it elsewhere.
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused == nullptr || shouldReclaimFrom (focused))
+                f->grabKeyboardFocus();
+            return;
+        }
+
+        // The window has lost the focus. Only the host's own window taking it in answer to the
+        // click that brought the user here is undone; anything else is the user's doing.
+        if (! pointerStayed)
+            return;
+
+        if (! peer->getComponent().getScreenBounds().contains (juce::Desktop::getMousePosition()))
+        {
+            pointerStayed = false;
+            return;
+        }
+
+        switch (findWindowFocus (*peer))
+        {
+            case WindowFocus::elsewhereInHost: peer->grabFocus(); break;
+            case WindowFocus::elsewhere:       pointerStayed = false; break;
+            case WindowFocus::here:
+            case WindowFocus::unknown:         break;
+        }
+    }
+
+    void FocusKeeper::fieldLostFocus()
+    {
+        // The framework has already set the new focus: nothing (the window lost it), another
+        // window, or another component of this one.
+        auto* f = field.getComponent();
+        auto* now = juce::Component::getCurrentlyFocusedComponent();
+
+        if (f == nullptr || ! onFocusMovedAway || now == nullptr || now == f || f->isParentOf (now))
+            return;
+
+        if (! isInOwnWindow (now))
+            return;
+
+        if (auto* s = scope.getComponent(); s != nullptr && (s == now || s->isParentOf (now)))
+            return;
+
+        movedAway = true;
+        stopTimer();
+        triggerAsyncUpdate();
+    }
+
     void FocusKeeper::globalFocusChanged (juce::Component*)
     {
         // The desktop reports focus changes on a later message-loop turn, never from inside one,
-        // so taking the focus here does not interrupt another move. Read the focus again: an
-        // earlier listener of the same report may have moved it.
-        if (shouldReclaimFrom (juce::Component::getCurrentlyFocusedComponent()))
-            field->grabKeyboardFocus();
+        // so taking the focus here does not interrupt another move.
+        keep();
+    }
+
+    void FocusKeeper::mouseDown (const juce::MouseEvent& e)
+    {
+        if (isInOwnWindow (e.eventComponent))
+            pointerStayed = true;
+    }
+
+    void FocusKeeper::mouseExit (const juce::MouseEvent& e)
+    {
+        // Moving between components of the window is no leaving.
+        if (! isInOwnWindow (e.source.getComponentUnderMouse()))
+            pointerStayed = false;
+    }
+
+    void FocusKeeper::timerCallback()
+    {
+        keep();
+    }
+
+    void FocusKeeper::handleAsyncUpdate()
+    {
+        // The owner closes the field, which may delete this keeper: nothing here after the call.
+        if (movedAway && onFocusMovedAway)
+        {
+            auto closeField = onFocusMovedAway;
+            closeField();
+        }
+    }
+
+    //==============================================================================
+    KeptTextEditor::~KeptTextEditor()
+    {
+        keeper.reset();
+    }
+
+    void KeptTextEditor::keepFocus (juce::Component* scope, std::function<void()> onMovedAway)
+    {
+        keeper = std::make_unique<FocusKeeper> (*this, scope);
+        keeper->onFocusMovedAway = std::move (onMovedAway);
+    }
+
+    void KeptTextEditor::stopKeepingFocus()
+    {
+        keeper.reset();
+    }
+
+    void KeptTextEditor::focusLost (FocusChangeType cause)
+    {
+        juce::TextEditor::focusLost (cause);
+
+        if (keeper != nullptr)
+            keeper->fieldLostFocus();
     }
 }

@@ -2,34 +2,87 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 namespace KovUI
 {
-    // Keeps the keyboard focus on an open text field inside its window.
+    // Keeps the keyboard focus on an open text field of the plug-in's window, whatever order the
+    // focus events of a click come in.
     //
-    // Under a click-to-focus window manager every click makes the manager focus the host's
-    // window and the framework take the focus straight back; on that focus-in the framework
-    // re-focuses whatever had the focus before the click and tells nothing that took it in
-    // between. A field opened by that click is left open without the focus, and what is typed
-    // goes elsewhere. The keeper gives the focus back to the field when another non-text
-    // component of the same window takes it. It leaves the focus alone when it leaves the
-    // window (the host's keys stay the host's), when it goes to another text field, and when it
-    // moves inside the field's scope (the dialog owning the field).
+    // Under a click-to-focus window manager every click on the window makes the manager focus the
+    // host's window and the framework take the focus straight back, and a host may answer its
+    // window's focus by taking the focus once more. On the way the framework re-focuses what had
+    // the focus before the click and tells nothing that took it in between. So the keeper:
+    // - gives the focus back to the field when another non-text component of the same window has
+    //   it while the field is owed it (opened during the bounce, or the window got its focus back);
+    // - takes the window's focus back from the rest of the host's window when the host took it in
+    //   answer to a click here: the pointer is in this window and has not left it since the last
+    //   press in it (a press in the host's own controls is outside this window);
+    // - tells the owner when the user moved the focus from the field to another component of its
+    //   window (`onFocusMovedAway`); a window that loses the focus does not count: the field stays
+    //   open and has the focus again when its window has.
+    // It leaves the focus alone when it goes to another application or window, to another text
+    // field, and when it moves inside the field's scope (the dialog owning the field).
     //
     // Own it with the field, declared after it, so it stops listening before the field dies.
-    class FocusKeeper : private juce::FocusChangeListener
+    class FocusKeeper : private juce::FocusChangeListener,
+                        private juce::MouseListener,
+                        private juce::Timer,
+                        private juce::AsyncUpdater
     {
     public:
         // `scope`, when given, is the component inside which the focus may move freely.
         explicit FocusKeeper (juce::Component& field, juce::Component* scope = nullptr);
         ~FocusKeeper() override;
 
+        // When set: called on a later message-loop turn once the focus moved from the field to
+        // another component of its window, outside the scope; the owner closes the field. Without
+        // it the keeper takes the focus back instead.
+        std::function<void()> onFocusMovedAway;
+
+        // The field has just lost the keyboard focus (KeptTextEditor reports it).
+        void fieldLostFocus();
+
     private:
         // Whether the keeper would take the focus back from `focused` now.
         bool shouldReclaimFrom (juce::Component* focused) const;
+        bool isFieldOpen() const;
+        bool isInOwnWindow (const juce::Component* c) const;
+        // Brings the focus back to the field where it is owed it.
+        void keep();
+
         void globalFocusChanged (juce::Component* focusedComponent) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void timerCallback() override;
+        void handleAsyncUpdate() override;
 
         juce::Component::SafePointer<juce::Component> field, scope;
+        bool movedAway = false;
+        bool pointerStayed = true;   // the pointer has not left the window since its last press there
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusKeeper)
+    };
+
+    // A text field whose focus a FocusKeeper keeps: it tells the keeper at once when it loses
+    // the focus, while the framework still knows where the focus went.
+    class KeptTextEditor : public juce::TextEditor
+    {
+    public:
+        KeptTextEditor() = default;
+        ~KeptTextEditor() override;
+
+        // Starts keeping the focus on this field; see FocusKeeper for `scope` and `onMovedAway`.
+        void keepFocus (juce::Component* scope = nullptr, std::function<void()> onMovedAway = {});
+        void stopKeepingFocus();
+
+    protected:
+        void focusLost (FocusChangeType cause) override;
+
+    private:
+        std::unique_ptr<FocusKeeper> keeper;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeptTextEditor)
     };
 }

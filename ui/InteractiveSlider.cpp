@@ -115,7 +115,7 @@ juce::uint32 InlineInputCapsule::now() const
 
 void InlineInputCapsule::stopWatching()
 {
-    focusKeeper.reset();
+    editor.stopKeepingFocus();
 
     if (listening)
     {
@@ -157,11 +157,10 @@ void InlineInputCapsule::open (juce::Component* parent, juce::Rectangle<int> tar
     editor.setText ({}, false);
     editor.grabKeyboardFocus();
     editor.setCaretVisible (true);
-    focusKeeper = std::make_unique<KovUI::FocusKeeper> (editor);
+    editor.keepFocus (nullptr, [this] { cancel(); });
 
     editor.onReturnKey = [this] { commit(); };
     editor.onEscapeKey = [this] { cancel(); };
-    editor.onFocusLost = [this] { cancel(); };
 
     setVisible (true);
     capsuleState = fadingIn;
@@ -209,7 +208,6 @@ void InlineInputCapsule::silence()
     onClosed = nullptr;
     editor.onReturnKey = nullptr;
     editor.onEscapeKey = nullptr;
-    editor.onFocusLost = nullptr;
     setVisible (false);
 }
 
@@ -265,7 +263,7 @@ InteractiveSlider::InlineEditLabel::InlineEditLabel (juce::Colour colour, float 
 
 juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
 {
-    auto* ed = new juce::TextEditor();
+    auto* ed = new KovUI::KeptTextEditor();
     ed->setOpaque (false);
     ed->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     ed->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
@@ -289,15 +287,22 @@ juce::TextEditor* InteractiveSlider::InlineEditLabel::createEditorComponent()
 
 void InteractiveSlider::InlineEditLabel::editorShown (juce::TextEditor* ed)
 {
-    if (ed != nullptr)
-        focusKeeper = std::make_unique<KovUI::FocusKeeper> (*ed);
+    // Discarding as Escape does: the text goes back to the label's own, which stays empty.
+    if (auto* kept = dynamic_cast<KovUI::KeptTextEditor*> (ed))
+        kept->keepFocus (nullptr, [this]
+        {
+            if (auto* current = getCurrentTextEditor())
+                textEditorEscapeKeyPressed (*current);
+        });
 
     juce::Label::editorShown (ed);
 }
 
 void InteractiveSlider::InlineEditLabel::editorAboutToBeHidden (juce::TextEditor* ed)
 {
-    focusKeeper.reset();
+    if (auto* kept = dynamic_cast<KovUI::KeptTextEditor*> (ed))
+        kept->stopKeepingFocus();
+
     juce::Label::editorAboutToBeHidden (ed);
 }
 

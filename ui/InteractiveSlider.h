@@ -35,8 +35,9 @@ namespace KovUI
 }
 
 // A small pop-up text field centred over a control's name label. It closes on Return
-// (commit), Escape, loss of focus or a press anywhere outside it (cancel), fades out and
-// deletes itself. While open it keeps the keyboard focus inside its window.
+// (commit), Escape, a press anywhere outside it or the focus moving to another component of its
+// window (cancel), fades out and deletes itself. While open it keeps the keyboard focus inside its
+// window; the window losing the focus leaves it open.
 class InlineInputCapsule : public juce::Component,
                            private juce::Timer
 {
@@ -67,16 +68,15 @@ public:
 
 private:
     juce::uint32 now() const;
-    // Drops the global mouse listener and the focus keeper: the capsule is closing or gone.
+    // Drops the global mouse listener and the focus keeping: the capsule is closing or gone.
     void stopWatching();
 
-    juce::TextEditor editor;
+    KovUI::KeptTextEditor editor;
     int capsuleState = steady;
     juce::uint32 stateStartMs = 0;
     int fadeInMs = 50;
     int fadeOutMs = 50;
     bool listening = false;
-    std::unique_ptr<KovUI::FocusKeeper> focusKeeper;   // after the editor: it goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineInputCapsule)
 };
@@ -159,10 +159,10 @@ public:
         void editorShown (juce::TextEditor*) override;
         void editorAboutToBeHidden (juce::TextEditor*) override;
 
-    private:
-        // Lives while the editor is open; a member of this class, so it goes before the
-        // framework's label deletes the editor.
-        std::unique_ptr<KovUI::FocusKeeper> focusKeeper;
+        // The editor's focus keeper decides what a focus loss closes: the window losing the focus
+        // leaves the entry open, the focus moving to another component of it discards.
+        void textEditorTextChanged (juce::TextEditor&) override {}
+        void textEditorFocusLost (juce::TextEditor&) override {}
     };
 
 private:

@@ -73,6 +73,14 @@ protected:
             press (f, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
     }
 
+    // Types a value and Return, and lets the capsule's closing fade run.
+    static void enterValue (EditorFixture& f, const juce::String& text)
+    {
+        type (f, text);
+        press (f, juce::KeyPress (juce::KeyPress::returnKey));
+        trovanello::test::pumpMessages (120);
+    }
+
     static void drag (EditorFixture& f, juce::Component& c, float dy)
     {
         const auto from = centreOf (f, c);
@@ -81,6 +89,14 @@ protected:
             mouse (f, from.translated (0.0f, dy * (float) step / 4.0f), true);
         mouse (f, from.translated (0.0f, dy), false);
         trovanello::test::pumpMessages (40);
+    }
+
+    // The open entry of a knob (its label editor) or fader (its capsule), or null.
+    static juce::TextEditor* entryOf (InteractiveSlider& knob)
+    {
+        if (auto* label = knob.getInlineEditLabel())
+            return label->getCurrentTextEditor();
+        return knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor() : nullptr;
     }
 
     static bool isTypingInto (juce::Component* field)
@@ -111,15 +127,11 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
 
         doubleClickWithBounce (f, knob);
         ASSERT_TRUE (knob.isInlineEditActive());
-        auto* field = knob.getInlineEditLabel() != nullptr ? knob.getInlineEditLabel()->getCurrentTextEditor()
-                                                            : knob.getInputCapsule() != nullptr ? &knob.getInputCapsule()->getEditor()
-                                                                                                : nullptr;
+        auto* field = entryOf (knob);
         ASSERT_NE (field, nullptr);
         EXPECT_TRUE (isTypingInto (field));
 
-        type (f, c.typed);
-        press (f, juce::KeyPress (juce::KeyPress::returnKey));
-        trovanello::test::pumpMessages (120);   // the capsule's closing fade
+        enterValue (f, c.typed);
 
         EXPECT_NEAR (f.harness.plainValue (c.id), c.expected, 1.0e-3f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -234,4 +246,112 @@ TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
     EXPECT_EQ (dialog->textEditor.getText(), "cab");
     EXPECT_EQ (f.harness->comparison().activeSlot(), 0);
     EXPECT_FALSE (f.harness.plainValue ("Bypass") > 0.5f);
+}
+
+// The orders in which a real window manager's focus-out and focus-in arrive around a double-click
+// (seen with openbox): before the first press, between the presses, after the field opened, and
+// around each press. Whatever the order, the field opens, is still open when the window has the
+// focus again, has the focus, and takes what is typed.
+TEST_F (FocusBounceThroughPeer, AValueTypedAfterAnyOrderOfFocusEventsIsSet)
+{
+    REQUIRE_DISPLAY();
+
+    enum Step { loss, gain, click };
+    struct Order { const char* name; std::vector<Step> steps; };
+    const Order orders[] {
+        { "focus-out before the first press",   { loss, click, click, gain } },
+        { "focus-out between the presses",      { click, loss, click, gain } },
+        { "focus-out after the field opened",   { click, click, loss, gain } },
+        { "a bounce around each press",         { loss, click, gain, loss, click, gain } },
+        { "focus back only after a while",      { click, click, loss } },
+    };
+
+    struct Field { const char* id; InteractiveSlider MainFaceWidgets::* knob; const char* typed; float expected; };
+    const Field fields[] {
+        { "Drive", &MainFaceWidgets::driveKnob, "60", 60.0f },   // the label editor over the knob
+        { "Input", &MainFaceWidgets::inputKnob, "-6", -6.0f },   // the capsule over the fader's name
+    };
+
+    for (const auto& field : fields)
+    {
+        for (const auto& order : orders)
+        {
+            SCOPED_TRACE (juce::String (field.id) + ", " + order.name);
+            EditorFixture f;
+            openOnScreen (f);
+            auto& knob = widgets (*f).mainFace.*field.knob;
+            const auto at = centreOf (f, knob);
+
+            for (auto step : order.steps)
+            {
+                if (step == loss)       peerOf (f).handleFocusLoss();
+                else if (step == gain)  peerOf (f).handleFocusGain();
+                else                    { mouse (f, at, true); mouse (f, at, false); }
+                trovanello::test::pumpMessages (40);
+            }
+
+            // The field waits through a long absence of its window's focus.
+            if (order.steps.back() == loss)
+            {
+                trovanello::test::pumpMessages (300);
+                peerOf (f).handleFocusGain();
+                trovanello::test::pumpMessages (40);
+            }
+
+            auto* entry = entryOf (knob);
+            EXPECT_TRUE (knob.isInlineEditActive());
+            EXPECT_NE (entry, nullptr);
+            EXPECT_TRUE (isTypingInto (entry));
+
+            enterValue (f, field.typed);
+
+            EXPECT_NEAR (f.harness.plainValue (field.id), field.expected, 1.0e-3f);
+            EXPECT_FALSE (knob.isInlineEditActive());
+        }
+    }
+}
+
+// The name dialog's field keeps the focus through the window's focus leaving and coming back,
+// before or after the dialog opened, and while the host changes parameters.
+TEST_F (FocusBounceThroughPeer, ThePresetNameFieldKeepsTheFocusThroughTheWindowsFocusEvents)
+{
+    REQUIRE_DISPLAY();
+
+    for (const bool openedWhileAway : { false, true })
+    {
+        SCOPED_TRACE (openedWhileAway ? "opened while the window was away" : "opened, then the window went away");
+        PresetEditorFixture f;
+        openOnScreen (f);
+
+        if (openedWhileAway)
+        {
+            peerOf (f).handleFocusLoss();
+            openSaveDialog (f);
+        }
+        else
+        {
+            openSaveDialog (f);
+            peerOf (f).handleFocusLoss();
+        }
+
+        // Host automation while the window is away and after it is back.
+        for (int i = 0; i < 10; ++i)
+        {
+            f.harness.setParameter ("Output", (float) i);
+            trovanello::test::pumpMessages (20);
+            if (i == 4)
+                peerOf (f).handleFocusGain();
+        }
+
+        auto* dialog = nameDialog (*f);
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (isTypingInto (&dialog->textEditor));
+
+        type (f, "Tone 07");
+        press (f, juce::KeyPress (juce::KeyPress::returnKey));
+        settle (*f);
+
+        EXPECT_TRUE (f.userFile ("Tone 07").existsAsFile());
+        EXPECT_EQ (nameDialog (*f), nullptr);
+    }
 }

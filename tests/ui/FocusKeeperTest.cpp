@@ -103,3 +103,67 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
         EXPECT_TRUE ((c.keeps ? static_cast<juce::Component*> (&window.field) : target)->hasKeyboardFocus (false));
     }
 }
+
+// An owner that closes its field on a move away hears of it once, on a later turn, and only for a
+// move to another component of the field's window outside its scope; the keeper then leaves the
+// focus where the user put it.
+TEST_F (FocusKeeperWindow, ReportsAMoveAwayInsteadOfTakingTheFocusBack)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* name; bool reported; };
+    const Case cases[] {
+        { "elsewhere",     true },
+        { "other field",   true },
+        { "scope button",  false },   // a move inside the dialog
+        { "window away",   false },   // the window loses the focus: the field waits for it
+        { "other window",  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeeperWindow window;
+        Focusable otherWindow;
+        otherWindow.setBounds (700, 500, 80, 60);
+
+        KovUI::KeptTextEditor field;
+        field.setBounds (10, 34, 120, 24);
+        window.scope.addAndMakeVisible (field);
+        int reports = 0;
+        field.keepFocus (&window.scope, [&reports] { ++reports; });
+        field.grabKeyboardFocus();
+        pumpMessages (30);
+        ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+        const juce::String name (c.name);
+        juce::Component* target = nullptr;
+
+        if (name == "elsewhere")            target = &window.elsewhere;
+        else if (name == "other field")     target = &window.otherField;
+        else if (name == "scope button")    target = &window.scopeButton;
+        else if (name == "window away")     window.getPeer()->handleFocusLoss();
+        else if (name == "other window")
+        {
+            otherWindow.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            otherWindow.setVisible (true);
+            pumpMessages (60);
+            target = &otherWindow;
+        }
+
+        if (target != nullptr)
+            target->grabKeyboardFocus();
+
+        EXPECT_EQ (reports, 0);   // never from inside the focus change
+        pumpMessages (60);
+        EXPECT_EQ (reports, c.reported ? 1 : 0);
+
+        if (c.reported)
+        {
+            EXPECT_TRUE (target->hasKeyboardFocus (false));
+        }
+
+        field.stopKeepingFocus();
+        window.scope.removeChildComponent (&field);
+    }
+}

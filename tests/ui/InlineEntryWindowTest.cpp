@@ -324,3 +324,45 @@ TEST_F (InlineEntryWindow, DialogTextFieldShowsItsOutlineOnlyWithFocus)
 
     field.setLookAndFeel (nullptr);
 }
+
+// An open entry waits while its window is away (the user works in the host) and has the focus
+// again when the window has; the focus moving to another component of the window closes it
+// without a value, as Escape does.
+TEST_F (InlineEntryWindow, AnEntryOutlivesItsWindowLosingTheFocusButNotTheFocusMovingAway)
+{
+    REQUIRE_DISPLAY();
+
+    for (const bool withValueLabel : { false, true })
+    {
+        SCOPED_TRACE (withValueLabel ? "capsule" : "label editor");
+        TestWindow window (withValueLabel);
+        window.slider.setValue (4.0, juce::dontSendNotification);
+        juce::uint32 now = 1000;
+        window.slider.millisecondClock = [&] { return now; };
+        window.elsewhere.setWantsKeyboardFocus (true);
+
+        window.doubleClickSlider();
+        auto* entry = withValueLabel ? &window.slider.getInputCapsule()->getEditor() : labelEditor (window.slider);
+        ASSERT_NE (entry, nullptr);
+        entry->insertTextAtCaret ("12");
+
+        window.getPeer()->handleFocusLoss();
+        pumpMessages (100);
+        EXPECT_TRUE (window.slider.isInlineEditActive());
+
+        window.getPeer()->handleFocusGain();
+        pumpMessages (60);
+        ASSERT_TRUE (window.slider.isInlineEditActive());
+        EXPECT_TRUE (entry->hasKeyboardFocus (false));
+        EXPECT_EQ (entry->getText(), "12");
+
+        window.elsewhere.grabKeyboardFocus();
+        pumpMessages (60);
+        now += 100;   // the capsule's closing fade
+        pumpMessages (150);
+        EXPECT_FALSE (window.slider.isInlineEditActive());
+        EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
+        EXPECT_DOUBLE_EQ (window.slider.getValue(), 4.0);
+        EXPECT_TRUE (window.elsewhere.hasKeyboardFocus (false));
+    }
+}

@@ -1,0 +1,393 @@
+// Typed values and preset names under a real click-to-focus window manager: the built VST3's
+// window embedded in a managed top-level window of a small host, on a display of this test's own
+// with openbox, driven with real X input (xdotool): double-click a knob or fader, type, Return,
+// and read the parameter back through the host; open the Save Preset dialog from the preset menu
+// and type a name without clicking the field, while the host plays and moves a parameter.
+//
+// Under such a manager every click on the window makes the manager focus the host's window, the
+// framework take the focus back, and the host answer its window's focus in its own way; the order
+// of those events varies with the machine's load, so every case runs on a quiet machine and with
+// every core kept busy.
+
+#include <gtest/gtest.h>
+
+#include "DisplayProbe.h"
+#include "HostedPlugin.h"
+#include "ManagedDisplay.h"
+
+#include "editor/presets/PresetMenuGeometry.h"
+#include "ui/WindowLayout.h"
+
+#include <iostream>
+
+using namespace trovanello::test;
+
+namespace
+{
+namespace layout = trovanello::layout;
+
+constexpr int triesPerCase = 20;
+// Generous: a try that needs longer than this on a loaded machine has failed.
+constexpr int settleMs = 10000;
+constexpr int takeMs = 10000;
+
+juce::Point<int> centreOf (const layout::Box& b)
+{
+    return { b.x + b.width / 2, b.y + b.height / 2 };
+}
+
+// Colours far enough apart that a fade has visibly begun.
+bool differs (std::uint32_t a, std::uint32_t b)
+{
+    int distance = 0;
+    for (int shift : { 0, 8, 16 })
+        distance += std::abs ((int) ((a >> shift) & 0xFF) - (int) ((b >> shift) & 0xFF));
+    return distance > 60;
+}
+
+// The host process with the plug-in's window on the managed display.
+class HostedWindow
+{
+public:
+    explicit HostedWindow (const ManagedDisplay& d)
+        : display (d),
+          probe (d.displayName()),
+          home (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("trovanello-wm-home", {}, false))
+    {
+        home.createDirectory();
+
+        SpawnedProcess::Options options;
+        options.pipeInput = true;
+        options.pipeOutput = true;
+        options.environment = { { "DISPLAY", display.displayName() },
+                                { "HOME", home.getFullPathName().toStdString() } };
+        host = SpawnedProcess::start ({ TROVANELLO_WINDOW_HOST_PATH, builtBundle().getFullPathName().toStdString() },
+                                      options);
+        if (host == nullptr || ! probe.isOpen())
+            return;
+
+        std::string line;
+        while (host->readLine (line, 60000))
+        {
+            if (line.rfind ("ready ", 0) == 0)
+            {
+                window = std::stoul (line.substr (6));
+                break;
+            }
+        }
+
+        // The plug-in's own window inside the host's, once it is on screen at its size.
+        waitFor ([this] { return (pluginWindow = probe.descendantOfSize (window, layout::windowWidth, layout::windowHeight)) != 0; },
+                 30000, 20);
+        ready = pluginWindow != 0 && probe.origin (window, originX, originY);
+    }
+
+    ~HostedWindow()
+    {
+        if (host != nullptr)
+        {
+            host->writeLine ("quit");
+            host->waitForExit (10000);
+            host.reset();
+        }
+        home.deleteRecursively();
+    }
+
+    bool isReady() const { return ready; }
+
+    std::string command (const std::string& line)
+    {
+        host->writeLine (line);
+        std::string reply;
+        return host->readLine (reply, 30000) ? reply : std::string();
+    }
+
+    // A parameter's value as its text reads, in plain units.
+    float plainValue (const std::string& name)
+    {
+        const auto reply = juce::String (command ("get " + name));
+        return reply.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false).getFloatValue();
+    }
+
+    void xdotool (std::vector<std::string> arguments)
+    {
+        arguments.insert (arguments.begin(), "xdotool");
+        display.run (arguments);
+    }
+
+    void clickAt (juce::Point<int> at, int clicks = 1, int delayMs = 0)
+    {
+        std::vector<std::string> args { "mousemove", "--window", std::to_string (window), std::to_string (at.x),
+                                        std::to_string (at.y), "click" };
+        if (clicks > 1)
+            args.insert (args.end(), { "--repeat", std::to_string (clicks), "--delay", std::to_string (delayMs) });
+        args.push_back ("1");
+        xdotool (args);
+    }
+
+    // Waits until the window manager has let every pointer event through (while it decides what
+    // a click does, it holds them): a small move shows up only once those before it went through.
+    bool pointerSettled (juce::Point<int> at)
+    {
+        const auto moved = at.translated (1, 0);
+        xdotool ({ "mousemove", "--window", std::to_string (window), std::to_string (moved.x), std::to_string (moved.y) });
+        return waitFor ([&]
+        {
+            int x = 0, y = 0;
+            return probe.pointer (x, y) && x == originX + moved.x && y == originY + moved.y;
+        }, settleMs);
+    }
+
+    // Waits until the plug-in's window has the keyboard focus and keeps it once the host has run
+    // its pending events (it may answer its own window's focus by taking the focus itself).
+    bool focusSettled()
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds (settleMs);
+        while (Clock::now() < deadline)
+        {
+            if (! waitFor ([this] { return probe.isInside (probe.focusWindow(), pluginWindow); }, settleMs))
+                return false;
+            command ("ping");
+            command ("ping");
+            if (probe.isInside (probe.focusWindow(), pluginWindow))
+                return true;
+        }
+        return false;
+    }
+
+    void type (const std::string& text, bool thenReturn = true)
+    {
+        xdotool ({ "type", "--delay", "40", "--", text });
+        if (thenReturn)
+            xdotool ({ "key", "Return" });
+    }
+
+    std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
+
+    juce::File userPreset (const juce::String& name) const
+    {
+        return home.getChildFile (".config/kovRIX/TROVANELLO/Presets/User").getChildFile (name + ".kov");
+    }
+
+private:
+    const ManagedDisplay& display;
+    DisplayProbe probe;
+    juce::File home;
+    std::unique_ptr<SpawnedProcess> host;
+    unsigned long window = 0, pluginWindow = 0;
+    int originX = 0, originY = 0;
+    bool ready = false;
+};
+
+// A place on the window's background where a click changes nothing but closes an open field.
+const juce::Point<int> emptySpot { 20, 460 };
+
+struct Control
+{
+    const char* parameter;   // the host's name for it
+    juce::Point<int> target;
+};
+
+struct KnobCase
+{
+    const char* label;
+    // Taken in turn. The faders' capsules fade out after Return, and a double-click on the same
+    // fader before that ends is ignored: "in" and "out" take turns, as the user's next value
+    // goes elsewhere than the one just typed.
+    std::vector<Control> controls;
+    int clickGapMs;
+    std::function<float (int)> valueForTry;   // distinct from one try to the next
+};
+
+int runKnobCase (HostedWindow& host, const KnobCase& c)
+{
+    int taken = 0;
+    for (int i = 0; i < triesPerCase; ++i)
+    {
+        const auto value = c.valueForTry (i);
+        const auto& control = c.controls[(size_t) i % c.controls.size()];
+        host.clickAt (control.target, 2, c.clickGapMs);
+        host.pointerSettled (control.target);
+        host.focusSettled();
+        host.type (juce::String (juce::roundToInt (value)).toStdString());
+
+        if (waitFor ([&] { return std::abs (host.plainValue (control.parameter) - value) < 0.05f; }, takeMs, 20))
+        {
+            ++taken;
+            continue;
+        }
+
+        // Whatever was left open closes before the next try.
+        host.xdotool ({ "key", "Escape" });
+        host.clickAt (emptySpot);
+        host.pointerSettled (emptySpot);
+    }
+    return taken;
+}
+
+// A value field left open while the user goes on in the host's own controls (a text field in the
+// host's window, below the plug-in's): the host keeps the focus and the keys typed there, and the
+// field, closed by the next click in the plug-in's window, leaves the value as it was.
+bool hostKeepsItsKeys (HostedWindow& host, const Control& knob)
+{
+    const auto before = host.plainValue (knob.parameter);
+    host.clickAt (knob.target, 2, 80);
+    host.pointerSettled (knob.target);
+    host.focusSettled();
+    host.type ("7", false);
+
+    const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
+    host.clickAt (hostField);
+    host.pointerSettled (hostField);
+    const bool focused = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    host.command ("ping");
+    host.command ("ping");
+    host.type ("abc", false);   // shortcuts of the plug-in's window, were the keys to go there
+    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1 abc"; }, takeMs, 20);
+
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    host.command ("ping");
+    return focused && typed && host.plainValue (knob.parameter) == before;
+}
+
+namespace menu
+{
+    // With "FACTORY" and "USER" folded the rows are FACTORY, USER, a separator, "Save Preset" and
+    // "Delete Current Preset", wherever the saved presets go.
+    constexpr int rowHeight = PresetMenuGeometry::rowHeight;
+    const auto anchor = layout::window.previousPresetButton;
+    const int firstRowY = anchor.bottom() + PresetMenuGeometry::gapBelowButtons + PresetMenuGeometry::inset;
+    constexpr int factoryRow = 0, userRow = 1, saveRow = 3;
+
+    juce::Point<int> row (int index) { return { anchor.x + 120, firstRowY + index * rowHeight + rowHeight / 2 }; }
+
+    const auto display = centreOf (layout::window.presetDisplayButton);
+    const juce::Point<int> probe { 350, 68 };        // inside the menu's first row, over the dark top band
+    const juce::Point<int> fieldProbe { 600, 259 };  // inside the name dialog's text field
+}
+
+// Waits until a point of the window shows a colour that `accept`s and stays so: a fade has ended.
+bool waitForSteadyColour (HostedWindow& host, juce::Point<int> at, const std::function<bool (std::uint32_t)>& accept)
+{
+    std::uint32_t last = 0;
+    int steady = 0;
+    return waitFor ([&]
+    {
+        const auto now = host.pixel (at);
+        steady = (accept (now) && now == last) ? steady + 1 : 0;
+        last = now;
+        return steady >= 3;
+    }, settleMs, 30);
+}
+
+// Opens the preset menu from the display button and waits until it has faded in.
+bool openPresetMenu (HostedWindow& host)
+{
+    const auto before = host.pixel (menu::probe);
+    host.clickAt (menu::display);
+    host.pointerSettled (menu::display);
+    return waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return differs (c, before); });
+}
+
+// The host moves "Out" while the dialog is up, as its automation would (changes that flip the
+// preset's edited mark also close an open preset menu, so the menu is used before they start).
+int runSaveDialogCase (HostedWindow& host)
+{
+    const auto face = host.pixel (menu::fieldProbe);
+
+    int taken = 0;
+    for (int i = 0; i < triesPerCase; ++i)
+    {
+        const auto name = juce::String ("Tone ") + juce::String (i + 1).paddedLeft ('0', 2);
+
+        if (openPresetMenu (host))
+        {
+            if (i == 0)
+            {
+                const auto folded = host.pixel (menu::row (4).translated (0, menu::rowHeight));
+                host.clickAt (menu::row (menu::factoryRow));
+                host.pointerSettled (menu::row (menu::factoryRow));
+                waitForSteadyColour (host, menu::row (4).translated (0, menu::rowHeight),
+                                     [&] (std::uint32_t c) { return differs (c, folded); });
+                host.clickAt (menu::row (menu::userRow));
+                host.pointerSettled (menu::row (menu::userRow));
+            }
+
+            host.clickAt (menu::row (menu::saveRow));
+            host.pointerSettled (menu::row (menu::saveRow));
+            waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return differs (c, face); });
+            host.command ("automate Out on");
+            host.focusSettled();
+            host.type (name.toStdString());
+
+            if (waitFor ([&] { return host.userPreset (name).existsAsFile(); }, takeMs, 20))
+                ++taken;
+            host.command ("automate Out off");
+        }
+
+        // Whatever is left (the name dialog, an overwrite question, the menu) closes before the
+        // next try, and the window shows its face again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return c == face; }))
+                break;
+            host.xdotool ({ "key", "Escape" });
+        }
+    }
+
+    return taken;
+}
+
+void runEveryCase (const char* machine)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
+    HostedWindow host (display);
+    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
+    host.command ("play on");
+
+    const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+    const Control ceiling { "Ceiling", centreOf (layout::window.ceilingKnob) };
+    const Control in { "In", centreOf (layout::window.inputKnob) };
+    const Control out { "Out", centreOf (layout::window.outputKnob) };
+    const std::vector<KnobCase> cases {
+        { "Drive",          { drive },    80,  [] (int i) { return 20.0f + (float) i; } },
+        { "Drive",          { drive },    150, [] (int i) { return 60.0f + (float) i; } },
+        { "Ceiling",        { ceiling },  80,  [] (int i) { return -1.0f - (float) i; } },
+        { "Ceiling",        { ceiling },  150, [] (int i) { return -22.0f - (float) i; } },
+        { "In/out capsule", { in, out },  80,  [] (int i) { return 1.0f + (float) i; } },
+        { "In/out capsule", { in, out },  150, [] (int i) { return -1.0f - (float) i; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto taken = runKnobCase (host, c);
+        std::cout << "[ window manager, " << machine << " ] " << c.label << ", " << c.clickGapMs
+                  << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
+        EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
+    }
+
+    const auto keeps = hostKeepsItsKeys (host, drive);
+    std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
+              << (keeps ? "yes" : "no") << std::endl;
+    EXPECT_TRUE (keeps);
+
+    const auto taken = runSaveDialogCase (host);
+    std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "
+              << taken << "/" << triesPerCase << " taken" << std::endl;
+    EXPECT_EQ (taken, triesPerCase) << "Save Preset name";
+}
+} // namespace
+
+TEST (TypedEntryUnderWindowManager, EveryEntryTakesOnAQuietMachine)
+{
+    runEveryCase ("quiet");
+}
+
+TEST (TypedEntryUnderWindowManager, EveryEntryTakesWithEveryCoreBusy)
+{
+    BusyCores busy;
+    runEveryCase ("every core busy");
+}
