@@ -430,17 +430,12 @@ bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double i
     return true;
 }
 
-// Detector, slew and normalisation to the ceiling.
-TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
-                               const float* left, const float* right, bool dualMono) noexcept
+// Detector, slew and normalisation to the ceiling for one channel: the level is the sample's own,
+// and so is the slew.
+TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassMono (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                         const float* left) noexcept
 {
-    if (run.stereo)
-    {
-        detectorPassStereo (run, span, perSample, left, right, dualMono);
-        return;
-    }
-
-    const bool stereo = run.stereo, preOn = run.preOn;
+    const bool preOn = run.preOn;
     const int factor = run.factor, slewDistance = run.slewDistance;
     const float slewScale = run.slewScale;
 
@@ -449,59 +444,29 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
         const float K = std::max (perSample.ceiling[i], 1.0e-7f);
         const int k = j - span.start;
 
-        float x0 = left[j];
-        float x1 = stereo ? right[j] : 0.0f;
-        if (preOn)
-        {
-            x0 = (float) preCurveHighPass[0].process (x0);
-            if (stereo)
-                x1 = (float) preCurveHighPass[1].process (x1);
-        }
+        const float x = preOn ? (float) preCurveHighPass[0].process (left[j]) : left[j];
 
-        // Joint level in linked stereo, per channel in dual mono.
-        float level0, level1;
-        if (stereo && ! dualMono)
-            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
-        else
-        {
-            level0 = std::abs (x0);
-            level1 = std::abs (x1);
-        }
-        {
-            float& e = envelope[0];
-            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level0 + c * e;
-        }
-        if (stereo)
-        {
-            float& e = envelope[1];
-            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level1 + c * e;
-        }
+        const float level = std::abs (x);
+        float& e = envelope[0];
+        const float c = level > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+        e = (1.0f - c) * level + c * e;
 
-        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
-        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
-        const float s0 = std::abs (x0 - back0) * slewScale;
-        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+        const float back = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+        const float s = std::abs (x - back) * slewScale;
+        // The right channel's slew history is silence while only the left one runs.
         if (slewDistance > 1)
         {
-            slewRing[0][slewRingIndex] = x0;
-            slewRing[1][slewRingIndex] = x1;
+            slewRing[0][slewRingIndex] = x;
+            slewRing[1][slewRingIndex] = 0.0f;
             if (++slewRingIndex >= slewDistance)
                 slewRingIndex = 0;
         }
-        previousSample[0] = x0;
-        previousSample[1] = x1;
+        previousSample[0] = x;
+        previousSample[1] = 0.0f;
 
-        stage.normalised[0][k] = x0 / K;
-        stage.envelope[0][k] = envelope[0];
-        stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
-        if (stereo)
-        {
-            stage.normalised[1][k] = x1 / K;
-            stage.envelope[1][k] = envelope[1];
-            stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
-        }
+        stage.normalised[0][k] = x / K;
+        stage.envelope[0][k] = e;
+        stage.slew[0][k] = s;
 
         if (++sub == factor)
         {
@@ -1117,7 +1082,10 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
         const StageSpan span { stageStart, std::min (run.numSamples, stageStart + kStageLength), stageStart / run.factor,
                                stageStart % run.factor };
 
-        detectorPass (run, span, perSample, left, right, dualMono);
+        if (run.stereo)
+            detectorPassStereo (run, span, perSample, left, right, dualMono);
+        else
+            detectorPassMono (run, span, perSample, left);
 
         withCurveMode (run.mode, [&] (auto mode) { shapingPasses<Math, decltype (mode)::value> (run, span, perSample, previousDrive); });
 

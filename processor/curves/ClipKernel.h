@@ -125,8 +125,8 @@ private:
     // writes the auto-gain, starts a DC filter crossfade on a mode change. False when nothing can run.
     bool prepareRun (const juce::dsp::AudioBlock<float>& block, double internalRate, int factor, int baseSamples,
                      const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept;
-    void detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
-                       const float* right, bool dualMono) noexcept;
+    void detectorPassMono (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                           const float* left) noexcept;
     void detectorPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
                              const float* right, bool dualMono) noexcept;
     template <class Math, int mode>
