@@ -71,7 +71,7 @@ public:
     // True when millisecond-counter value a lies before b, across the 32-bit wrap.
     static bool isBeforeWrapping (juce::uint32 a, juce::uint32 b) noexcept
     {
-        return ComparisonState::isBeforeWrapping (a, b);
+        return ::isBeforeWrapping (a, b);
     }
 
     //==============================================================================
