@@ -106,8 +106,14 @@ public:
     //==============================================================================
     // Parameter state, presets and editor flags.
     juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    // Written by the window through their accessors, read and restored by the host's state calls
+    // on whichever thread the host uses.
     std::atomic<bool> uiAdvPanelOpen { false };
     std::atomic<bool> uiShortcutsEnabled { true };
+
+public:
     std::unique_ptr<PresetManager> presetManager;
 
     kovRIX::rt::MessageThreadPoller messagePoller;
