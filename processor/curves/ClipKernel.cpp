@@ -779,9 +779,8 @@ TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, co
         rows[ch] = { { clipped[ch], carried[ch], recursion[ch], argument (0), argument (1), argument (2), argument (3), stage.shaped[ch] },
                      {},
                      stage.normalised[ch], stage.envelope[ch], stage.slew[ch], mismatchOf (ch, run.snapshot), run.snapshot.saturationPush };
-        // A constant the curve does not list has no row: a step that read it would fail at once.
         for (int c = 0; c < (int) Drive::count; ++c)
-            rows[ch].drive[c] = clip_curves::readsConstant<mode> ((Drive) c) ? drive.values[c] : nullptr;
+            rows[ch].drive[c] = drive.values[c];
     }
 
     CurvePass<Math, mode> pass (*this, run.snapshot, rows, 0, run.numChannels, span.end - span.start, stage.wet, anyBypassed,
