@@ -44,11 +44,13 @@ file(GLOB_RECURSE TROVANELLO_SOURCES CONFIGURE_DEPENDS
 list(SORT TROVANELLO_SOURCES)
 target_sources(Trovanello PRIVATE ${TROVANELLO_SOURCES})
 trovanello_strict_sources(${TROVANELLO_SOURCES})
-# Files with a run-time choice of vector width (the batched curve functions, the true-peak
-# filters): no contraction into fused multiply-adds, so every width rounds each product and sum on
-# its own and the output does not depend on the processor.
+# Files where one formula runs at more than one width (the batched curve functions and the
+# true-peak filters choose theirs at run time; the clipping kernel runs each curve a register or a
+# sample at a time): no contraction into fused multiply-adds, so every width rounds each product
+# and sum on its own and the output depends neither on the width nor on the processor.
 if(NOT MSVC)
     set_property(SOURCE
+        "${CMAKE_CURRENT_SOURCE_DIR}/processor/curves/ClipKernel.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/processor/curves/CurveBatch.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/processor/limiters/CeilingLimiter.cpp"
         APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)

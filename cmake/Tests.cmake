@@ -23,6 +23,12 @@ target_compile_definitions(trovanello-tests PRIVATE
     TROVANELLO_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources"
     TROVANELLO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 trovanello_strict_sources(tests/TestMain.cpp ${TROVANELLO_TEST_SOURCES})
+# The curve-sample test works out the detector's values as the kernel does and demands the same
+# bits, so it rounds as the kernel does: without fused multiply-adds (see cmake/Plugin.cmake).
+if(NOT MSVC)
+    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/tests/processor/CurveSampleTests.cpp"
+        APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+endif()
 
 # Framework assertions only log; make them and leaked objects fail the test.
 set(TROVANELLO_TEST_FAILURES "JUCE Assertion failure;Leaked objects detected")

@@ -1,6 +1,6 @@
 #include "editor/MillisecondDeadline.h"
 
-#include "processor/PluginProcessor.h"
+#include "state/MillisecondCounter.h"
 
 juce::uint32 deadlineAfter (juce::uint32 now, juce::uint32 durationMs) noexcept
 {
@@ -10,7 +10,7 @@ juce::uint32 deadlineAfter (juce::uint32 now, juce::uint32 durationMs) noexcept
 
 bool isDeadlinePending (juce::uint32 now, juce::uint32 deadline) noexcept
 {
-    return deadline != 0 && TrovanelloAudioProcessor::isBeforeWrapping (now, deadline);
+    return deadline != 0 && isBeforeWrapping (now, deadline);
 }
 
 bool clearPassedDeadline (juce::uint32 now, juce::uint32& deadline) noexcept

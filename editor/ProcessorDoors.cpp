@@ -1,6 +1,6 @@
 #include "editor/ProcessorDoors.h"
 
-#include "editor/face/ChoiceStepping.h"
+#include "editor/ChoiceStepping.h"
 #include "processor/HostParameter.h"
 #include "processor/PluginProcessor.h"
 #include "ui/AaxAutomationEditor.h"

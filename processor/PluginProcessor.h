@@ -71,7 +71,7 @@ public:
     // True when millisecond-counter value a lies before b, across the 32-bit wrap.
     static bool isBeforeWrapping (juce::uint32 a, juce::uint32 b) noexcept
     {
-        return ComparisonState::isBeforeWrapping (a, b);
+        return ::isBeforeWrapping (a, b);
     }
 
     //==============================================================================
@@ -106,8 +106,14 @@ public:
     //==============================================================================
     // Parameter state, presets and editor flags.
     juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    // Written by the window through their accessors, read and restored by the host's state calls
+    // on whichever thread the host uses.
     std::atomic<bool> uiAdvPanelOpen { false };
     std::atomic<bool> uiShortcutsEnabled { true };
+
+public:
     std::unique_ptr<PresetManager> presetManager;
 
     kovRIX::rt::MessageThreadPoller messagePoller;

@@ -4,6 +4,7 @@
 
 #include "processor/ParameterIds.h"
 #include "state/BaselineSnapshot.h"
+#include "state/MillisecondCounter.h"
 
 #include <array>
 #include <atomic>
@@ -111,12 +112,6 @@ public:
     void startEditHold (int milliseconds) noexcept;
     void clearEditHold() noexcept;
     bool isEditHoldActive() const noexcept;
-
-    // True when millisecond-counter value a lies before b, across the 32-bit wrap.
-    static bool isBeforeWrapping (juce::uint32 a, juce::uint32 b) noexcept
-    {
-        return static_cast<juce::int32> (a - b) < 0;
-    }
 
     // Moves whenever the editor must redraw: a dirty flag, baseline, key, switch or restore.
     juce::uint32 getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_acquire); }

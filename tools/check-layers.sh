@@ -3,7 +3,9 @@
 # each one that does not as file:line. Exits 1 when there is any.
 #
 #   editor/     the window; may include everything below it. Its parts get their doors, never
-#               the window itself: only the window's own files include editor/PluginEditor.h
+#               the window itself: only the window's own files include editor/PluginEditor.h.
+#               The parts (editor/<part>/) sit above the top of editor/: there only the window's
+#               own files and EditorRefresh include a part; what parts share lives at the top
 #   ui/         widgets and look-and-feels           } see nothing of processor/ but the parameter
 #   state/      plug-in state, A/B, presets          } identifiers and the meter feed, nothing of
 #                                                    } each other and nothing of editor/
@@ -30,6 +32,8 @@ oversampling_stage_files="processor/oversampling/OversamplingStage.h processor/o
 
 # The window's own files: the only ones that include editor/PluginEditor.h.
 window_files="editor/PluginEditor.h editor/PluginEditor.cpp editor/EditorFactory.cpp"
+# The files at the top of editor/ that include the parts: the window's own and the refresh.
+part_includers="$window_files editor/EditorRefresh.cpp"
 
 violations=0
 
@@ -94,6 +98,9 @@ check_include()
 
     if [[ "$included" == editor/PluginEditor.h && "$from" == editor ]] && ! contains "$window_files" "$file"; then
         report "$where" "$file includes $included: a part of the window gets its doors (editor/WindowDoors.h), never the window"
+    fi
+    if [[ "$file" == editor/* && "$file" != editor/*/* && "$included" == editor/*/* ]] && ! contains "$part_includers" "$file"; then
+        report "$where" "$file includes $included: at the top of editor/ only the window and EditorRefresh include a part; what parts share lives at the top"
     fi
 
     [[ "$from" == "$to" && "$from" != processor ]] && return 0

@@ -1,7 +1,7 @@
 #include "editor/face/MainFace.h"
 
 #include "editor/ProcessorDoors.h"
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/LookAndFeels.h"
 

@@ -1,9 +1,9 @@
 #include "editor/face/TopBar.h"
 
-#include "editor/face/ChoiceStepping.h"
+#include "editor/ChoiceStepping.h"
 #include "editor/presets/PresetMenuGeometry.h"
 #include "editor/ProcessorDoors.h"
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 #include "state/ComparisonState.h"
 #include "ui/EmbeddedFonts.h"
 

@@ -1,9 +1,9 @@
 #include "editor/panels/AdvancedControls.h"
 
-#include "editor/face/ChoiceStepping.h"
+#include "editor/ChoiceStepping.h"
 #include "editor/MillisecondDeadline.h"
 #include "editor/ProcessorDoors.h"
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 #include "editor/panels/PanelButton.h"
 #include "ui/EmbeddedFonts.h"
 

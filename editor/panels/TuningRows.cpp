@@ -1,6 +1,6 @@
 #include "editor/panels/TuningRows.h"
 
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 #include "ui/InteractiveSlider.h"
 
 #include <cmath>

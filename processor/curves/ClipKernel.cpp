@@ -78,6 +78,59 @@ inline float scalePole (float pole, double rate) noexcept
         return pole;
     return (float) std::pow ((double) pole, kReferenceRate / std::max (rate, 1.0));
 }
+
+// The field of CurveParams that holds the drive constant d.
+template <class Params>
+TROVANELLO_ALWAYS_INLINE auto& constantOf (Params& P, Drive d) noexcept
+{
+    switch (d)
+    {
+        case Drive::U: return P.U;
+        case Drive::k: return P.k;
+        case Drive::nk: return P.nk;
+        case Drive::k2: return P.k2;
+        case Drive::nk2: return P.nk2;
+        case Drive::p1: return P.p1;
+        case Drive::p2: return P.p2;
+        default: return P.ls;
+    }
+}
+
+// Sets the constants the curve of mode lists at U, a pole scaled to the rate. Each one is a
+// compile-time value, so its formula is called directly and inlined.
+template <int mode, std::size_t i>
+TROVANELLO_ALWAYS_INLINE void setCurveConstant (ClipKernel::CurveParams& p, float U, double rate) noexcept
+{
+    constexpr clip_curves::DriveConstant constant = clip_curves::Curve<mode>::constants[i];
+    const float value = constant.at (U);
+    constantOf (p, constant.row) = clip_curves::isPole (constant.row) ? scalePole (value, rate) : value;
+}
+
+template <int mode, std::size_t... i>
+TROVANELLO_ALWAYS_INLINE void setCurveConstants ([[maybe_unused]] ClipKernel::CurveParams& p, [[maybe_unused]] float U,
+                                                 [[maybe_unused]] double rate, std::index_sequence<i...>) noexcept
+{
+    (setCurveConstant<mode, i> (p, U, rate), ...);
+}
+
+// f (std::integral_constant<int, mode>) for the mode, so that it runs with the mode known at compile time.
+template <class F>
+void withCurveMode (int mode, F&& f)
+{
+    switch (mode)
+    {
+        case ClipKernel::hard:    f (std::integral_constant<int, ClipKernel::hard> {}); break;
+        case ClipKernel::soft:    f (std::integral_constant<int, ClipKernel::soft> {}); break;
+        case ClipKernel::tube:    f (std::integral_constant<int, ClipKernel::tube> {}); break;
+        case ClipKernel::tape:    f (std::integral_constant<int, ClipKernel::tape> {}); break;
+        case ClipKernel::diode:   f (std::integral_constant<int, ClipKernel::diode> {}); break;
+        case ClipKernel::fet:     f (std::integral_constant<int, ClipKernel::fet> {}); break;
+        case ClipKernel::iron:    f (std::integral_constant<int, ClipKernel::iron> {}); break;
+        case ClipKernel::console: f (std::integral_constant<int, ClipKernel::console> {}); break;
+        case ClipKernel::exciter: f (std::integral_constant<int, ClipKernel::exciter> {}); break;
+        default:                  f (std::integral_constant<int, ClipKernel::crush> {}); break;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -185,15 +238,22 @@ float ClipKernel::knee (float x, float t, float p) noexcept
 
 const ClipKernel::CurveParams& ClipKernel::updateCurveParams (float drive, bool driveSwitch, int mode, double rate) noexcept
 {
-    if (useLibraryMath)
-        return updateCurveParamsWith<curve_math::Library> (drive, driveSwitch, mode, rate);
-    return updateCurveParamsWith<curve_math::Fast> (drive, driveSwitch, mode, rate);
+    const CurveParams* params = nullptr;
+    withCurveMode (mode, [&] (auto curveMode)
+    {
+        constexpr int m = decltype (curveMode)::value;
+        params = useLibraryMath ? &updateCurveParamsWith<curve_math::Library, m> (drive, driveSwitch, rate)
+                                : &updateCurveParamsWith<curve_math::Fast, m> (drive, driveSwitch, rate);
+    });
+    return *params;
 }
 
 // A moving drive brings this here for every sample, so it uses the same tanh and atan as the curves.
-template <class Math>
-const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept
+// The curve's own constants come from its list in ClipCurves.h.
+template <class Math, int mode>
+const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, bool driveSwitch, double rate) noexcept
 {
+    using Curve = clip_curves::Curve<mode>;
     auto& p = curveParams;
     if (drive == p.cachedDrive && driveSwitch == p.cachedDriveSwitch && mode == p.cachedMode && rate == p.cachedRate)
         return p;
@@ -208,29 +268,9 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, b
     p.U = U;
     p.k = p.k2 = 1.0f;
     p.p1 = p.p2 = p.ls = 0.0f;
+    setCurveConstants<mode> (p, U, rate, std::make_index_sequence<Curve::constants.size()> {});
 
-    switch (mode)
-    {
-        case soft:    p.k = 1.15f + 2.35f * U; break;
-        case tape:
-            p.k = 2.15f + 4.0f * U;
-            p.p1 = scalePole (0.965f - 0.045f * U, rate);
-            p.p2 = scalePole (0.9975f - 0.006f * U, rate);
-            p.ls = scalePole (std::exp (-(0.5f * (1.0f - U) + 0.18f)) * (0.1f + 0.35f * U), rate);
-            break;
-        case diode:   p.k = 5.0f + 5.5f * U; p.k2 = 7.5f + 7.0f * U; break;
-        case iron:    p.p2 = scalePole (0.998f - 0.006f * U, rate); break;
-        case console: p.k = 3.6f + 3.2f * U; p.p2 = scalePole (0.992f - 0.01f * U, rate); break;
-        case exciter: p.k = 4.5f + 4.0f * U; p.p1 = scalePole (0.985f - 0.04f * U, rate); break;
-        case crush:
-            p.k = 5.0f + 7.0f * U;
-            p.k2 = 8.0f + 9.0f * U;
-            p.p2 = scalePole (0.99f - 0.03f * U, rate);
-            break;
-        default: break;
-    }
-
-    if (mode == tape)
+    if constexpr (Curve::transcendental == clip_curves::Transcendental::atan)
     {
         p.nk = Math::atan (p.k);
     }
@@ -246,12 +286,12 @@ const ClipKernel::CurveParams& ClipKernel::updateCurveParamsWith (float drive, b
 
 // The curve constants at the drive of base position i. Mode, rate and switch are fixed for the run,
 // so only a new drive changes them.
-template <class Math>
-TROVANELLO_PER_SAMPLE void ClipKernel::followDrive (float drive, int i, int mode, const RunSetup& run, float& previousDrive) noexcept
+template <class Math, int mode>
+TROVANELLO_PER_SAMPLE void ClipKernel::followDrive (float drive, int i, const RunSetup& run, float& previousDrive) noexcept
 {
     const float d = clamp01 (drive);
     if (i == 0 || d != previousDrive)
-        updateCurveParamsWith<Math> (d, run.snapshot.driveOn, mode, run.rate);
+        updateCurveParamsWith<Math, mode> (d, run.snapshot.driveOn, run.rate);
     previousDrive = d;
 }
 
@@ -430,17 +470,12 @@ bool ClipKernel::prepareRun (const juce::dsp::AudioBlock<float>& block, double i
     return true;
 }
 
-// Detector, slew and normalisation to the ceiling.
-TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
-                               const float* left, const float* right, bool dualMono) noexcept
+// Detector, slew and normalisation to the ceiling for one channel: the level is the sample's own,
+// and so is the slew.
+TROVANELLO_PER_SAMPLE void ClipKernel::detectorPassMono (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                                                         const float* left) noexcept
 {
-    if (run.stereo)
-    {
-        detectorPassStereo (run, span, perSample, left, right, dualMono);
-        return;
-    }
-
-    const bool stereo = run.stereo, preOn = run.preOn;
+    const bool preOn = run.preOn;
     const int factor = run.factor, slewDistance = run.slewDistance;
     const float slewScale = run.slewScale;
 
@@ -449,59 +484,29 @@ TROVANELLO_PER_SAMPLE void ClipKernel::detectorPass (const RunSetup& run, const 
         const float K = std::max (perSample.ceiling[i], 1.0e-7f);
         const int k = j - span.start;
 
-        float x0 = left[j];
-        float x1 = stereo ? right[j] : 0.0f;
-        if (preOn)
-        {
-            x0 = (float) preCurveHighPass[0].process (x0);
-            if (stereo)
-                x1 = (float) preCurveHighPass[1].process (x1);
-        }
+        const float x = preOn ? (float) preCurveHighPass[0].process (left[j]) : left[j];
 
-        // Joint level in linked stereo, per channel in dual mono.
-        float level0, level1;
-        if (stereo && ! dualMono)
-            level0 = level1 = std::sqrt ((x0 * x0 + x1 * x1) * 0.5f);
-        else
-        {
-            level0 = std::abs (x0);
-            level1 = std::abs (x1);
-        }
-        {
-            float& e = envelope[0];
-            const float c = level0 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level0 + c * e;
-        }
-        if (stereo)
-        {
-            float& e = envelope[1];
-            const float c = level1 > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
-            e = (1.0f - c) * level1 + c * e;
-        }
+        const float level = std::abs (x);
+        float& e = envelope[0];
+        const float c = level > e ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+        e = (1.0f - c) * level + c * e;
 
-        const float back0 = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
-        const float back1 = slewDistance == 1 ? previousSample[1] : slewRing[1][slewRingIndex];
-        const float s0 = std::abs (x0 - back0) * slewScale;
-        const float s1 = stereo ? std::abs (x1 - back1) * slewScale : s0;
+        const float back = slewDistance == 1 ? previousSample[0] : slewRing[0][slewRingIndex];
+        const float s = std::abs (x - back) * slewScale;
+        // The right channel's slew history is silence while only the left one runs.
         if (slewDistance > 1)
         {
-            slewRing[0][slewRingIndex] = x0;
-            slewRing[1][slewRingIndex] = x1;
+            slewRing[0][slewRingIndex] = x;
+            slewRing[1][slewRingIndex] = 0.0f;
             if (++slewRingIndex >= slewDistance)
                 slewRingIndex = 0;
         }
-        previousSample[0] = x0;
-        previousSample[1] = x1;
+        previousSample[0] = x;
+        previousSample[1] = 0.0f;
 
-        stage.normalised[0][k] = x0 / K;
-        stage.envelope[0][k] = envelope[0];
-        stage.slew[0][k] = dualMono ? s0 : std::max (s0, s1);
-        if (stereo)
-        {
-            stage.normalised[1][k] = x1 / K;
-            stage.envelope[1][k] = envelope[1];
-            stage.slew[1][k] = dualMono ? s1 : std::max (s0, s1);
-        }
+        stage.normalised[0][k] = x / K;
+        stage.envelope[0][k] = e;
+        stage.slew[0][k] = s;
 
         if (++sub == factor)
         {
@@ -676,9 +681,10 @@ public:
     // full and follow each other.
     void transcend (int count) noexcept
     {
+        jassert (count <= clip_curves::Curve<mode>::arguments);
         const auto batch = [] (float* values, int length)
         {
-            if constexpr (mode == tape)
+            if constexpr (clip_curves::Curve<mode>::transcendental == clip_curves::Transcendental::atan)
                 curve_batch::atan<Math> (values, values, length);
             else
                 curve_batch::tanh<Math> (values, values, length);
@@ -716,7 +722,7 @@ private:
         {
             // Every channel reads the same drive rows.
             float held[(int) clip_curves::Drive::count];
-            clip_curves::readDriveAt<mode> (left, k, held, std::make_index_sequence<(std::size_t) clip_curves::Drive::count> {});
+            clip_curves::forEachConstantRead<mode> ([&] (Drive d) { held[(int) d] = left.drive[(int) d][k]; });
             const auto keptLeft = leftMemory, keptRight = rightMemory;
             stepOne (left, k, held, leftMemory);
             if constexpr (channels == 2)
@@ -752,24 +758,6 @@ inline float mismatchOf (int channel, const DspTuning::Snapshot& tuning) noexcep
     return 1.0f + (channel == 0 ? 1.0f : -1.0f) * tuning.stereoMismatch;
 }
 
-// f (std::integral_constant<int, mode>) for the mode, so that it runs with the mode known at compile time.
-template <class F>
-void withCurveMode (int mode, F&& f)
-{
-    switch (mode)
-    {
-        case ClipKernel::hard:    f (std::integral_constant<int, ClipKernel::hard> {}); break;
-        case ClipKernel::soft:    f (std::integral_constant<int, ClipKernel::soft> {}); break;
-        case ClipKernel::tube:    f (std::integral_constant<int, ClipKernel::tube> {}); break;
-        case ClipKernel::tape:    f (std::integral_constant<int, ClipKernel::tape> {}); break;
-        case ClipKernel::diode:   f (std::integral_constant<int, ClipKernel::diode> {}); break;
-        case ClipKernel::fet:     f (std::integral_constant<int, ClipKernel::fet> {}); break;
-        case ClipKernel::iron:    f (std::integral_constant<int, ClipKernel::iron> {}); break;
-        case ClipKernel::console: f (std::integral_constant<int, ClipKernel::console> {}); break;
-        case ClipKernel::exciter: f (std::integral_constant<int, ClipKernel::exciter> {}); break;
-        default:                  f (std::integral_constant<int, ClipKernel::crush> {}); break;
-    }
-}
 } // namespace
 
 // The curve of one stage span: the constants of each sample's drive, then the curve's program.
@@ -777,12 +765,12 @@ template <class Math, int mode>
 TROVANELLO_OWN_FUNCTION void ClipKernel::shapeCurveSpan (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
                                                        float& previousDrive) noexcept
 {
-    constexpr int numArguments = clip_curves::needsOf (mode).arguments;
+    constexpr int numArguments = clip_curves::Curve<mode>::arguments;
     DriveRows drive;
     const bool anyBypassed = fillDriveRows<Math, mode> (run, span, perSample, previousDrive, drive);
 
     // Per channel: the tanh or atan arguments and the rows the curve's steps hand on.
-    float arguments[numArguments][kMaxChannels][kStageLength];
+    float arguments[std::max (numArguments, 1)][kMaxChannels][kStageLength];
     float clipped[kMaxChannels][kStageLength], carried[kMaxChannels][kStageLength], recursion[kMaxChannels][kStageLength];
     clip_curves::ChannelRows rows[kMaxChannels];
     for (int ch = 0; ch < kMaxChannels; ++ch)
@@ -811,8 +799,8 @@ float ClipKernel::shapeCurve (float x, int mode, float envelopeLevel, float slew
     auto& r = rows[channel];
     for (int w = 0; w < (int) Row::count; ++w)
         r.work[w] = &work[w];
-    const float* const constants[] { &P.U, &P.k, &P.nk, &P.k2, &P.nk2, &P.p1, &P.p2, &P.ls };
-    std::copy (std::begin (constants), std::end (constants), r.drive);
+    for (int c = 0; c < (int) Drive::count; ++c)
+        r.drive[c] = &constantOf (P, (Drive) c);
     r.normalised = &x;
     r.envelope = &envelopeLevel;
     r.slew = &slew;
@@ -839,23 +827,7 @@ TROVANELLO_PER_SAMPLE bool ClipKernel::fillDriveRows (const RunSetup& run, const
     const int n = span.end - span.start;
     const auto eachNeeded = [] (const CurveParams& P, auto&& put)
     {
-        put (Drive::U, P.U);
-        if constexpr (clip_curves::needsOf (mode).k)
-        {
-            put (Drive::k, P.k);
-            put (Drive::nk, P.nk);
-        }
-        if constexpr (clip_curves::needsOf (mode).k2)
-        {
-            put (Drive::k2, P.k2);
-            put (Drive::nk2, P.nk2);
-        }
-        if constexpr (clip_curves::needsOf (mode).p1)
-            put (Drive::p1, P.p1);
-        if constexpr (clip_curves::needsOf (mode).p2)
-            put (Drive::p2, P.p2);
-        if constexpr (clip_curves::needsOf (mode).ls)
-            put (Drive::ls, P.ls);
+        clip_curves::forEachConstantRead<mode> ([&] (Drive d) { put (d, constantOf (P, d)); });
     };
     const auto bypassed = [] (const CurveParams& P) { return P.wet <= 1.0e-8f && P.U <= 1.0e-8f; };
 
@@ -877,7 +849,7 @@ TROVANELLO_PER_SAMPLE bool ClipKernel::fillDriveRows (const RunSetup& run, const
     for (int k = 0, i = span.firstBase, sub = span.firstSub; k < n; ++k)
     {
         if (sub == 0)
-            followDrive<Math> (perSample.drive[i], i, mode, run, previousDrive);
+            followDrive<Math, mode> (perSample.drive[i], i, run, previousDrive);
         const auto& P = curveParams;
         stage.wet[k] = bypassed (P) ? -1.0f : P.wet;
         anyBypassed = anyBypassed || bypassed (P);
@@ -1117,7 +1089,10 @@ void ClipKernel::runWithMath (juce::dsp::AudioBlock<float> block, double interna
         const StageSpan span { stageStart, std::min (run.numSamples, stageStart + kStageLength), stageStart / run.factor,
                                stageStart % run.factor };
 
-        detectorPass (run, span, perSample, left, right, dualMono);
+        if (run.stereo)
+            detectorPassStereo (run, span, perSample, left, right, dualMono);
+        else
+            detectorPassMono (run, span, perSample, left);
 
         withCurveMode (run.mode, [&] (auto mode) { shapingPasses<Math, decltype (mode)::value> (run, span, perSample, previousDrive); });
 

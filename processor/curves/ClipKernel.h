@@ -125,8 +125,8 @@ private:
     // writes the auto-gain, starts a DC filter crossfade on a mode change. False when nothing can run.
     bool prepareRun (const juce::dsp::AudioBlock<float>& block, double internalRate, int factor, int baseSamples,
                      const PerSampleBuffers& perSample, const DspTuning& tuning, RunSetup& run) noexcept;
-    void detectorPass (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
-                       const float* right, bool dualMono) noexcept;
+    void detectorPassMono (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample,
+                           const float* left) noexcept;
     void detectorPassStereo (const RunSetup& run, const StageSpan& span, const PerSampleBuffers& perSample, const float* left,
                              const float* right, bool dualMono) noexcept;
     template <class Math, int mode>
@@ -156,10 +156,10 @@ private:
     template <class Math>
     float shapeSample (float x, int mode, float drive, float envelopeLevel, float slew, float autoGain, int channel,
                        const CurveParams& params, const DspTuning::Snapshot& snapshot) noexcept;
-    template <class Math>
-    void followDrive (float drive, int i, int mode, const RunSetup& run, float& previousDrive) noexcept;
-    template <class Math>
-    const CurveParams& updateCurveParamsWith (float drive, bool driveSwitch, int mode, double rate) noexcept;
+    template <class Math, int mode>
+    void followDrive (float drive, int i, const RunSetup& run, float& previousDrive) noexcept;
+    template <class Math, int mode>
+    const CurveParams& updateCurveParamsWith (float drive, bool driveSwitch, double rate) noexcept;
     template <class Math>
     float shapeCurve (float x, int mode, float envelopeLevel, float slew, int channel, const CurveParams& params,
                       const DspTuning::Snapshot& snapshot) noexcept;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "editor/face/ChoiceStepping.h"
+#include "editor/ChoiceStepping.h"
 #include "editor/MillisecondDeadline.h"
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 
 #include <cmath>
 

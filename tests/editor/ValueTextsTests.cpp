@@ -1,4 +1,4 @@
-#include "editor/face/ValueTexts.h"
+#include "editor/ValueTexts.h"
 
 #include <gtest/gtest.h>
 

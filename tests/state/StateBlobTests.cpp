@@ -137,8 +137,8 @@ TEST (StateBlob, RoundTripRestoresEverything)
     source.setParameter ("Input", 5.0f);
     source.setParameter ("OutputLPF", 9000.0f);
     source.setParameter ("Bypass", 1.0f);
-    a.uiAdvPanelOpen = true;
-    a.uiShortcutsEnabled = false;
+    a.setUiAdvPanelOpen (true);
+    a.setUiShortcutsEnabled (false);
     pumpMessages (60);
     ASSERT_TRUE (a.comparison().isSlotDirty (1));
     ASSERT_FALSE (a.comparison().isSlotDirty (0));
@@ -151,8 +151,8 @@ TEST (StateBlob, RoundTripRestoresEverything)
 
     EXPECT_TRUE (b.comparison().wasHostStateRestored());
     EXPECT_FALSE (b.comparison().activeSlot() == 0);
-    EXPECT_TRUE (b.uiAdvPanelOpen.load());
-    EXPECT_FALSE (b.uiShortcutsEnabled.load());
+    EXPECT_TRUE (b.getUiAdvPanelOpen());
+    EXPECT_FALSE (b.getUiShortcutsEnabled());
     EXPECT_EQ (target.plainValue ("Bypass"), 1.0f);
 
     for (const auto* id : { "Drive", "Input", "OutputLPF", "Ceiling", "ClipMode" })
@@ -225,7 +225,7 @@ TEST (StateBlob, RestoreCases)
     // Bare tree: both slots, A active, keys empty, masks 0; editor flags and Bypass untouched.
     {
         Restored r;
-        r.p.uiAdvPanelOpen = true;
+        r.p.setUiAdvPanelOpen (true);
         r.harness.setParameter ("Bypass", 1.0f);
         // Older versions kept the active slot on the tree itself: bare trees always make A active.
         restoreState (r.p, binaryXml (slotTreeText ({ { "Drive", "20" }, { "Bypass", "0" } })
@@ -233,7 +233,7 @@ TEST (StateBlob, RestoreCases)
         EXPECT_TRUE (r.p.comparison().activeSlot() == 0);
         EXPECT_FLOAT_EQ (r.harness.plainValue ("Drive"), 20.0f);
         EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
-        EXPECT_TRUE (r.p.uiAdvPanelOpen.load());
+        EXPECT_TRUE (r.p.getUiAdvPanelOpen());
         EXPECT_EQ (r.p.comparison().getStoredSlotState (0), r.p.comparison().getStoredSlotState (1));
 
         for (int slot : { 0, 1 })
@@ -359,12 +359,12 @@ TEST (StateBlob, RestoreCases)
     // Missing editor flags and bypass take their defaults; the bypass default is the live one.
     {
         Restored r;
-        r.p.uiAdvPanelOpen = true;
-        r.p.uiShortcutsEnabled = false;
+        r.p.setUiAdvPanelOpen (true);
+        r.p.setUiShortcutsEnabled (false);
         r.harness.setParameter ("Bypass", 1.0f);
         restoreState (r.p, StateElement().slot ("STATE_A", treeA).blob());
-        EXPECT_FALSE (r.p.uiAdvPanelOpen.load());
-        EXPECT_TRUE (r.p.uiShortcutsEnabled.load());
+        EXPECT_FALSE (r.p.getUiAdvPanelOpen());
+        EXPECT_TRUE (r.p.getUiShortcutsEnabled());
         EXPECT_EQ (r.harness.plainValue ("Bypass"), 1.0f);
     }
 }

@@ -16,7 +16,7 @@ put()
 for header in processor/PluginProcessor.h processor/engine/Engine.h processor/engine/EngineParameters.h processor/stereo/PerSampleControls.h \
               processor/oversampling/OversamplingStage.h processor/curves/ClipKernel.h \
               processor/ParameterIds.h processor/MeterFeed.h state/PresetManager.h ui/BarButton.h \
-              editor/PluginEditor.h assets/EmbeddedAssets.h; do
+              editor/PluginEditor.h editor/face/MainFace.h editor/ValueTexts.h assets/EmbeddedAssets.h; do
     put "$header" '#pragma once'
 done
 
@@ -24,6 +24,8 @@ done
 # inside a folder, system and framework headers.
 put editor/PluginEditor.cpp '#include "editor/PluginEditor.h"' '#include "processor/PluginProcessor.h"' '#include "ui/BarButton.h"' '#include "state/PresetManager.h"'
 put editor/EditorFactory.cpp '#include "editor/PluginEditor.h"'
+put editor/EditorRefresh.cpp '#include "editor/face/MainFace.h"'
+put editor/face/MainFace.cpp '#include "editor/face/MainFace.h"' '#include "editor/ValueTexts.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "processor/engine/Engine.h"' '#include "state/PresetManager.h"'
 put processor/engine/Engine.cpp '#include "processor/engine/Engine.h"' '#include "processor/oversampling/OversamplingStage.h"' '#include "processor/curves/ClipKernel.h"' '#include "processor/engine/EngineParameters.h"'
 put processor/engine/EngineParameters.cpp '#include "processor/engine/EngineParameters.h"' '#include "processor/stereo/PerSampleControls.h"'
@@ -50,6 +52,7 @@ put processor/engine/Engine.h '#pragma once' '#  include "processor/PluginProces
 put assets/EmbeddedAssets.cpp '#include "state/PresetManager.h"'
 put processor/PluginProcessor.cpp '#include "processor/PluginProcessor.h"' '#include "editor/PluginEditor.h"'
 put editor/face/TopBar.cpp '#include "editor/face/TopBar.h"' '#include "editor/PluginEditor.h"'
+put editor/ProcessorDoors.cpp '#include "editor/ValueTexts.h"' '#include "editor/face/MainFace.h"'
 
 set +e
 output="$(bash "$script" "$tree" 2>&1)"
@@ -59,6 +62,7 @@ set -e
 expected=(
     "assets/EmbeddedAssets.cpp:1:"
     "editor/face/TopBar.cpp:2:"
+    "editor/ProcessorDoors.cpp:2:"
     "processor/curves/ClipKernel.cpp:2:"
     "processor/curves/ClipKernel.cpp:3:"
     "processor/curves/ClipKernel.cpp:4:"

@@ -1,4 +1,4 @@
-#include "editor/face/ChoiceStepping.h"
+#include "editor/ChoiceStepping.h"
 
 #include <cmath>
 
