@@ -375,7 +375,7 @@ TEST (EditorDialogs, FocusInAnotherWindowStaysThereUnderDialogs)
         if (elsewhere)
         {
             other.toFront (true);
-            ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false); }, 3000));
+            ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false); }));
         }
 
         window.fixture.setFromThread ("Bypass", 1.0f);
@@ -484,7 +484,7 @@ TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
     EXPECT_FALSE (stateMenuIn (box)->pasteButton.isEnabled());
 
     // It stays up without the pointer on it, whatever the framework thinks of the process.
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return box->getAlpha() >= 1.0f; }, 2000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return box->getAlpha() >= 1.0f; }));
     pumpMessages (600);
     ASSERT_EQ (stateMenuBox (e), box);
     EXPECT_TRUE (box->isShowing());
@@ -511,7 +511,7 @@ TEST (EditorStateMenu, ClosingHidesAtOnceAndASecondRightClickOpensANewOne)
     auto* second = stateMenuBox (e);
     ASSERT_NE (second, nullptr);
     EXPECT_NE (second, first.getComponent());
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return first == nullptr; }, 1000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return first == nullptr; }));
     EXPECT_TRUE (second->isShowing());
 
     // A row runs its action, then the menu closes itself.

@@ -18,7 +18,7 @@ protected:
     {
         f.open();
         f.show();
-        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); }, 3000);
+        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); });
         trovanello::test::pumpMessages (200);
     }
 
@@ -26,7 +26,7 @@ protected:
     static KovDialog::PresetNameContent* openSaveDialog (EditorFixture& f)
     {
         parts (*f).presets.flows().showSavePresetDialog();
-        trovanello::test::pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&f] { return nameDialog (*f) != nullptr; });
         return nameDialog (*f);
     }
 
@@ -119,7 +119,7 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
 
         type (f, c.typed);
         press (f, juce::KeyPress (juce::KeyPress::returnKey));
-        trovanello::test::pumpMessages (120);   // the capsule's closing fade
+        trovanello::test::pumpMessagesUntil ([&knob] { return knob.getInputCapsule() == nullptr; });   // its closing fade
 
         EXPECT_NEAR (f.harness.plainValue (c.id), c.expected, 1.0e-3f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -172,7 +172,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
         ASSERT_TRUE (knob.isInlineEditActive());
         type (f, "7");
         press (f, juce::KeyPress (juce::KeyPress::escapeKey));
-        trovanello::test::pumpMessages (120);
+        trovanello::test::pumpMessagesUntil ([&knob] { return knob.getInputCapsule() == nullptr && knob.getInlineEditLabel() == nullptr; });
 
         EXPECT_NEAR (f.harness.plainValue (id), 0.0f, 1.0e-6f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -211,7 +211,7 @@ TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
     other.setVisible (true);
     trovanello::test::pumpMessages (60);
     other.grabKeyboardFocus();
-    trovanello::test::pumpMessages (100);
+    trovanello::test::pumpMessagesUntil ([&other] { return other.hasKeyboardFocus (false); });
     EXPECT_TRUE (other.hasKeyboardFocus (false));
     EXPECT_NE (nameDialog (*f), nullptr);
 }
@@ -227,7 +227,7 @@ TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
     ASSERT_NE (dialog, nullptr);
 
     topDialogHost (*f)->grabKeyboardFocus();
-    trovanello::test::pumpMessages (30);
+    trovanello::test::pumpMessagesUntil ([dialog] { return isTypingInto (&dialog->textEditor); });
     EXPECT_TRUE (isTypingInto (&dialog->textEditor));
 
     type (f, "cab");
