@@ -382,17 +382,17 @@ TEST (EditorDialogs, FocusInAnotherWindowStaysThereUnderDialogs)
         window.fixture.poll();
         window.fixture.setFromThread ("Drive", 40.0f);
         window.fixture.tick();
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && upper->hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the refreshes";
         EXPECT_EQ (upper->hasKeyboardFocus (false), ! elsewhere) << "after the refreshes";
 
         e.removeModalOverlay (upper);
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && lower->hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the top one closed";
         EXPECT_EQ (lower->hasKeyboardFocus (false), ! elsewhere) << "after the top one closed";
 
         e.removeModalOverlay (lower);
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && e.hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the last one closed";
         EXPECT_EQ (e.hasKeyboardFocus (false), ! elsewhere) << "after the last one closed";
     }
@@ -472,7 +472,7 @@ TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
     auto* box = stateMenuBox (e);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
-    pumpMessages (20);
+    trovanello::test::pumpMessagesUntil ([&presetBox] { return presetBox == nullptr; });
     EXPECT_EQ (presetBox, nullptr);
 
     EXPECT_EQ (box->getParentComponent(), &e);
