@@ -267,9 +267,9 @@ void OverlayStack::forgetMenu (juce::Component& box)
         stateMenuCallout = nullptr;
 }
 
-void OverlayStack::raiseClickFlash()
+void OverlayStack::raiseClickFlash (KovUI::StackingOrder& order)
 {
-    clickFlashOverlay.toFront (false);
+    order.raise (clickFlashOverlay);
 }
 
 void OverlayStack::flashClickedButton (BarButton& button, float level)

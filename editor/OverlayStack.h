@@ -3,6 +3,7 @@
 #include "editor/WindowDoors.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
+#include "ui/StackingOrder.h"
 
 #include <atomic>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     // A box being deleted is let go of.
     void forgetMenu (juce::Component& box);
     // The click flash, for the window's stacking order.
-    void raiseClickFlash();
+    void raiseClickFlash (KovUI::StackingOrder& order);
 
     // Destructor: hands every overlay back without delivering any dialog result, then deletes it;
     // then lets go of the current one.

@@ -302,21 +302,30 @@ void TrovanelloAudioProcessorEditor::updateLayoutAndVisibility()
     bypassDimmer.setBounds (trovanello::layout::editorLayout (getWidth(), getHeight()).bypassDimmer.toRectangle());
 
     monoBackground.toBack();
-    bypassDimmer.toFront (false);
+
+    // Made as one row: a refresh that finds the order as it should be moves (and repaints) nothing.
+    KovUI::StackingOrder order;
+    order.raise (bypassDimmer);
 
     for (auto* panel : { &advanced.panel(), &tuning.panel(), &info.panel() })
         if (panel->isVisible())
-            panel->toFront (false);
+            order.raise (*panel);
 
-    info.opener().toFront (false);
-    topBar.raiseButtonsAndLoadFlash();
-    overlays.raiseClickFlash();
-    topBar.raiseSlotFlash();
+    order.raise (info.opener());
+    topBar.raiseButtonsAndLoadFlash (order);
+    overlays.raiseClickFlash (order);
+    topBar.raiseSlotFlash (order);
 
     for (auto* box : { overlays.presetMenuBox(), overlays.stateMenuBox() })
         if (box != nullptr)
-            box->toFront (false);
+            order.raise (*box);
 
+    if (auto* dialog = overlays.currentDialog(); dialogOpen && dialog != nullptr)
+        order.raise (*dialog);
+
+    order.apply (*this);
+
+    // Already on top: only its focus rule is left to run.
     if (dialogOpen)
         overlays.raiseCurrentOverlay();
 }

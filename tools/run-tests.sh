@@ -5,6 +5,11 @@ set -euo pipefail
 source "$(dirname "$0")/prepare-build.sh"
 jobs="$(nproc)"
 build="${TROVANELLO_TEST_BUILD_DIR:-$root/build/test-debug}"
+# Each test of a run ends its process with a failure, naming itself, once it has run for
+# TROVANELLO_TEST_HANG_SECONDS (150 s unless set; tests/support/HangWatchdog.h); ctest's TIMEOUT
+# (300 s) stays behind it. Sanitizer builds run several times slower, so they get more, and the
+# runs outside ctest are bounded as a whole too: nothing here can outlast CI's 90 minutes.
+sanitized_hang_seconds=600
 # The virtual display never resets: by default it resets whenever its last client leaves, and a test
 # that connects during that reset dies of SIGPIPE (tests start and end in parallel here).
 xvfb_screen="-screen 0 1280x1024x24 -noreset"
@@ -22,8 +27,9 @@ cmake --build "$build" -j "$jobs"
 tsan="${TROVANELLO_TSAN_BUILD_DIR:-$root/build/test-tsan}"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=thread
 cmake --build "$tsan" --target trovanello-concurrency-tests trovanello-state-stress-tests -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1" "$tsan/trovanello-concurrency-tests"
-TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "$xvfb_screen" "$tsan/trovanello-state-stress-tests"
+TSAN_OPTIONS="halt_on_error=1" timeout 900 "$tsan/trovanello-concurrency-tests"
+TSAN_OPTIONS="halt_on_error=1" TROVANELLO_TEST_HANG_SECONDS="$sanitized_hang_seconds" \
+    timeout 1200 xvfb-run -a -s "$xvfb_screen" "$tsan/trovanello-state-stress-tests"
 
 # Benchmarks must at least run; their figures are read from a Release build (see README).
 "$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
@@ -34,8 +40,8 @@ TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "$xvfb_screen" "$tsan/trovanello-s
 asan="${TROVANELLO_ASAN_BUILD_DIR:-$root/build/test-asan}"
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANELLO_SANITIZER=address
 cmake --build "$asan" --target trovanello-tests -j "$jobs"
-ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" xvfb-run -a -s "$xvfb_screen" \
-    "$asan/trovanello-tests" \
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" TROVANELLO_TEST_HANG_SECONDS="$sanitized_hang_seconds" \
+    timeout 1800 xvfb-run -a -s "$xvfb_screen" "$asan/trovanello-tests" \
     --gtest_filter='EditorTeardown.*:EditorStateMenu.ClosingTheWindowWithTheMenuOpenLeavesNoBox:InlineEntryWindow.*:ProcessorFrame.ManyConstructions*:ProcessorPoll.*:MessageThreadPoller.*' \
     | tee "$asan/asan-run.txt"
 if grep -q "JUCE Assertion failure" "$asan/asan-run.txt"; then

@@ -167,6 +167,9 @@ namespace KovDialog
         if (key.isKeyCode (juce::KeyPress::escapeKey))
             return false;
 
+        if (! key.isKeyCode (juce::KeyPress::returnKey))
+            typedInto = true;
+
         return juce::TextEditor::keyPressed (key);
     }
 
@@ -215,9 +218,10 @@ namespace KovDialog
         textEditor.returnHandler = [this]
         {
             // Like its host, the field takes no Return before the dialog has finished opening:
-            // a Return pressed twice on the previous dialog must not submit this one unread.
+            // a Return pressed twice on the previous dialog must not submit this one unread. A
+            // Return after typing in this field was meant for it, however quickly it came.
             if (auto* host = dynamic_cast<kovRIX::ui::ModalTransitionHost*> (getParentComponent()))
-                if (host->isOpeningFadeRunning())
+                if (host->isOpeningFadeRunning() && ! textEditor.hasBeenTypedInto())
                     return;
 
             if (onSubmit != nullptr)

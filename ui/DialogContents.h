@@ -81,7 +81,12 @@ namespace KovDialog
         bool keyPressed (const juce::KeyPress& key) override;
         void returnPressed() override;
 
+        // True once a key other than Return or Escape reached the field: someone is working in it.
+        bool hasBeenTypedInto() const noexcept { return typedInto; }
+
     private:
+        bool typedInto = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovDialogTextEditor)
     };
 

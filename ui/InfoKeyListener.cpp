@@ -103,6 +103,21 @@ InfoKeyListener::InfoKeyListener (juce::Component& window)
     {
         return juce::KeyPress::isKeyCurrentlyDown ('d') || juce::KeyPress::isKeyCurrentlyDown ('D');
     };
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+InfoKeyListener::~InfoKeyListener()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void InfoKeyListener::globalFocusChanged (juce::Component* focused)
+{
+    auto* window = editorRef.getComponent();
+
+    if (window == nullptr || focused == nullptr || ! (focused == window || window->isParentOf (focused)))
+        dLatch = false;
 }
 
 bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -75,11 +75,13 @@ namespace KovDialog
 
     // Registered on the window: gets the keys no focused child consumed and turns them into
     // commands by the rules above. It does not keep the window alive.
-    class InfoKeyListener : public juce::KeyListener
+    class InfoKeyListener : public juce::KeyListener,
+                            private juce::FocusChangeListener
     {
     public:
         // `window` must also be a ShortcutTarget.
         explicit InfoKeyListener (juce::Component& window);
+        ~InfoKeyListener() override;
 
         bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
         bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
@@ -91,6 +93,10 @@ namespace KovDialog
         std::function<bool()> isDKeyDown;
 
     private:
+        // A D released while the focus is elsewhere (another window, the host) never reaches the
+        // window: the latch goes when the focus leaves, or the next press of D would be swallowed.
+        void globalFocusChanged (juce::Component* focusedComponent) override;
+
         juce::Component::SafePointer<juce::Component> editorRef;
         bool dLatch = false;
 

@@ -130,18 +130,18 @@ void TopBar::deleteAttachment()
     bypassAttachment.reset();
 }
 
-void TopBar::raiseButtonsAndLoadFlash()
+void TopBar::raiseButtonsAndLoadFlash (KovUI::StackingOrder& order)
 {
     for (auto* c : { static_cast<juce::Component*> (&previousPresetButton), static_cast<juce::Component*> (&nextPresetButton),
                      static_cast<juce::Component*> (&presetDisplayButton), static_cast<juce::Component*> (&slotAButton),
                      static_cast<juce::Component*> (&slotBButton), static_cast<juce::Component*> (&expanderButton),
                      static_cast<juce::Component*> (&bypassButton), static_cast<juce::Component*> (&loadFlashOverlay) })
-        c->toFront (false);
+        order.raise (*c);
 }
 
-void TopBar::raiseSlotFlash()
+void TopBar::raiseSlotFlash (KovUI::StackingOrder& order)
 {
-    slotFlashOverlay.toFront (false);
+    order.raise (slotFlashOverlay);
 }
 
 juce::Button& TopBar::presetStepButton (int direction) noexcept

@@ -4,6 +4,7 @@
 #include "editor/WindowDoors.h"
 #include "ui/BarButton.h"
 #include "ui/EphemeralOverlay.h"
+#include "ui/StackingOrder.h"
 #include "ui/WindowLayout.h"
 
 #include <array>
@@ -42,8 +43,8 @@ public:
 
     // The window's stacking order: the seven buttons and the load flash, and (above the click
     // flash) the slot flash.
-    void raiseButtonsAndLoadFlash();
-    void raiseSlotFlash();
+    void raiseButtonsAndLoadFlash (KovUI::StackingOrder& order);
+    void raiseSlotFlash (KovUI::StackingOrder& order);
 
     // "<" (-1) or ">" (1), for the commands that act as their clicks.
     juce::Button& presetStepButton (int direction) noexcept;

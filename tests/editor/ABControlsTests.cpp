@@ -306,7 +306,7 @@ TEST (StateMenuActions, ClipboardCarriesASlotBetweenInstances)
     sc.setSlotPresetPath (1, "My Preset");
     sc.captureSlotBaseline (1);
     source.harness.setParameter ("Drive", 55.0f);
-    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return sc.isSlotDirty (1); }, 2000));
+    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return sc.isSlotDirty (1); }));
     const auto baselineOfB = sc.getSlotBaselineValues (1);
 
     ASSERT_TRUE (parts (from).ab.copySlotToClipboard (1));

@@ -114,7 +114,7 @@ TEST (EditorCommands, HostBypassChangesMoveBYPWithoutAFlash)
     auto& byp = widgets (e).topBar.bypassButton;
 
     f.setFromThread ("Bypass", 1.0f);
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&byp] { return byp.getToggleState(); }, 2000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&byp] { return byp.getToggleState(); }));
     f.harness.setParameter ("Bypass", 0.0f);
     EXPECT_FALSE (byp.getToggleState());
     f.harness.setParameter ("Bypass", 1.0f);
@@ -156,7 +156,7 @@ TEST (EditorCommands, IAndAClickOnPlusLeaveTheSameState)
             EXPECT_EQ (widgets (e).topBar.expanderButton.getToggleState(), open);
             EXPECT_EQ (widgets (e).topBar.expanderButton.getButtonText(), open ? "-" : "+");
             EXPECT_TRUE (widgets (e).topBar.expanderButton.isCrossfading()) << "the text changes with its crossfade";
-            trovanello::test::pumpMessagesUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 2000);
+            trovanello::test::pumpMessagesUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
         }
 }
 
@@ -201,7 +201,7 @@ TEST (EditorClicks, TwoOversamplingClicksWithinTheHoldOffStepOnce)
     trovanello::test::pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() - start >= 350; }, 1000);
     EXPECT_FALSE (button.isEnabled()) << "still inside the hold-off";
 
-    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return button.isEnabled(); }, 3000));
+    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return button.isEnabled(); }));
     const auto enabledAfter = juce::Time::getMillisecondCounter() - start;
     EXPECT_GE (enabledAfter, 500u);
     EXPECT_LT (enabledAfter, 500u + 100u + 400u) << "re-enabled by the first ticks after the hold-off (slack for a loaded machine)";

@@ -100,5 +100,5 @@ TEST (EditorDestroying, MenusAreDismissedAtOnceWithoutAFade)
     EXPECT_FLOAT_EQ (top.nextPresetButton.getLevelTarget(), 1.0f) << "repainted, not faded";
     EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr);
     EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return stateBox == nullptr && presetBox == nullptr; }, 1000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return stateBox == nullptr && presetBox == nullptr; }));
 }

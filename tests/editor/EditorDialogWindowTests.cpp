@@ -375,24 +375,24 @@ TEST (EditorDialogs, FocusInAnotherWindowStaysThereUnderDialogs)
         if (elsewhere)
         {
             other.toFront (true);
-            ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false); }, 3000));
+            ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false); }));
         }
 
         window.fixture.setFromThread ("Bypass", 1.0f);
         window.fixture.poll();
         window.fixture.setFromThread ("Drive", 40.0f);
         window.fixture.tick();
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && upper->hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the refreshes";
         EXPECT_EQ (upper->hasKeyboardFocus (false), ! elsewhere) << "after the refreshes";
 
         e.removeModalOverlay (upper);
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && lower->hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the top one closed";
         EXPECT_EQ (lower->hasKeyboardFocus (false), ! elsewhere) << "after the top one closed";
 
         e.removeModalOverlay (lower);
-        pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&] { return other.hasKeyboardFocus (false) == elsewhere && e.hasKeyboardFocus (false) != elsewhere; });
         EXPECT_EQ (other.hasKeyboardFocus (false), elsewhere) << "after the last one closed";
         EXPECT_EQ (e.hasKeyboardFocus (false), ! elsewhere) << "after the last one closed";
     }
@@ -472,7 +472,7 @@ TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
     auto* box = stateMenuBox (e);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
-    pumpMessages (20);
+    trovanello::test::pumpMessagesUntil ([&presetBox] { return presetBox == nullptr; });
     EXPECT_EQ (presetBox, nullptr);
 
     EXPECT_EQ (box->getParentComponent(), &e);
@@ -484,7 +484,7 @@ TEST (EditorStateMenu, OpensAboveItsButtonAndClosesThePresetMenu)
     EXPECT_FALSE (stateMenuIn (box)->pasteButton.isEnabled());
 
     // It stays up without the pointer on it, whatever the framework thinks of the process.
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return box->getAlpha() >= 1.0f; }, 2000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return box->getAlpha() >= 1.0f; }));
     pumpMessages (600);
     ASSERT_EQ (stateMenuBox (e), box);
     EXPECT_TRUE (box->isShowing());
@@ -511,7 +511,7 @@ TEST (EditorStateMenu, ClosingHidesAtOnceAndASecondRightClickOpensANewOne)
     auto* second = stateMenuBox (e);
     ASSERT_NE (second, nullptr);
     EXPECT_NE (second, first.getComponent());
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return first == nullptr; }, 1000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return first == nullptr; }));
     EXPECT_TRUE (second->isShowing());
 
     // A row runs its action, then the menu closes itself.

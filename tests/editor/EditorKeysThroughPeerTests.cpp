@@ -30,7 +30,7 @@ TEST_F (EditorKeysThroughPeer, ALetterTypedInAFieldGoesToTheField)
 
     auto& knob = widgets (*f).mainFace.driveKnob;
     knob.mouseDoubleClick (widgettest::mouseEvent (knob, { 64.0f, 64.0f }, widgettest::leftButton(), 2));
-    trovanello::test::pumpMessages (60);
+    trovanello::test::pumpMessagesUntil ([] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; });
     auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
     ASSERT_NE (field, nullptr);
     EXPECT_TRUE (f->isTextEntryActive());
@@ -91,6 +91,33 @@ TEST_F (EditorKeysThroughPeer, HeldDToggleDeltaOnceUntilReleased)
     EXPECT_FALSE (f.harness->isDeltaListen());
 }
 
+// D held while the focus goes to another window: its release goes there, not here. The next
+// press of D after coming back is a new press and turns delta listen off again.
+TEST_F (EditorKeysThroughPeer, DReleasedWhileTheFocusIsElsewhereLetsTheNextPressToggle)
+{
+    REQUIRE_DISPLAY();
+    EditorFixture f;
+    f.open();
+    f.show();
+    bool dDown = true;
+    auto* keys = parts (*f).commands.keyListener();
+    keys->isDKeyDown = [&dDown] { return dDown; };
+    auto& peer = peerOf (f);
+
+    press (f, letter ('d'));
+    ASSERT_TRUE (f.harness->isDeltaListen());
+    ASSERT_TRUE (keys->isDeltaLatched());
+
+    peer.handleFocusLoss();
+    dDown = false;   // released in the other window
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([keys] { return ! keys->isDeltaLatched(); }));
+
+    peer.handleFocusGain();
+    dDown = true;
+    press (f, letter ('d'));
+    EXPECT_FALSE (f.harness->isDeltaListen());
+}
+
 TEST_F (EditorKeysThroughPeer, GOpensTheTuningPanelButNotFromATextField)
 {
     REQUIRE_DISPLAY();
@@ -110,7 +137,7 @@ TEST_F (EditorKeysThroughPeer, GOpensTheTuningPanelButNotFromATextField)
             box = label;
     ASSERT_NE (box, nullptr);
     box->showEditor();
-    trovanello::test::pumpMessages (30);
+    trovanello::test::pumpMessagesUntil ([] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; });
     auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
     ASSERT_NE (field, nullptr);
 

@@ -9,6 +9,21 @@ namespace
         for (int i = 0; i < 100 && overlay.isAnimating(); ++i)
             overlay.timerCallback();
     }
+
+    // Sees every area of the window that asks to be repainted (a component's cached image is told
+    // of each repaint inside it), and paints as usual.
+    struct RepaintRecorder final : public juce::CachedComponentImage
+    {
+        explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { areas.add (owner.getLocalBounds()); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+    };
 }
 
 TEST (EditorRefresh, AutomatedBypassFadesTheDimmerAndMarksTheActiveSlot)
@@ -151,7 +166,7 @@ TEST (EditorRefresh, BusLayoutSwapsWithinOneTick)
     EXPECT_TRUE (widgets (e).mainFace.midKnob.isVisible());
     EXPECT_TRUE (widgets (e).advanced.midSideButton.isEnabled());
 
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! widgets (e).monoBackground.isFading(); }, 2000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! widgets (e).monoBackground.isFading(); }));
 }
 
 TEST (EditorRefresh, OversamplingHoldOffAcrossTheCounterWrap)
@@ -207,13 +222,46 @@ TEST (EditorRefresh, ADialogHidesTheDimmerAndBypassUnderItWaitsForItToClose)
     EXPECT_NEAR (widgets (e).bypassDimmer.getAlpha(), 0.8f, 0.01f);
 }
 
+// Host automation may flip "Bypass" on every block. Under a dialog nothing of the window shows
+// it but the BYP button: each poll used to restack the dimmer, the top row and the dialog, which
+// repainted the whole window (the dialog's shadow included) 60 times a second, and in a Debug
+// build under load that kept the message loop painting and never returning to its events.
+TEST (EditorRefresh, BypassFlippedUnderADialogRepaintsOnlyItsButton)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    e.setVisible (true);
+    parts (e).presets.flows().showSavePresetDialog();
+    ASSERT_TRUE (parts (e).overlays.isDialogOpen());
+
+    auto* recorder = new RepaintRecorder (e);
+    e.setCachedComponentImage (recorder);   // owned by the window from here on
+    recorder->areas.clear();                 // (installing it repaints everything once)
+
+    for (int block = 0; block < 8; ++block)
+    {
+        f.harness.setParameter ("Bypass", block % 2 == 0 ? 1.0f : 0.0f);
+        f.poll();
+    }
+
+    // The button, and the clip-mode name every poll rewrites.
+    const auto button = widgets (e).topBar.bypassButton.getBounds();
+    const auto clipModeName = widgets (e).mainFace.clipModeLabel.getBounds();
+    EXPECT_TRUE (recorder->areas.intersects (button)) << "the button shows the automation";
+
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE (button.contains (area) || clipModeName.contains (area)) << area.toString();
+
+    e.setCachedComponentImage (nullptr);
+}
+
 TEST (EditorRefresh, ControlsFollowTheirParametersBothWays)
 {
     EditorFixture f;
     auto& e = f.open();
 
     f.setFromThread ("Drive", 64.0f);
-    trovanello::test::pumpMessagesUntil ([&] { return std::abs (widgets (e).mainFace.driveKnob.getValue() - 64.0) < 1e-3; }, 2000);
+    trovanello::test::pumpMessagesUntil ([&] { return std::abs (widgets (e).mainFace.driveKnob.getValue() - 64.0) < 1e-3; });
     EXPECT_NEAR (widgets (e).mainFace.driveKnob.getValue(), 64.0, 1e-3);
 
     // A drag is one gesture the host can record.

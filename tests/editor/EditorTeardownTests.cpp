@@ -1,13 +1,17 @@
 #include "EditorTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace editortest;
 
 namespace
 {
-    // Host automation of "Drive" and "Bypass" from another thread for as long as it lives.
+    // Host automation of "Drive" and "Bypass" from another thread for as long as it lives, once per
+    // block of 64 samples at 48 kHz as a host's audio thread sets them, "Bypass" flipped on every
+    // block. (A thread setting them without pause would post the window's parameter updates
+    // faster than any message loop can take them, which no host does.)
     class AutomationThread
     {
     public:
@@ -19,9 +23,8 @@ namespace
                   for (int i = 0; ! stop.load(); ++i)
                   {
                       drive->setValueNotifyingHost ((float) (i % 100) / 100.0f);
-                      if (i % 7 == 0)
-                          bypass->setValueNotifyingHost ((i / 7) % 2 == 0 ? 1.0f : 0.0f);
-                      std::this_thread::yield();
+                      bypass->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
+                      std::this_thread::sleep_for (std::chrono::microseconds (1333));
                   }
               })
         {
@@ -111,7 +114,7 @@ TEST (EditorTeardown, ClosingOneWindowLetsTheOthersFadeFinish)
 
     a.reset();
     EXPECT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating (&panel));
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return panel.getAlpha() >= 1.0f; }, 3000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return panel.getAlpha() >= 1.0f; }));
 }
 
 // Closing "+" fades the panel out through a proxy image on the shared animator and lays the
@@ -119,6 +122,7 @@ TEST (EditorTeardown, ClosingOneWindowLetsTheOthersFadeFinish)
 TEST (EditorTeardown, ClosingWhileTheAdvancedPanelFadesOut)
 {
     REQUIRE_DISPLAY();   // the proxy fade runs only for a panel that is showing
+    widgettest::ScopedDisplayLock displayLock;   // the window on screen takes the keyboard focus
     ProcessorHarness harness;
     harness->setUiAdvPanelOpen (true);
     auto& animator = juce::Desktop::getInstance().getAnimator();
@@ -134,7 +138,7 @@ TEST (EditorTeardown, ClosingWhileTheAdvancedPanelFadesOut)
 
     const int childrenBefore = editor->getNumChildComponents();
     widgets (*editor).topBar.expanderButton.triggerClick();
-    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return animator.isAnimating (&panel); }, 1000));
+    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return animator.isAnimating (&panel); }));
     EXPECT_FALSE (panel.isVisible()) << "the panel itself is hidden at once";
     EXPECT_GT (editor->getNumChildComponents(), childrenBefore) << "the proxy stands in for it";
 

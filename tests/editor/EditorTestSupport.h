@@ -62,7 +62,7 @@ public:
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setVisible (true);
         window->toFront (true);
-        trovanello::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000);
+        trovanello::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); });
     }
 
     // One run of the 16 ms poll, when a flag asked for it.

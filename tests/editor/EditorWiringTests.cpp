@@ -32,7 +32,7 @@ TEST (EditorWiring, AdvancedPanelByClickAndByCommandLeaveTheSameState)
     e.handleCommandMessage ((int) EditorCommandId::toggleExpander);
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (f.harness->getUiAdvPanelOpen(), widgets (e).topBar.expanderButton.getToggleState());
-    trovanello::test::pumpMessagesUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 2000);
+    trovanello::test::pumpMessagesUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
 }
 
 TEST (EditorWiring, SteppingButtonsCycleTheirParameters)

@@ -18,7 +18,7 @@ protected:
     {
         f.open();
         f.show();
-        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); }, 3000);
+        trovanello::test::pumpMessagesUntil ([&f] { return peerOf (f).isFocused(); });
         trovanello::test::pumpMessages (200);
     }
 
@@ -26,7 +26,7 @@ protected:
     static KovDialog::PresetNameContent* openSaveDialog (EditorFixture& f)
     {
         parts (*f).presets.flows().showSavePresetDialog();
-        trovanello::test::pumpMessages (30);
+        trovanello::test::pumpMessagesUntil ([&f] { return nameDialog (*f) != nullptr; });
         return nameDialog (*f);
     }
 
@@ -73,12 +73,12 @@ protected:
             press (f, juce::KeyPress ((int) c, juce::ModifierKeys(), c));
     }
 
-    // Types a value and Return, and lets the capsule's closing fade run.
-    static void enterValue (EditorFixture& f, const juce::String& text)
+    // Types a value and Return, and waits until the knob's field has closed (the capsule fades out).
+    static void enterValue (EditorFixture& f, InteractiveSlider& knob, const juce::String& text)
     {
         type (f, text);
         press (f, juce::KeyPress (juce::KeyPress::returnKey));
-        trovanello::test::pumpMessages (120);
+        trovanello::test::pumpMessagesUntil ([&knob] { return knob.getInputCapsule() == nullptr && ! knob.isInlineEditActive(); });
     }
 
     static void drag (EditorFixture& f, juce::Component& c, float dy)
@@ -131,7 +131,7 @@ TEST_F (FocusBounceThroughPeer, AValueTypedIntoAKnobOrFaderIsSetAndTheKnobDragsA
         ASSERT_NE (field, nullptr);
         EXPECT_TRUE (isTypingInto (field));
 
-        enterValue (f, c.typed);
+        enterValue (f, knob, c.typed);
 
         EXPECT_NEAR (f.harness.plainValue (c.id), c.expected, 1.0e-3f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -184,7 +184,7 @@ TEST_F (FocusBounceThroughPeer, EscapeAfterTheBounceCancels)
         ASSERT_TRUE (knob.isInlineEditActive());
         type (f, "7");
         press (f, juce::KeyPress (juce::KeyPress::escapeKey));
-        trovanello::test::pumpMessages (120);
+        trovanello::test::pumpMessagesUntil ([&knob] { return knob.getInputCapsule() == nullptr && knob.getInlineEditLabel() == nullptr; });
 
         EXPECT_NEAR (f.harness.plainValue (id), 0.0f, 1.0e-6f);
         EXPECT_FALSE (knob.isInlineEditActive());
@@ -223,7 +223,7 @@ TEST_F (FocusBounceThroughPeer, FocusLeavingTheWindowIsLeftAlone)
     other.setVisible (true);
     trovanello::test::pumpMessages (60);
     other.grabKeyboardFocus();
-    trovanello::test::pumpMessages (100);
+    trovanello::test::pumpMessagesUntil ([&other] { return other.hasKeyboardFocus (false); });
     EXPECT_TRUE (other.hasKeyboardFocus (false));
     EXPECT_NE (nameDialog (*f), nullptr);
 }
@@ -239,7 +239,7 @@ TEST_F (FocusBounceThroughPeer, TheDialogLayerGivesTheFocusBackToTheNameField)
     ASSERT_NE (dialog, nullptr);
 
     topDialogHost (*f)->grabKeyboardFocus();
-    trovanello::test::pumpMessages (30);
+    trovanello::test::pumpMessagesUntil ([dialog] { return isTypingInto (&dialog->textEditor); });
     EXPECT_TRUE (isTypingInto (&dialog->textEditor));
 
     type (f, "cab");
@@ -303,7 +303,7 @@ TEST_F (FocusBounceThroughPeer, AValueTypedAfterAnyOrderOfFocusEventsIsSet)
             EXPECT_NE (entry, nullptr);
             EXPECT_TRUE (isTypingInto (entry));
 
-            enterValue (f, field.typed);
+            enterValue (f, knob, field.typed);
 
             EXPECT_NEAR (f.harness.plainValue (field.id), field.expected, 1.0e-3f);
             EXPECT_FALSE (knob.isInlineEditActive());

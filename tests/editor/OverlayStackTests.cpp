@@ -126,7 +126,7 @@ TEST (OverlayStack, ClosingTheStateMenuHidesItBehindAFadingProxy)
     EXPECT_EQ (parts (e).overlays.stateMenuBox(), nullptr);
 
     // Dismissed after the fade, then deleted by the framework.
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }, 3000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }));
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating());
 }
 
@@ -145,7 +145,7 @@ TEST (OverlayStack, ClosingTheWindowWithAMenuOpenLeavesNothingBehind)
 
         f.close();
         // The dismissal is one posted message; the framework deletes the box right after it.
-        EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }, 1000)) << stateMenu;
+        EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; })) << stateMenu;
         EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating()) << stateMenu;
     }
 }
@@ -171,5 +171,5 @@ TEST (OverlayStack, ClosingThePresetMenuKeepsTheButtonUnderTheMouseLit)
     EXPECT_FLOAT_EQ (top.nextPresetButton.getLevelTarget(), 1.0f);
     EXPECT_FLOAT_EQ (top.previousPresetButton.getLevelTarget(), 0.0f);
     EXPECT_FLOAT_EQ (top.presetDisplayButton.getLevelTarget(), 0.0f);
-    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }, 1000));
+    EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return menu.box == nullptr; }));
 }

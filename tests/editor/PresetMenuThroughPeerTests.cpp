@@ -491,7 +491,7 @@ TEST_F (PresetMenuThroughPeer, DeleteAsksAndRemovesOnlyWhenConfirmed)
     ASSERT_NE (content, nullptr);
     EXPECT_FALSE (content->canDeleteCurrent);
     clickRow (f, *content, rowOf (*content, PresetMenuEntryKind::deleteCurrentPreset));
-    trovanello::test::pumpMessages (30);
+    trovanello::test::pumpMessagesUntil ([&e] { return parts (e).overlays.presetMenuBox() == nullptr; });
     EXPECT_EQ (parts (e).overlays.presetMenuBox(), nullptr);
     EXPECT_FALSE (topDialog (e).has_value());
 
@@ -547,7 +547,11 @@ TEST_F (PresetMenuThroughPeer, SnapshotsOfTheMessageDialogs)
     for (const auto& row : rows)
     {
         row.open();
-        trovanello::test::pumpMessages (320);
+        trovanello::test::pumpMessagesUntil ([&e]
+        {
+            auto* host = topDialogHost (e);
+            return host != nullptr && ! host->isFading();   // shown, its opening fade over
+        });
         ASSERT_TRUE (topDialog (e).has_value()) << row.name;
         widgettest::writeSnapshot (e.createComponentSnapshot (e.getLocalBounds()), row.name);
         dismissAllDialogs (e);
@@ -596,7 +600,7 @@ TEST (EditorTeardown, PresetDialogsOpenWriteNothing)
         const auto user = presetfiles::snapshotTree (f.presets().getUserFolder());
 
         row.open (f);
-        trovanello::test::pumpMessages (60);
+        trovanello::test::pumpMessagesUntil ([&f] { return topDialog (*f).has_value(); });
         ASSERT_TRUE (topDialog (*f).has_value()) << row.what;
 
         f.close();

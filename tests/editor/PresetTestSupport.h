@@ -140,7 +140,7 @@ inline void answerTopDialog (TrovanelloAudioProcessorEditor& e, bool confirm)
 }
 
 // Runs posted steps and lets every closing dialog leave the window.
-inline void settle (TrovanelloAudioProcessorEditor& e, int maxMs = 1500)
+inline void settle (TrovanelloAudioProcessorEditor& e, int maxMs = trovanello::test::generousDeadlineMs)
 {
     trovanello::test::pumpMessagesUntil ([&e]
     {

@@ -2,6 +2,7 @@
 
 #include "HostedPlugin.h"
 #include "support/ChildTestBody.h"
+#include "ui/WidgetTestSupport.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,8 @@ namespace
     // Opens the hosted plug-in's own window on screen, checks its size, and closes it, three times.
     void showAndCloseThreeTimes (HostedPlugin& plugin)
     {
+        widgettest::ScopedDisplayLock displayLock;   // the window takes the keyboard focus once shown
+
         for (int round = 0; round < 3; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());

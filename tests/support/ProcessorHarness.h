@@ -4,6 +4,7 @@
 // head, processBlock under the callback lock, and a pumped message loop for the timers.
 
 #include "processor/PluginProcessor.h"
+#include "support/MessagePumping.h"
 
 #include <memory>
 
@@ -27,22 +28,6 @@ public:
         return info;
     }
 };
-
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Pumps the message loop until the condition holds or the time is up (a loaded machine may
-// deliver a 1 ms timer late); returns the condition's final value.
-template <typename Condition>
-bool pumpMessagesUntil (Condition&& condition, int timeoutMilliseconds = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (5);
-    return condition();
-}
 
 class ProcessorHarness
 {

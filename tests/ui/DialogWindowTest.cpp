@@ -209,6 +209,26 @@ TEST_F (DialogWindow, NameFieldWaitsForTheOpeningFade)
     EXPECT_EQ (results, std::vector<int> { 1 });
 }
 
+// A name typed and sent within the opening fade was read: its Return is not dropped.
+TEST_F (DialogWindow, ANameTypedDuringTheOpeningFadeIsSubmittedByReturn)
+{
+    REQUIRE_DISPLAY();
+    dialogtest::SteppedFadeClock clock;
+    ShownWindow window;
+    std::vector<int> results;
+    juce::String typed;
+    showNameDialog (window, results, &typed);
+    pumpMessages (20);
+
+    dialogtest::advance (clock, window, 100.0);
+    for (auto c : juce::String ("Lead"))
+        window.key (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    window.key (enter);
+
+    EXPECT_EQ (results, std::vector<int> { 1 });
+    EXPECT_EQ (typed, "Lead");
+}
+
 TEST_F (DialogWindow, NameFieldKeys)
 {
     REQUIRE_DISPLAY();

@@ -76,7 +76,7 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
 
         KovUI::FocusKeeper keeper (window.field, &window.scope);
         window.field.grabKeyboardFocus();
-        pumpMessages (30);
+        widgettest::pumpMessagesUntil ([&window] { return window.field.hasKeyboardFocus (false); });
         ASSERT_TRUE (window.field.hasKeyboardFocus (false));
 
         const juce::String name (c.name);

@@ -8,6 +8,7 @@
 namespace
 {
     using widgettest::pumpMessages;
+    using widgettest::pumpMessagesUntil;
     using widgettest::waitForFirstFocusIn;
 
     // A desktop window holding a slider and, optionally, its name label beside it, like the editor.
@@ -67,7 +68,7 @@ namespace
         void doubleClickSlider()
         {
             slider.mouseDoubleClick (widgettest::mouseEvent (slider, { 32.0f, 32.0f }, widgettest::leftButton(), 2));
-            pumpMessages (60);
+            pumpMessagesUntil ([] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; });
         }
 
         InteractiveSlider slider;
@@ -119,7 +120,7 @@ TEST_F (InlineEntryWindow, LabelEditorReturnCommitsOnce)
     EXPECT_EQ (window.slider.getHighlightTimerInterval(), 2500);
 
     // The finished label editor is gone after the next message-loop turn.
-    pumpMessages (30);
+    pumpMessagesUntil ([&window] { return window.slider.getNumChildComponents() == 0; });
     EXPECT_EQ (window.slider.getNumChildComponents(), 0);
     EXPECT_EQ (changes, 1);
 }
@@ -189,7 +190,7 @@ TEST_F (InlineEntryWindow, CapsuleReturnCommitsOnce)
 
     // The capsule fades out and deletes itself.
     now += 100;
-    pumpMessages (150);
+    pumpMessagesUntil ([&window] { return window.slider.getInputCapsule() == nullptr; });
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
     EXPECT_EQ (window.getNumChildComponents(), 3);
     EXPECT_EQ (window.slider.getLabelState(), InteractiveSlider::ValueLabelState::holdingValue);
@@ -212,7 +213,7 @@ TEST_F (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
     EXPECT_EQ (window.slider.getLabelState(), InteractiveSlider::ValueLabelState::fadingInName);
     EXPECT_EQ (window.label.getText(), "in");
     now += 100;
-    pumpMessages (150);
+    pumpMessagesUntil ([&window] { return window.slider.getInputCapsule() == nullptr; });
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
 
     window.doubleClickSlider();
@@ -229,7 +230,7 @@ TEST_F (InlineEntryWindow, CapsuleEscapeAndOutsideClickCancelInsideClickDoesNot)
     window.click ({ 250, 180 });
     EXPECT_DOUBLE_EQ (window.slider.getValue(), 2.0);
     now += 100;
-    pumpMessages (150);
+    pumpMessagesUntil ([&window] { return window.slider.getInputCapsule() == nullptr; });
     EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
     EXPECT_FALSE (window.slider.isInlineEditActive());
 }
@@ -314,11 +315,11 @@ TEST_F (InlineEntryWindow, DialogTextFieldShowsItsOutlineOnlyWithFocus)
     };
 
     other.grabKeyboardFocus();
-    pumpMessages (30);
+    pumpMessagesUntil ([&other] { return other.hasKeyboardFocus (true); });
     EXPECT_EQ (outlinePixel().getARGB(), 0xff303030u);
 
     field.grabKeyboardFocus();
-    pumpMessages (30);
+    pumpMessagesUntil ([&field] { return field.hasKeyboardFocus (true); });
     ASSERT_TRUE (field.hasKeyboardFocus (true));
     EXPECT_GT (outlinePixel().getBrightness(), 0.6f);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/HangWatchdog.h"
+#include "support/MessagePumping.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -31,15 +34,16 @@ namespace widgettest
 
     inline void pumpMessages (int milliseconds = 30)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        trovanello::test::pumpMessages (milliseconds);
     }
+
+    using trovanello::test::pumpMessagesUntil;
 
     // Lets a window's first focus-in from the display pass. It comes late on a busy display and,
     // taken in the middle of a test, would give the focus back to whatever had it before.
     inline void waitForFirstFocusIn (juce::Component& window)
     {
-        for (int i = 0; i < 100 && ! (window.getPeer() != nullptr && window.getPeer()->isFocused()); ++i)
-            pumpMessages (10);
+        pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
         pumpMessages (100);
     }
 
@@ -82,7 +86,9 @@ namespace widgettest
 
     // Tests that depend on keyboard focus or the pointer position hold this for their whole run:
     // test processes share one virtual display, and a window of another test would take the
-    // focus or move the pointer in between.
+    // focus or move the pointer in between. The file is closed on exec, so a process the test
+    // starts never keeps the lock after the test has ended; the test's hang limit counts from the
+    // moment it holds the lock.
     class ScopedDisplayLock
     {
     public:
@@ -94,10 +100,12 @@ namespace widgettest
                     c = '_';
 
             const auto path = "/tmp/trovanello-display-" + display + ".lock";
-            fd = ::open (path.c_str(), O_CREAT | O_RDWR, 0666);
+            fd = ::open (path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
 
             if (fd >= 0)
                 ::flock (fd, LOCK_EX);
+
+            trovanello::test::TestHangWatchdog::restartCurrentTest();
         }
 
         ~ScopedDisplayLock()
