@@ -30,8 +30,10 @@ if(NOT MSVC)
         APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 endif()
 
-# Framework assertions only log; make them and leaked objects fail the test.
-set(TROVANELLO_TEST_FAILURES "JUCE Assertion failure;Leaked objects detected")
+# Framework assertions only log; make them and leaked objects fail the test. One expression, not a
+# list: the test discovery flattens a list into the property list, and every property after it
+# (the time-out among them) would be lost.
+set(TROVANELLO_TEST_FAILURES "JUCE Assertion failure|Leaked objects detected")
 
 gtest_discover_tests(trovanello-tests
     DISCOVERY_TIMEOUT 120
@@ -75,8 +77,7 @@ gtest_discover_tests(trovanello-host-tests
         LABELS host)
 
 # Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine. The
-# one that keeps every core busy runs alone, so it slows no other test. (The failure expressions go
-# last: the discovery flattens their list, and what follows them would be lost.)
+# one that keeps every core busy runs alone, so it slows no other test.
 gtest_discover_tests(trovanello-host-tests
     TEST_FILTER "TypedEntryUnderWindowManager.*:-*WithEveryCoreBusy"
     DISCOVERY_TIMEOUT 120

@@ -31,8 +31,9 @@ TSAN_OPTIONS="halt_on_error=1" timeout 900 "$tsan/trovanello-concurrency-tests"
 TSAN_OPTIONS="halt_on_error=1" TROVANELLO_TEST_HANG_SECONDS="$sanitized_hang_seconds" \
     timeout 1200 xvfb-run -a -s "$xvfb_screen" "$tsan/trovanello-state-stress-tests"
 
-# Benchmarks must at least run; their figures are read from a Release build (see README).
-"$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
+# Benchmarks must at least run; their figures are read from a Release build (see README). Some
+# build a window, so they get a display of their own rather than whatever DISPLAY names.
+xvfb-run -a -s "$xvfb_screen" "$build/trovanello-bench" --benchmark_min_time=0.01 > "$build/bench-smoke.txt"
 
 # Windows closed under automation with an overlay, a call-out box or an inline entry open, and
 # instances built and dropped without playback,
