@@ -116,6 +116,25 @@ juce::MemoryBlock makeBaselineSnapshot (juce::AudioProcessorValueTreeState& stat
     return writeSnapshot (values);
 }
 
+TrackedValues trackedValuesOfTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+{
+    TrackedValues values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto* parameter = state.getParameter (TrackedParameterIds[i]);
+        const auto entry = tree.getChildWithProperty ("id", TrackedParameterIds[i]);
+
+        if (parameter != nullptr && entry.isValid())
+        {
+            const auto& range = parameter->getNormalisableRange();
+            values[i] = range.convertTo0to1 (range.snapToLegalValue ((float) (double) entry["value"]));
+        }
+    }
+
+    return values;
+}
+
 juce::MemoryBlock makeBaselineSnapshotFromValues (const float* values, int numValues)
 {
     TrackedValues clamped {};

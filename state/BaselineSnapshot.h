@@ -23,6 +23,10 @@ int findTrackedIndex (const juce::String& id);
 // A snapshot of the live normalised values; a missing parameter writes 0.
 juce::MemoryBlock makeBaselineSnapshot (juce::AudioProcessorValueTreeState& state);
 
+// The normalised values of a parameter tree's entries, in tracked order, as the parameters would
+// hold them (snapped to a legal value); 0 for a parameter the tree or the state lacks.
+TrackedValues trackedValuesOfTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);
+
 // A snapshot from a list: entry i takes value i, 0 when the list is shorter, clamped to 0..1.
 juce::MemoryBlock makeBaselineSnapshotFromValues (const float* values, int numValues);
 

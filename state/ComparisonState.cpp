@@ -4,6 +4,8 @@
 #include "state/PresetManager.h"
 #include "state/SlotTrees.h"
 
+#include <string_view>
+
 namespace
 {
 // How long the parameter listener stays muted while a whole setting is applied, and while a
@@ -70,16 +72,8 @@ void ComparisonState::captureInitialState()
 
     captureSlotBaseline (0);
     captureSlotBaseline (1);
-
-    bool anyWasDirty = false;
-    for (size_t s = 0; s < 2; ++s)
-    {
-        slotDirtyMask[s].store (0);
-        anyWasDirty = slotDirty[s].exchange (false) || anyWasDirty;
-    }
-
-    if (anyWasDirty)
-        signalStateChange();
+    setSlotDirtyMask (0, 0);
+    setSlotDirtyMask (1, 0);
 }
 
 void ComparisonState::captureSlotsIfNeverCaptured()
@@ -229,6 +223,13 @@ void ComparisonState::switchToSlot (int target)
     isStateA.exchange (t == 0);
     slotsCaptured.store (true);
     clearEditHold();
+
+    // An incoming block equal to the live values changes no parameter, so no listener would ask
+    // for the incoming mark to be measured; and a listener that read the old active slot may
+    // have marked the one just parked.
+    remeasureSlotDirtyMask (0);
+    remeasureSlotDirtyMask (1);
+    requestStateRefresh();
     signalStateChange();
 }
 
@@ -252,15 +253,15 @@ bool ComparisonState::copySlot (int from, int to)
     if (! storeSlotState (to, block))
         return false;
 
-    setSlotPresetAndBaseline (to, getSlotPresetPath (from), isSlotDirty (from), slotHasBaseline (from), values);
+    setSlotPresetAndBaseline (to, getSlotPresetPath (from), slotHasBaseline (from), values);
     return true;
 }
 
 //==============================================================================
 // Preset keys.
 
-void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty,
-                                                bool hasBaseline, const TrackedValues& values)
+void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& key, bool hasBaseline,
+                                                const TrackedValues& values)
 {
     const juce::ScopedLock lock (stateLock);
     const auto s = (int) slotIndex (slot);
@@ -271,21 +272,10 @@ void ComparisonState::setSlotPresetAndBaseline (int slot, const juce::String& ke
         normalised = kDefaultPresetKey;
 
     setSlotPresetPath (s, normalised);
-
-    // Only whether the source was modified is kept, not which parameters.
-    auto flag = false;
-
-    if (hasBaseline)
-    {
-        setSlotBaselineSnapshot (s, makeBaselineSnapshotFromValues (values.data(), (int) values.size()));
-        flag = dirty;
-    }
-    else
-    {
-        setSlotBaselineSnapshot (s, {});
-    }
-
-    setSlotDirtyMask (s, flag ? 1u : 0u);
+    setSlotBaselineSnapshot (s, hasBaseline ? makeBaselineSnapshotFromValues (values.data(), (int) values.size())
+                                            : juce::MemoryBlock());
+    remeasureSlotDirtyMask (s);
+    requestStateRefresh();
     signalStateChange();
 }
 
@@ -297,32 +287,29 @@ bool ComparisonState::loadDefaultPresetIntoSlot (int slot)
     if (file == juce::File())
         return false;
 
-    // Load through the live state to get the preset completed exactly as a preset load does,
-    // then put the live state back.
-    const auto backup = parameters.copyState();
-    startEditHold (applyEditHoldMs);
+    // Read and completed exactly as a preset load does, but never put live on the way: resetting
+    // the parked slot leaves the live parameters, the audio and the host alone, and the active
+    // slot's reset puts the default live once. A default file that does not validate changes
+    // nothing. The baseline takes the live "Bypass", as a load into the active slot would.
+    auto tree = presets.readPresetFile (file);
 
-    // A default file that does not validate leaves the live state untouched: report it rather
-    // than store the live values, clean, under the default key.
-    if (! loadPresetKeepingBypass (file))
-    {
-        clearEditHold();
+    if (! tree.isValid())
         return false;
-    }
 
-    juce::MemoryBlock captured;
-    captureLiveState (captured);
-    const auto snapshot = makeBaselineSnapshot (parameters);
+    if (auto* bypass = parameters.getRawParameterValue ("Bypass"))
+        setParamEntryValue (tree, "Bypass", bypass->load());
 
-    parameters.replaceState (backup);
-    clearEditHold();
+    const auto values = trackedValuesOfTree (tree, parameters);
+    stripSlotExcludedProperties (tree);
+    juce::MemoryBlock block;
 
-    if (! isValidSlotState (captured) || ! storeSlotState (slot, captured))
+    if (! writeTreeToBlock (tree, block) || ! storeSlotState (slot, block))
         return false;
 
     setSlotPresetPath (slot, kDefaultPresetKey);
-    setSlotBaselineSnapshot (slot, snapshot);
-    setSlotDirtyMask (slot, 0);
+    setSlotBaselineSnapshot (slot, makeBaselineSnapshotFromValues (values.data(), (int) values.size()));
+    remeasureSlotDirtyMask (slot);
+    requestStateRefresh();
     signalStateChange();
     return true;
 }
@@ -418,10 +405,9 @@ bool ComparisonState::isEditHoldActive() const noexcept
 
 void ComparisonState::setSlotDirtyMask (int slot, juce::uint32 mask)
 {
-    const auto s = slotIndex (slot);
-    slotDirtyMask[s].store (mask);
+    const auto previous = slotDirtyMask[slotIndex (slot)].exchange (mask);
 
-    if (slotDirty[s].exchange (mask != 0) != (mask != 0))
+    if ((previous != 0) != (mask != 0))
         signalStateChange();
 }
 
@@ -432,7 +418,7 @@ juce::uint32 ComparisonState::getSlotDirtyMask (int slot) const noexcept
 
 bool ComparisonState::isSlotDirty (int slot) const noexcept
 {
-    return slotDirty[slotIndex (slot)].load();
+    return slotDirtyMask[slotIndex (slot)].load() != 0;
 }
 
 void ComparisonState::requestStateRefresh() noexcept
@@ -449,12 +435,13 @@ void ComparisonState::parameterChanged (const juce::String& parameterID) noexcep
         ~RefreshOnExit() { owner.requestStateRefresh(); }
     } refreshOnExit { *this };
 
-    if (isEditHoldActive())
-        return;
-
     const auto index = findTrackedParameterIndex (parameterID);
 
-    if (index < 0)
+    // "Bypass" is global: the parked slot plays with it too once active, so its mark moves with it.
+    if (index >= 0 && TrackedParameterIds[(size_t) index] == std::string_view ("Bypass"))
+        parkedRecomputeRequested.store (true);
+
+    if (isEditHoldActive() || index < 0)
         return;
 
     const auto s = slotIndex (activeSlot());
@@ -469,25 +456,87 @@ void ComparisonState::parameterChanged (const juce::String& parameterID) noexcep
     while (! slotDirtyMask[s].compare_exchange_weak (mask, updated))
         updated = equal ? (mask & ~bit) : (mask | bit);
 
-    if (slotDirty[s].exchange (updated != 0) != (updated != 0))
+    // A switch parked this slot meanwhile: the bit measured the new live values against the old
+    // slot's baseline. The poll measures the parked slot from its block again.
+    if (slotIndex (activeSlot()) != s)
+        parkedRecomputeRequested.store (true);
+
+    if ((mask != 0) != (updated != 0))
         signalStateChange();
 }
 
 void ComparisonState::recomputeActiveSlotDirtyMask()
 {
-    if (! dirtyRecomputeRequested.exchange (false))
+    const auto active = dirtyRecomputeRequested.exchange (false);
+    const auto parked = parkedRecomputeRequested.exchange (false);
+
+    if (! active && ! parked)
         return;
 
     const juce::ScopedLock lock (stateLock);
-    const auto s = slotIndex (activeSlot());
+
+    if (active)
+        remeasureSlotDirtyMask (activeSlot());
+
+    if (parked)
+        remeasureSlotDirtyMask (1 - activeSlot());
+}
+
+juce::uint32 ComparisonState::measureDirtyMaskOfValues (size_t s, const TrackedValues& values)
+{
     juce::uint32 mask = 0;
 
-    for (size_t i = 0; i < parameterIds.size(); ++i)
-        if (auto* parameter = parameters.getParameter (TrackedParameterIds[i]))
-            if (! parameterValuesEqual (parameters, TrackedParameterIds[i], parameter->getValue(), baselineValues[s][i].load()))
-                mask |= 1u << i;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (! parameterValuesEqual (parameters, parameterIds[i], values[i], baselineValues[s][i].load()))
+            mask |= 1u << i;
 
-    setSlotDirtyMask ((int) s, mask);
+    return mask;
+}
+
+juce::uint32 ComparisonState::measureDirtyMaskOfBlock (int slot, const juce::MemoryBlock& block)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (! slotHasBaseline (slot))
+        return 0;
+
+    const auto tree = decodeSlotBlock (block, parameterStateType);
+
+    if (! tree.isValid())
+        return 0;
+
+    // No block stores "Bypass": whichever slot is active plays with the live one.
+    auto values = trackedValuesOfTree (tree, parameters);
+
+    if (const auto index = findTrackedParameterIndex ("Bypass"); index >= 0)
+        if (auto* bypass = parameters.getParameter ("Bypass"))
+            values[(size_t) index] = bypass->getValue();
+
+    return measureDirtyMaskOfValues (slotIndex (slot), values);
+}
+
+juce::uint32 ComparisonState::measureSlotDirtyMask (int slot)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (slotIndex (slot) != slotIndex (activeSlot()))
+        return measureDirtyMaskOfBlock (slot, getStoredSlotState (slot));
+
+    if (! slotHasBaseline (slot))
+        return 0;
+
+    TrackedValues live {};
+
+    for (size_t i = 0; i < live.size(); ++i)
+        if (auto* parameter = parameters.getParameter (parameterIds[i]))
+            live[i] = parameter->getValue();
+
+    return measureDirtyMaskOfValues (slotIndex (slot), live);
+}
+
+void ComparisonState::remeasureSlotDirtyMask (int slot)
+{
+    setSlotDirtyMask (slot, measureSlotDirtyMask (slot));
 }
 
 void ComparisonState::captureSlotBaseline (int slot)
@@ -657,10 +706,14 @@ void ComparisonState::restoreHostState (std::array<SavedSlot, 2>& slots, bool ac
     {
         setSlotPresetPath (s, slots[(size_t) s].key);
         setSlotBaselineSnapshot (s, slots[(size_t) s].baselineBlock);
-        setSlotDirtyMask (s, slots[(size_t) s].mask);
     }
 
+    // A saved mark may have been taken at another moment than the values saved beside it, or
+    // written by hand: each slot's mark is measured from its values.
     slotsCaptured.store (true);
     clearEditHold();
+    remeasureSlotDirtyMask (0);
+    remeasureSlotDirtyMask (1);
+    requestStateRefresh();
     signalStateChange();
 }

@@ -28,9 +28,8 @@ class PresetManager;
 //     inside it.
 //   slotInfoSpin guards the preset keys (slotPresetPath) and baseline snapshots (slotBaseline);
 //     nothing is taken inside it.
-// Everything else is atomic and read without a lock: the dirty masks (compare-and-swap) and
-// flags (exchange), which the parameter listener writes on any thread, the audio thread
-// included; the baseline values, the active slot, the edit hold, the change counter and the
+// Everything else is atomic and read without a lock: the dirty masks (compare-and-swap), which
+// the parameter listener writes on any thread, the audio thread included; the baseline values, the active slot, the edit hold, the change counter and the
 // default-preset flags.
 class ComparisonState
 {
@@ -68,7 +67,9 @@ public:
 
     //==============================================================================
     // Preset keys and preset loads.
-    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool dirty, bool hasBaseline,
+    // The slot takes the key (or "Factory/Default") and, with hasBaseline, a baseline of the values;
+    // its mark is then measured from its own values, never carried over from the source.
+    void setSlotPresetAndBaseline (int slot, const juce::String& key, bool hasBaseline,
                                    const TrackedValues& values);
     bool loadDefaultPresetIntoSlot (int slot);
     void setSlotPresetPath (int slot, const juce::String& key);
@@ -97,7 +98,15 @@ public:
     bool slotHasBaseline (int slot);
     void setSlotDirtyMask (int slot, juce::uint32 mask);
     juce::uint32 getSlotDirtyMask (int slot) const noexcept;
+    // The modified mark: the mask is not empty.
     bool isSlotDirty (int slot) const noexcept;
+
+    // The mask is derived data: the parameters whose values differ from the slot's baseline, the
+    // live values for the active slot, the parked block's for the other; 0 without a baseline.
+    // Every operation that puts values or a baseline in place measures it again.
+    juce::uint32 measureSlotDirtyMask (int slot);
+    // The mask a block's values call for against the slot's baseline.
+    juce::uint32 measureDirtyMaskOfBlock (int slot, const juce::MemoryBlock& block);
 
     int findTrackedParameterIndex (const juce::String& id) const noexcept;
 
@@ -105,7 +114,8 @@ public:
     void parameterChanged (const juce::String& parameterID) noexcept;
     // Asks the next poll to recompute the active slot's mask.
     void requestStateRefresh() noexcept;
-    // The poll's full recompute, when one was requested (message thread).
+    // The poll's full recompute, when one was requested (message thread); also the parked
+    // slot's, when a listener marked it while a switch parked it.
     void recomputeActiveSlotDirtyMask();
 
     // Mutes the parameter listener while a whole setting is applied.
@@ -133,15 +143,14 @@ public:
     {
         juce::MemoryBlock stateBlock, baselineBlock;
         juce::String key;
-        juce::uint32 mask = 0;
-        bool dirty = false;
     };
 
     // The saved active slot holds the live values of this moment. Call under the state lock.
     std::array<juce::MemoryBlock, 2> captureSlotBlocksForSaving();
 
-    // Puts a host state in place: both slots' blocks, keys, baselines and masks, the active slot
-    // and the global "Bypass". Marks the host state as restored for good.
+    // Puts a host state in place: both slots' blocks, keys and baselines, the active slot and the
+    // global "Bypass"; both masks are measured from the values. Marks the host state as restored
+    // for good.
     void restoreHostState (std::array<SavedSlot, 2>& slots, bool activeIsA, bool globalBypassOn);
 
     // Whether the live plain "Bypass" value is on.
@@ -157,6 +166,8 @@ private:
     bool applyBlockKeepingBypass (const juce::MemoryBlock& block);
     bool loadPresetKeepingBypass (const juce::File& file);
     bool rebuildSlotBaselineValues (int slot, const juce::MemoryBlock& snapshot);
+    juce::uint32 measureDirtyMaskOfValues (size_t slot, const TrackedValues& values);
+    void remeasureSlotDirtyMask (int slot);
 
     juce::AudioProcessorValueTreeState& parameters;
     PresetManager& presets;
@@ -171,7 +182,6 @@ private:
     std::array<juce::MemoryBlock, 2> slotBaseline;       // slotInfoSpin
     std::array<std::array<std::atomic<float>, kNumTrackedParameters>, 2> baselineValues {};
     std::array<std::atomic<juce::uint32>, 2> slotDirtyMask {};
-    std::array<std::atomic<bool>, 2> slotDirty {};
 
     std::array<juce::String, kNumTrackedParameters> parameterIds;
     std::array<juce::int32, kNumTrackedParameters> parameterIdHashes {};
@@ -181,6 +191,7 @@ private:
     std::atomic<bool> hostStateRestored { false };
     std::atomic<bool> defaultPresetHandled { false };
     std::atomic<bool> dirtyRecomputeRequested { false };
+    std::atomic<bool> parkedRecomputeRequested { false };
     std::atomic<juce::uint32> editHoldUntilMs { 0 };
     std::atomic<juce::uint32> stateChangeCounter { 0 };
 

@@ -22,24 +22,6 @@ static_assert (4 * kMaxPresetKeyLength <= kMaxUntrustedReferences);
 static_assert (4 * 10 * (size_t) kMaxPresetKeyLength + 2 * (kMaxUntrustedBlockBytes * 4 / 3 + 64) + 64 * 1024
                <= kMaxUntrustedStateTextBytes);
 
-// The leading decimal integer of a text: white space skipped, optional sign, 0 without digits.
-// Wraps instead of overflowing on absurdly long numbers.
-juce::uint32 leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const auto negative = *p == '-';
-
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    juce::uint32 value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10u + (juce::uint32) (*p - '0');
-
-    return negative ? 0u - value : value;
-}
-
 // One slot as read from a blob, before anything is put in place.
 struct SlotRestoreRecord
 {
@@ -96,22 +78,9 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
     if (record.slot.key.length() > kMaxPresetKeyLength)
         record.slot.key.clear();
 
-    // Baseline from the slot's own values, unless the saved snapshot reads strictly.
-    TrackedValues values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        auto* parameter = state.getParameter (TrackedParameterIds[i]);
-        const auto entry = tree.getChildWithProperty ("id", TrackedParameterIds[i]);
-
-        if (parameter != nullptr && entry.isValid())
-        {
-            const auto& range = parameter->getNormalisableRange();
-            values[i] = range.convertTo0to1 (range.snapToLegalValue ((float) (double) entry["value"]));
-        }
-    }
-
-    auto baselineAccepted = false;
+    // Baseline from the slot's own values, unless the saved snapshot reads strictly. The saved
+    // marks are not read: each slot's mark is measured from its values once they are in place.
+    auto values = trackedValuesOfTree (tree, state);
 
     if (fullForm)
     {
@@ -121,21 +90,11 @@ void readSlotRecord (const juce::XmlElement& root, bool fullForm, const juce::St
             auto parsed = values;
 
             if (decodeUntrustedBase64 (child->getAllSubText(), saved) && parseBaselineSnapshot (saved, parsed))
-            {
                 values = parsed;
-                baselineAccepted = true;
-            }
         }
     }
 
     record.slot.baselineBlock = makeBaselineSnapshotFromValues (values.data(), (int) values.size());
-
-    if (baselineAccepted)
-    {
-        const auto dirty = root.getBoolAttribute ("dirty" + letter, false);
-        record.slot.mask = root.hasAttribute ("dirtyMask" + letter) ? leadingInteger (root.getStringAttribute ("dirtyMask" + letter))
-                                                               : (dirty ? 1u : 0u);
-    }
 }
 } // namespace
 
@@ -157,12 +116,17 @@ void writeStateBlob (ComparisonState& comparison, const SavedEditorFlags& flags,
     root.setAttribute ("presetBPath", keyB);
     root.setAttribute ("presetKeyA", keyA);
     root.setAttribute ("presetKeyB", keyB);
-    root.setAttribute ("dirtyA", comparison.isSlotDirty (0) ? 1 : 0);
-    root.setAttribute ("dirtyB", comparison.isSlotDirty (1) ? 1 : 0);
-    root.setAttribute ("dirtyMaskA", (int) comparison.getSlotDirtyMask (0));
-    root.setAttribute ("dirtyMaskB", (int) comparison.getSlotDirtyMask (1));
 
+    // The marks are written for readers that take them as they stand: measured from the very
+    // blocks saved beside them, so that they agree even while automation moves the live values.
     const auto blocks = comparison.captureSlotBlocksForSaving();
+    const auto maskA = comparison.measureDirtyMaskOfBlock (0, blocks[0]);
+    const auto maskB = comparison.measureDirtyMaskOfBlock (1, blocks[1]);
+    root.setAttribute ("dirtyA", maskA != 0 ? 1 : 0);
+    root.setAttribute ("dirtyB", maskB != 0 ? 1 : 0);
+    root.setAttribute ("dirtyMaskA", (int) maskA);
+    root.setAttribute ("dirtyMaskB", (int) maskB);
+
     root.createNewChildElement ("STATE_A")->addTextElement (blocks[0].toBase64Encoding());
     root.createNewChildElement ("STATE_B")->addTextElement (blocks[1].toBase64Encoding());
     root.createNewChildElement ("BASELINE_A")->addTextElement (comparison.getSlotBaselineSnapshot (0).toBase64Encoding());

@@ -54,7 +54,6 @@ struct StateClipboard
     juce::CriticalSection lock;
     juce::MemoryBlock stateData;            // a slot state block; empty until the first copy
     juce::String presetKey;                 // "Factory/Default" when the slot had none
-    bool dirty = false;
     bool hasBaseline = false;
     TrackedValues baselineValues {};
 };

@@ -141,7 +141,6 @@ bool ABControls::copySlotToClipboard (int slot)
     const juce::ScopedLock lock (clipboard.lock);
     clipboard.stateData = block;
     clipboard.presetKey = keyOrDefault (comparison.getSlotPresetPath (s));
-    clipboard.dirty = comparison.isSlotDirty (s);
     clipboard.hasBaseline = comparison.slotHasBaseline (s);
     clipboard.baselineValues = comparison.getSlotBaselineValues (s);
     return true;
@@ -153,14 +152,13 @@ bool ABControls::pasteSlotFromClipboard (int slot)
 
     juce::MemoryBlock block;
     juce::String key;
-    bool dirty = false, hasBaseline = false;
+    bool hasBaseline = false;
     TrackedValues baseline {};
     {
         auto& clipboard = getStateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
         block = juce::MemoryBlock (clipboard.stateData);
         key = clipboard.presetKey;
-        dirty = clipboard.dirty;
         hasBaseline = clipboard.hasBaseline;
         baseline = clipboard.baselineValues;
     }
@@ -168,7 +166,7 @@ bool ABControls::pasteSlotFromClipboard (int slot)
     if (! isPasteableBlock (block) || ! comparison.storeSlotState (s, block))
         return false;
 
-    comparison.setSlotPresetAndBaseline (s, keyOrDefault (key), dirty, hasBaseline, baseline);
+    comparison.setSlotPresetAndBaseline (s, keyOrDefault (key), hasBaseline, baseline);
     refreshSlotBaseline (s);
     return true;
 }

@@ -339,7 +339,6 @@ TEST (StateMenuActions, APasteWithoutBaselineTakesOneFromTheLiveValues)
         f.harness->comparison().getSlotState (1, block);
         c.stateData = block;
         c.presetKey = {};
-        c.dirty = true;
         c.hasBaseline = false;
         c.baselineValues.fill (0.5f);
     }

@@ -14,7 +14,6 @@ namespace editortest
             const juce::ScopedLock lock (c.lock);
             stateData = juce::MemoryBlock (c.stateData); // an empty block's copy assignment hands memcpy null
             presetKey = c.presetKey;
-            dirty = c.dirty;
             hasBaseline = c.hasBaseline;
             baselineValues = c.baselineValues;
         }
@@ -25,7 +24,6 @@ namespace editortest
             const juce::ScopedLock lock (c.lock);
             c.stateData = juce::MemoryBlock (stateData);
             c.presetKey = presetKey;
-            c.dirty = dirty;
             c.hasBaseline = hasBaseline;
             c.baselineValues = baselineValues;
         }
@@ -33,7 +31,7 @@ namespace editortest
     private:
         juce::MemoryBlock stateData;
         juce::String presetKey;
-        bool dirty = false, hasBaseline = false;
+        bool hasBaseline = false;
         TrackedValues baselineValues {};
     };
 }

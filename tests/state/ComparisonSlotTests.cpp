@@ -95,18 +95,19 @@ TEST_F (SlotFixture, SwitchMarksTheIncomingSlotAgainstItsOwnBaseline)
     EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 1u << 3);
 }
 
-TEST_F (SlotFixture, CopySlotCarriesOnlyWhetherTheSourceWasModified)
+TEST_F (SlotFixture, CopySlotMarksTheTargetByItsOwnValues)
 {
     EXPECT_TRUE (p.comparison().copySlot (0, 0));
     EXPECT_TRUE (p.comparison().copySlot (-4, 0));
 
-    // A dirty source: the target gets mask 1, whichever bits the source or the target had.
+    // A dirty source: the target is marked where its values differ from the copied baseline,
+    // whichever bits it had before.
     harness.setParameter ("Drive", 45.0f);
     harness.setParameter ("Input", 4.0f);
     ASSERT_EQ (p.comparison().getSlotDirtyMask (0), (1u << 0) | (1u << 3));
     p.comparison().setSlotDirtyMask (1, 0x18);
     EXPECT_TRUE (p.comparison().copySlot (0, 1));
-    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), (1u << 0) | (1u << 3));
     EXPECT_TRUE (p.comparison().isSlotDirty (1));
     EXPECT_FLOAT_EQ (valueInBlock (p.comparison().getStoredSlotState (1), "Drive"), 45.0f);
     EXPECT_EQ (p.comparison().getSlotPresetPath (1), "Factory/Default") << "an empty key becomes the default";
@@ -148,15 +149,20 @@ TEST_F (SlotFixture, PresetKeyTableOfSetSlotPresetAndBaseline)
 
     for (const auto& [key, expected] : cases)
     {
-        p.comparison().setSlotPresetAndBaseline (1, key, false, true, values);
+        p.comparison().setSlotPresetAndBaseline (1, key, true, values);
         EXPECT_EQ (p.comparison().getSlotPresetPath (1), juce::String (expected)) << key;
     }
 
-    // The dirty flag counts only with a baseline.
-    p.comparison().setSlotPresetAndBaseline (1, "My", true, true, values);
-    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u);
+    // The mark is measured from the slot's values: clean against a baseline of its own values,
+    // marked where the baseline differs, clean without a baseline.
+    auto own = p.comparison().getSlotBaselineValues (0);
+    p.comparison().setSlotPresetAndBaseline (1, "My", true, own);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 0u);
+    own[1] = 0.25f;
+    p.comparison().setSlotPresetAndBaseline (1, "My", true, own);
+    EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 1u << 1);
     EXPECT_TRUE (p.comparison().slotHasBaseline (1));
-    p.comparison().setSlotPresetAndBaseline (1, "My", true, false, values);
+    p.comparison().setSlotPresetAndBaseline (1, "My", false, own);
     EXPECT_EQ (p.comparison().getSlotDirtyMask (1), 0u);
     EXPECT_FALSE (p.comparison().isSlotDirty (1));
     EXPECT_FALSE (p.comparison().slotHasBaseline (1));

@@ -131,7 +131,7 @@ TEST_F (SessionFixture, UserPresetWithANonAsciiNameSavesListsAndLoads)
     EXPECT_EQ (harness.plainValue ("ClipMode"), 6.0f);
 
     // The key keeps the name, so the reopened session still names the preset.
-    p.comparison().setSlotPresetAndBaseline (0, key, false, true, p.comparison().getSlotBaselineValues (0));
+    p.comparison().setSlotPresetAndBaseline (0, key, true, p.comparison().getSlotBaselineValues (0));
     EXPECT_EQ (p.comparison().getSlotPresetPath (0), key);
     const auto next = reopened (saveState (p));
     EXPECT_EQ ((*next)->comparison().getSlotPresetPath (0), key);

@@ -141,7 +141,7 @@ TEST (StateBlob, RoundTripRestoresEverything)
     a.setUiShortcutsEnabled (false);
     pumpMessages (60);
     ASSERT_TRUE (a.comparison().isSlotDirty (1));
-    ASSERT_FALSE (a.comparison().isSlotDirty (0));
+    ASSERT_EQ (a.comparison().getSlotDirtyMask (0), 1u << 13) << "A differs from its baseline only in the global Bypass";
 
     const auto blob = saveState (a);
 
@@ -222,7 +222,8 @@ TEST (StateBlob, RestoreCases)
     const auto treeA = slotTreeText ({ { "Drive", "20" }, { "Input", "-2" } });
     const auto treeB = slotTreeText ({ { "Drive", "40" } });
 
-    // Bare tree: both slots, A active, keys empty, masks 0; editor flags and Bypass untouched.
+    // Bare tree: both slots, A active, keys empty; editor flags and Bypass untouched. The
+    // baselines hold 0 for "Bypass", which stays on: that is the one parameter marked.
     {
         Restored r;
         r.p.setUiAdvPanelOpen (true);
@@ -243,7 +244,7 @@ TEST (StateBlob, RestoreCases)
             ASSERT_NE (stored, nullptr);
             EXPECT_FALSE (stored->hasAttribute ("isStateA")) << "slot blocks never keep it";
             EXPECT_EQ (r.p.comparison().getSlotPresetPath (slot), juce::String());
-            EXPECT_EQ (r.p.comparison().getSlotDirtyMask (slot), 0u);
+            EXPECT_EQ (r.p.comparison().getSlotDirtyMask (slot), 1u << 13);
             const auto baseline = r.p.comparison().getSlotBaselineValues (slot);
             EXPECT_FLOAT_EQ (baseline[3], 0.2f);
             EXPECT_EQ (baseline[13], 0.0f);
@@ -278,15 +279,28 @@ TEST (StateBlob, RestoreCases)
         EXPECT_FLOAT_EQ (r.slotValue (1, "Drive"), 20.0f);
     }
 
-    // Dirty attributes count only with a baseline that reads strictly.
-    const std::tuple<const char*, bool, const char*, const char*, juce::uint32> dirtyCases[] = {
-        { "dirty without mask, good baseline", true, "1", nullptr, 1u },
-        { "mask wins over dirty", true, "0", "24", 24u },
-        { "mask with spaces and sign", true, "1", "  +9x", 9u },
-        { "no baseline", false, "1", "5", 0u },
+    // A saved mark is never taken as it stands: the mark is measured from the slot's values
+    // against its baseline, whatever "dirtyA" and "dirtyMaskA" say.
+    TrackedValues ownValues {};
+    {
+        Restored r;
+        restoreState (r.p, StateElement().slot ("STATE_A", treeA).blob());
+        ownValues = r.p.comparison().getSlotBaselineValues (0);
+    }
+    auto ceilingMoved = ownValues;
+    ceilingMoved[1] = 0.25f;
+    const auto own = makeBaselineSnapshotFromValues (ownValues.data(), (int) ownValues.size());
+    const auto moved = makeBaselineSnapshotFromValues (ceilingMoved.data(), (int) ceilingMoved.size());
+
+    const std::tuple<const char*, const juce::MemoryBlock*, const char*, const char*, juce::uint32> dirtyCases[] = {
+        { "clean values, dirty without mask", &own, "1", nullptr, 0u },
+        { "clean values, a stored mask", &own, "0", "24", 0u },
+        { "Ceiling moved, saved as clean", &moved, "0", "0", 1u << 1 },
+        { "Ceiling moved, a stored mask naming others", &moved, "1", "  +9x", 1u << 1 },
+        { "no baseline: the slot's own values", nullptr, "1", "5", 0u },
     };
 
-    for (const auto& [name, withBaseline, dirty, mask, expected] : dirtyCases)
+    for (const auto& [name, baseline, dirty, mask, expected] : dirtyCases)
     {
         Restored r;
         StateElement element;
@@ -295,12 +309,13 @@ TEST (StateBlob, RestoreCases)
         if (mask != nullptr)
             element.attribute ("dirtyMaskA", mask);
 
-        if (withBaseline)
-            element.child ("BASELINE_A", base64Of (goodBaseline (0.2f)));
+        if (baseline != nullptr)
+            element.child ("BASELINE_A", base64Of (*baseline));
 
         restoreState (r.p, element.blob());
         EXPECT_EQ (r.p.comparison().getSlotDirtyMask (0), expected) << name;
         EXPECT_EQ (r.p.comparison().isSlotDirty (0), expected != 0) << name;
+        EXPECT_EQ (r.p.comparison().getSlotDirtyMask (1), expected) << name << ": B, a copy of A";
     }
 
     // A baseline that fails the strict reader falls back to the slot's own values.
@@ -563,7 +578,9 @@ TEST (StateBlob, ReaderAndWriterNeedOnlyAComparisonAndTheEditorFlags)
     source.comparison.switchToSlotB();
     source.holder.setPlain ("Ceiling", -6.0f);
     source.holder.setPlain ("Bypass", 1.0f);
-    source.comparison.setSlotDirtyMask (1, 1u << 1);
+    source.comparison.requestStateRefresh();
+    source.comparison.recomputeActiveSlotDirtyMask();   // the processor's poll, without a processor
+    ASSERT_NE (source.comparison.getSlotDirtyMask (1) & (1u << 1), 0u);
     source.advancedPanelOpen = true;
     source.shortcutsEnabled = false;
 
@@ -575,7 +592,7 @@ TEST (StateBlob, ReaderAndWriterNeedOnlyAComparisonAndTheEditorFlags)
     EXPECT_TRUE (target.reloadPending.load());
     EXPECT_EQ (target.comparison.activeSlot(), 1);
     EXPECT_EQ (target.comparison.getSlotPresetPath (0), "Factory/Kick Clip");
-    EXPECT_EQ (target.comparison.getSlotDirtyMask (1), 1u << 1);
+    EXPECT_EQ (target.comparison.getSlotDirtyMask (1), source.comparison.getSlotDirtyMask (1));
     EXPECT_FLOAT_EQ (target.holder.plain ("Ceiling"), -6.0f);
     EXPECT_EQ (target.holder.plain ("Bypass"), 1.0f);
     EXPECT_FLOAT_EQ (valueInBlock (target.comparison.getStoredSlotState (0), "Drive"), 33.0f);

@@ -2,8 +2,6 @@
 
 #include "tests/state/StateTestSupport.h"
 
-#include "state/ParameterCompare.h"
-
 #include <random>
 #include <thread>
 
@@ -70,18 +68,20 @@ TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
     EXPECT_GT (automationWrites.load(), 100);
     EXPECT_GT (stateRoundTrips.load(), 100);
 
-    // One poll after the last change brings the active slot's mask in line.
-    pumpMessages (60);
-    const auto active = p.comparison().activeSlot ();
-    const auto baseline = p.comparison().getSlotBaselineValues (active);
-    juce::uint32 expected = 0;
+    // Once quiet, the poll brings both marks in line with the values; wait for it, however busy
+    // the machine.
+    const auto marksFollowValues = [&] {
+        return p.comparison().getSlotDirtyMask (0) == maskTheValuesCallFor (p, 0)
+            && p.comparison().getSlotDirtyMask (1) == maskTheValuesCallFor (p, 1);
+    };
 
-    for (size_t i = 0; i < TrackedParameterIds.size(); ++i)
-        if (! parameterValuesEqual (p.valueTreeState, TrackedParameterIds[i],
-                                    p.valueTreeState.getParameter (TrackedParameterIds[i])->getValue(), baseline[i]))
-            expected |= 1u << i;
+    EXPECT_TRUE (pumpMessagesUntil (marksFollowValues, 60000));
 
-    EXPECT_EQ (p.comparison().getSlotDirtyMask (active), expected);
-    EXPECT_EQ (p.comparison().isSlotDirty (active), expected != 0);
+    for (int slot : { 0, 1 })
+    {
+        EXPECT_EQ (p.comparison().getSlotDirtyMask (slot), maskTheValuesCallFor (p, slot)) << "slot " << slot;
+        EXPECT_EQ (p.comparison().isSlotDirty (slot), maskTheValuesCallFor (p, slot) != 0) << "slot " << slot;
+    }
+
     EXPECT_FALSE (p.comparison().isEditHoldActive ());
 }

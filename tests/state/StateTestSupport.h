@@ -4,6 +4,10 @@
 #include "support/ReferenceHeavyDocuments.h"
 #include "tests/state/ParameterStateHolder.h"
 
+#include "state/BaselineSnapshot.h"
+#include "state/ParameterCompare.h"
+#include "state/SlotTrees.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -85,6 +89,40 @@ inline float valueInBlock (const juce::MemoryBlock& block, const juce::String& i
 inline juce::String liveTreeText (TrovanelloAudioProcessor& processor)
 {
     return processor.valueTreeState.copyState().toXmlString();
+}
+
+// The mask a slot's values call for against its baseline, worked out from what the slot plays
+// with: the live values for the active slot, the parked block's for the other, with the global
+// "Bypass"; 0 without a baseline.
+inline juce::uint32 maskTheValuesCallFor (TrovanelloAudioProcessor& processor, int slot)
+{
+    auto& comparison = processor.comparison();
+    auto& state = processor.valueTreeState;
+
+    if (! comparison.slotHasBaseline (slot))
+        return 0;
+
+    TrackedValues values {};
+
+    if (slot == comparison.activeSlot())
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = state.getParameter (TrackedParameterIds[i])->getValue();
+    }
+    else
+    {
+        values = trackedValuesOfTree (decodeSlotBlock (comparison.getStoredSlotState (slot), ParameterStateType), state);
+        values[(size_t) findTrackedIndex ("Bypass")] = state.getParameter ("Bypass")->getValue();
+    }
+
+    const auto baseline = comparison.getSlotBaselineValues (slot);
+    juce::uint32 mask = 0;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        if (! parameterValuesEqual (state, TrackedParameterIds[i], values[i], baseline[i]))
+            mask |= 1u << i;
+
+    return mask;
 }
 
 // What a host hears from a processor: parameter changes by host index, and change notices.
