@@ -29,8 +29,8 @@ class PresetManager;
 //   slotInfoSpin guards the preset keys (slotPresetPath) and baseline snapshots (slotBaseline);
 //     nothing is taken inside it.
 // Everything else is atomic and read without a lock: the dirty masks (compare-and-swap), which
-// the parameter listener writes on any thread, the audio thread included; the baseline values, the active slot, the edit hold, the change counter and the
-// default-preset flags.
+// the parameter listener writes on any thread, the audio thread included; the baseline values,
+// the active slot, the edit hold, the change counter and the default-preset flags.
 class ComparisonState
 {
 public:
@@ -115,7 +115,7 @@ public:
     // Asks the next poll to recompute the active slot's mask.
     void requestStateRefresh() noexcept;
     // The poll's full recompute, when one was requested (message thread); also the parked
-    // slot's, when a listener marked it while a switch parked it.
+    // slot's, after "Bypass" moved or when a listener marked it while a switch parked it.
     void recomputeActiveSlotDirtyMask();
 
     // Mutes the parameter listener while a whole setting is applied.
