@@ -163,6 +163,7 @@ namespace KovUI
 
     void KeptTextEditor::keepFocus (juce::Component* scope, std::function<void()> onMovedAway)
     {
+        focusMovedTo = nullptr;
         keeper = std::make_unique<FocusKeeper> (*this, scope);
         keeper->onFocusMovedAway = std::move (onMovedAway);
     }
@@ -172,11 +173,27 @@ namespace KovUI
         keeper.reset();
     }
 
+    void KeptTextEditor::focusGained (FocusChangeType cause)
+    {
+        juce::TextEditor::focusGained (cause);
+
+        // The window getting the focus back hands it to what had it when the window last lost it:
+        // this field, when the window manager took the focus before the click that moved it on
+        // reached us. The field is closing; the focus belongs where the user put it.
+        if (auto* target = focusMovedTo.getComponent(); target != nullptr && target->isShowing())
+            target->grabKeyboardFocus();
+    }
+
     void KeptTextEditor::focusLost (FocusChangeType cause)
     {
         juce::TextEditor::focusLost (cause);
 
         if (keeper != nullptr)
+        {
             keeper->fieldLostFocus();
+
+            if (keeper->hasSeenTheFocusMoveAway() && focusMovedTo == nullptr)
+                focusMovedTo = juce::Component::getCurrentlyFocusedComponent();
+        }
     }
 }

@@ -43,6 +43,8 @@ namespace KovUI
 
         // The field has just lost the keyboard focus (KeptTextEditor reports it).
         void fieldLostFocus();
+        // The user moved the focus from the field to another component of its window.
+        bool hasSeenTheFocusMoveAway() const noexcept { return movedAway; }
 
     private:
         // Whether the keeper would take the focus back from `focused` now.
@@ -78,10 +80,13 @@ namespace KovUI
         void stopKeepingFocus();
 
     protected:
+        void focusGained (FocusChangeType cause) override;
         void focusLost (FocusChangeType cause) override;
 
     private:
         std::unique_ptr<FocusKeeper> keeper;
+        // Where the user moved the focus once the field began to close.
+        juce::Component::SafePointer<juce::Component> focusMovedTo;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeptTextEditor)
     };

@@ -295,9 +295,9 @@ TEST_F (FocusBounceThroughPeer, AValueTypedAfterAnyOrderOfFocusEventsIsSet)
             {
                 trovanello::test::pumpMessages (300);
                 peerOf (f).handleFocusGain();
-                trovanello::test::pumpMessages (40);
             }
 
+            trovanello::test::pumpMessagesUntil ([&] { return isTypingInto (entryOf (knob)); });
             auto* entry = entryOf (knob);
             EXPECT_TRUE (knob.isInlineEditActive());
             EXPECT_NE (entry, nullptr);

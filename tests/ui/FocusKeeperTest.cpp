@@ -98,7 +98,12 @@ TEST_F (FocusKeeperWindow, TakesTheFocusBackOnlyFromTheRestOfItsWindow)
 
         ASSERT_NE (target, nullptr);
         target->grabKeyboardFocus();
-        pumpMessages (60);
+
+        // A reclaim is waited for; where none may come, a short pump gives a wrong one its chance.
+        if (c.keeps)
+            widgettest::pumpMessagesUntil ([&window] { return window.field.hasKeyboardFocus (false); });
+        else
+            pumpMessages (60);
 
         EXPECT_TRUE ((c.keeps ? static_cast<juce::Component*> (&window.field) : target)->hasKeyboardFocus (false));
     }
@@ -133,7 +138,7 @@ TEST_F (FocusKeeperWindow, ReportsAMoveAwayInsteadOfTakingTheFocusBack)
         int reports = 0;
         field.keepFocus (&window.scope, [&reports] { ++reports; });
         field.grabKeyboardFocus();
-        pumpMessages (30);
+        widgettest::pumpMessagesUntil ([&field] { return field.hasKeyboardFocus (false); });
         ASSERT_TRUE (field.hasKeyboardFocus (false));
 
         const juce::String name (c.name);
@@ -155,7 +160,14 @@ TEST_F (FocusKeeperWindow, ReportsAMoveAwayInsteadOfTakingTheFocusBack)
             target->grabKeyboardFocus();
 
         EXPECT_EQ (reports, 0);   // never from inside the focus change
-        pumpMessages (60);
+
+        // A report is waited for; where none may come, a short pump gives a wrong one its chance.
+        if (c.reported)
+            widgettest::pumpMessagesUntil ([&reports] { return reports > 0; });
+        else
+            pumpMessages (60);
+
+        pumpMessages (10);   // and a second report would show
         EXPECT_EQ (reports, c.reported ? 1 : 0);
 
         if (c.reported)

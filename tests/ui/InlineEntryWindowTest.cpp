@@ -352,15 +352,19 @@ TEST_F (InlineEntryWindow, AnEntryOutlivesItsWindowLosingTheFocusButNotTheFocusM
         EXPECT_TRUE (window.slider.isInlineEditActive());
 
         window.getPeer()->handleFocusGain();
-        pumpMessages (60);
+        pumpMessagesUntil ([&window, entry] { return window.slider.isInlineEditActive() && entry->hasKeyboardFocus (false); });
         ASSERT_TRUE (window.slider.isInlineEditActive());
         EXPECT_TRUE (entry->hasKeyboardFocus (false));
         EXPECT_EQ (entry->getText(), "12");
 
+        // The user moves the focus on. A focus-in of the window that follows (the window system
+        // sends them as it likes) makes the framework hand the focus to what had it when the
+        // window last lost it: the field, now closing. It must stay where the user put it.
         window.elsewhere.grabKeyboardFocus();
-        pumpMessages (60);
+        window.getPeer()->handleFocusGain();
+        pumpMessagesUntil ([&window] { return ! window.slider.isInlineEditActive(); });
         now += 100;   // the capsule's closing fade
-        pumpMessages (150);
+        pumpMessagesUntil ([&window] { return window.slider.getInputCapsule() == nullptr; });
         EXPECT_FALSE (window.slider.isInlineEditActive());
         EXPECT_EQ (window.slider.getInputCapsule(), nullptr);
         EXPECT_DOUBLE_EQ (window.slider.getValue(), 4.0);
