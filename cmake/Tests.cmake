@@ -76,13 +76,15 @@ gtest_discover_tests(trovanello-host-tests
         TIMEOUT 300
         LABELS host)
 
-# Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine. The
-# one that keeps every core busy runs alone, so it slows no other test.
+# Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine, more
+# on a busy one, so their own hang limit sits just inside ctest's. The one that keeps every core
+# busy runs alone, so it slows no other test.
 gtest_discover_tests(trovanello-host-tests
     TEST_FILTER "TypedEntryUnderWindowManager.*:-*WithEveryCoreBusy"
     DISCOVERY_TIMEOUT 120
     PROPERTIES
         TIMEOUT 900
+        ENVIRONMENT "TROVANELLO_TEST_HANG_SECONDS=840"
         LABELS host
         FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
 gtest_discover_tests(trovanello-host-tests
@@ -90,6 +92,7 @@ gtest_discover_tests(trovanello-host-tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES
         TIMEOUT 900
+        ENVIRONMENT "TROVANELLO_TEST_HANG_SECONDS=840"
         RUN_SERIAL TRUE
         LABELS host
         FAIL_REGULAR_EXPRESSION "${TROVANELLO_TEST_FAILURES}")
