@@ -156,6 +156,7 @@ TEST_F (FocusBounceThroughPeer, APresetNameTypedIntoTheSaveDialogIsSaved)
 
     auto* dialog = nameDialog (*f);
     ASSERT_NE (dialog, nullptr);
+    trovanello::test::pumpMessagesUntil ([dialog] { return isTypingInto (&dialog->textEditor); });
     EXPECT_TRUE (isTypingInto (&dialog->textEditor));
 
     type (f, "Lead bass");   // 'a' and 'b' are shortcuts outside a text field
