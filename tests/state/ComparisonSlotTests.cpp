@@ -245,8 +245,9 @@ TEST_F (SlotFixture, ResetToDefaultOfTheActiveSlotKeepsBypass)
     EXPECT_EQ (p.comparison().getSlotPresetPath (0), "Factory/Default");
 
     // "Bypass" never left its live value, so the new baseline holds it too: the reset slot is
-    // clean, as after any preset load.
-    pumpMessages (60);
+    // clean, as after any preset load, and stays so through the poll's recompute.
+    p.comparison().requestStateRefresh();
+    p.comparison().recomputeActiveSlotDirtyMask();
     EXPECT_EQ (p.comparison().getSlotDirtyMask (0), 0u);
     EXPECT_FALSE (p.comparison().isSlotDirty (0));
 }
