@@ -19,6 +19,7 @@
 #include "ui/EphemeralOverlay.h"
 #include "ui/InfoKeyListener.h"
 #include "ui/LookAndFeels.h"
+#include "ui/WindowEventPump.h"
 
 #include <atomic>
 #include <memory>
@@ -132,6 +133,9 @@ private:
     CommandDispatch commands;
 
     bool focusTaken = false;
+
+    // Typed keys and clicks the display sent while something asked it a question reach the window.
+    KovUI::WindowEventPump windowEventPump;
 
     // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
     friend struct EditorTestSeam;

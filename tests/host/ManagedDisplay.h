@@ -318,7 +318,9 @@ public:
 
 private:
     // Starts Xvfb on that display and waits until it accepts connections (it then writes its
-    // number on fd 3); on failure (the number was taken meanwhile) the server is gone again.
+    // number on fd 3); on failure (the number was taken meanwhile) the server is gone again. No
+    // key repeat: on a starved machine the driver's key release can come later than the repeat
+    // delay, and the display would type the letter twice.
     void startServer (int number)
     {
         int ready[2] = { -1, -1 };
@@ -329,7 +331,7 @@ private:
         options.quiet = true;
         options.extraOutputFd = ready[1];
         server = SpawnedProcess::start ({ "Xvfb", ":" + std::to_string (number), "-displayfd", "3", "-screen", "0",
-                                          "1280x1024x24", "-nolisten", "tcp", "-noreset" }, options);
+                                          "1280x1024x24", "-nolisten", "tcp", "-noreset", "-r" }, options);
         ::close (ready[1]);
 
         std::string written;

@@ -20,6 +20,8 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 using namespace trovanello::test;
 
 namespace
@@ -52,8 +54,9 @@ public:
     explicit HostedWindow (const ManagedDisplay& d)
         : display (d),
           probe (d.displayName()),
-          home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("trovanello-wm-home", {}, false))
+          // Inside this process's own temporary home: test runs side by side never share it.
+          home (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                    .getNonexistentChildFile ("wm-host-home", {}, false))
     {
         home.createDirectory();
 
@@ -110,9 +113,15 @@ public:
         return reply.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false).getFloatValue();
     }
 
+    // The user's hand, which the machine's load does not slow: above the busy processes, so the
+    // two presses of a double-click reach the display as close together as they were sent (a
+    // driver starved between them would click twice, slowly). Only root may raise it; anyone
+    // else's driver runs as it is.
     void xdotool (std::vector<std::string> arguments)
     {
         arguments.insert (arguments.begin(), "xdotool");
+        if (::geteuid() == 0)
+            arguments.insert (arguments.begin(), { "nice", "-n", "-10" });
         display.run (arguments);
     }
 
@@ -161,6 +170,17 @@ public:
         xdotool ({ "type", "--delay", "40", "--", text });
         if (thenReturn)
             xdotool ({ "key", "Return" });
+    }
+
+    bool hasFocus() { return probe.isInside (probe.focusWindow(), pluginWindow); }
+
+    std::string savedPresetNames() const
+    {
+        juce::StringArray names;
+        for (const auto& f : userPreset ("x").getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.kov"))
+            names.add ("\"" + f.getFileNameWithoutExtension() + "\"");
+        names.sort (false);
+        return names.joinIntoString (", ").toStdString();
     }
 
     std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
@@ -217,6 +237,9 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
             ++taken;
             continue;
         }
+
+        std::cout << "[ window manager ] " << control.parameter << ": " << value << " typed, reads "
+                  << host.plainValue (control.parameter) << ", focus in the plug-in " << host.hasFocus() << std::endl;
 
         // Whatever was left open closes before the next try.
         host.xdotool ({ "key", "Escape" });
@@ -317,14 +340,24 @@ int runSaveDialogCase (HostedWindow& host)
 
             host.clickAt (menu::row (menu::saveRow));
             host.pointerSettled (menu::row (menu::saveRow));
-            waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return differs (c, face); });
+            const bool dialogShown = waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return differs (c, face); });
             host.command ("automate Out on");
-            host.focusSettled();
+            const bool focused = host.focusSettled();
             host.type (name.toStdString());
 
             if (waitFor ([&] { return host.userPreset (name).existsAsFile(); }, takeMs, 20))
                 ++taken;
+            else
+                std::cout << "[ window manager ] \"" << name << "\" not saved: dialog shown " << dialogShown
+                          << ", focus settled " << focused << ", focus in the plug-in now " << host.hasFocus()
+                          << ", dialog still up " << (host.pixel (menu::fieldProbe) != face)
+                          << ", saved presets: " << host.savedPresetNames() << std::endl;
             host.command ("automate Out off");
+        }
+        else
+        {
+            std::cout << "[ window manager ] try " << (i + 1) << ": the preset menu did not show; the host answers \""
+                      << host.command ("ping") << "\", focus in the plug-in " << host.hasFocus() << std::endl;
         }
 
         // Whatever is left (the name dialog, an overwrite question, the menu) closes before the
