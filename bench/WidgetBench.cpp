@@ -1,11 +1,14 @@
 // Costs of the panel painter: the stack blur per pixel at the smallest and the largest radius
 // (close when the blur is radius-independent), and a panel repaint with its shadows cached
-// against rendering those shadows. Read against Blur_Radius2 of the same run.
+// against rendering those shadows. Read against Blur_Radius2 of the same run. And the window's
+// event pump, which looks at the display connection's queue once per frame while a window is
+// open: one look with nothing waiting, read against the cached panel repaint.
 
 #include <benchmark/benchmark.h>
 
 #include "ui/PanelPainting.h"
 #include "ui/StackBlur.h"
+#include "ui/WindowEventPump.h"
 
 static void Blur (benchmark::State& state)
 {
@@ -57,3 +60,18 @@ static void PanelShadows_Rendered (benchmark::State& state)
     }
 }
 BENCHMARK (PanelShadows_Rendered);
+
+static void WindowEventPump_NothingWaiting (benchmark::State& state)
+{
+    // Connects to the display, as the first window does; without one there is nothing to measure.
+    juce::Desktop::getInstance().getDisplays();
+    if (juce::Desktop::getInstance().isHeadless())
+    {
+        state.SkipWithError ("needs a display");
+        return;
+    }
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (KovUI::WindowEventPump::dispatchWaitingEvents());
+}
+BENCHMARK (WindowEventPump_NothingWaiting);
