@@ -177,7 +177,7 @@ public:
     std::string savedPresetNames() const
     {
         juce::StringArray names;
-        for (const auto& f : userPreset ("x").getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.kov"))
+        for (const auto& f : userFolder().findChildFiles (juce::File::findFiles, false, "*.kov"))
             names.add ("\"" + f.getFileNameWithoutExtension() + "\"");
         names.sort (false);
         return names.joinIntoString (", ").toStdString();
@@ -185,10 +185,8 @@ public:
 
     std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
 
-    juce::File userPreset (const juce::String& name) const
-    {
-        return home.getChildFile (".config/kovRIX/TROVANELLO/Presets/User").getChildFile (name + ".kov");
-    }
+    juce::File userFolder() const { return home.getChildFile (".config/kovRIX/TROVANELLO/Presets/User"); }
+    juce::File userPreset (const juce::String& name) const { return userFolder().getChildFile (name + ".kov"); }
 
 private:
     const ManagedDisplay& display;
