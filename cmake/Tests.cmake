@@ -54,7 +54,9 @@ target_link_libraries(trovanello-window-host PRIVATE TrovanelloHostJuce ${CMAKE_
 trovanello_strict_sources(tests/host/window-host/Main.cpp)
 add_dependencies(trovanello-window-host Trovanello_VST3)
 
-add_executable(trovanello-host-tests tests/TestMain.cpp ${TROVANELLO_HOST_TEST_SOURCES})
+# The render tool's reading of parameter values too, checked against the built plug-in in-process.
+add_executable(trovanello-host-tests tests/TestMain.cpp ${TROVANELLO_HOST_TEST_SOURCES}
+    tools/trovanello-render/ParameterSettings.cpp)
 # The source root too: the window tests read the window's geometry from its layout table.
 target_include_directories(trovanello-host-tests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")

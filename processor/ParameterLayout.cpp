@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "processor/HostParameter.h"
+#include "processor/ValueTextLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -113,12 +114,11 @@ float toFloat (double value)
     return static_cast<float> (juce::jlimit (-floatMax, floatMax, value));
 }
 
-// The framework's number reader adds up exponent digits in an int without a bound, so a long
-// exponent ("1e3888888888") overflows it; no value this plug-in shows needs more than a few digits.
-// True when the number the text starts with, if any, is short enough to hand to it.
+// True when the number the text starts with, if any, is short enough to hand to the framework's
+// number reader: a long exponent ("1e3888888888") overflows it.
 bool isShortEnoughToRead (const juce::String& text)
 {
-    constexpr int maxDigits = 64, maxExponentDigits = 4;
+    constexpr int maxDigits = kValueTextMaxDigits, maxExponentDigits = kValueTextMaxExponentDigits;
 
     auto p = text.getCharPointer().findEndOfWhitespace();
     if (*p == '+' || *p == '-')

@@ -4,10 +4,12 @@
 
 #include "HostedPlugin.h"
 #include "support/TestFiles.h"
+#include "tools/trovanello-render/ParameterSettings.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -71,6 +73,62 @@ juce::File writeOverlong (const juce::File& file, juce::uint32 frames)
     file.replaceWithData (header.getData(), header.getDataSize());
     std::filesystem::resize_file (file.getFullPathName().toStdString(), header.getDataSize() + frames + (frames & 1));
     return file;
+}
+
+constexpr int fixtureFrames = 9600; // 16-bit mono at 48 kHz: 19,200 bytes of audio
+
+// What a WAV fixture's header says: its RIFF and data sizes (the true ones where negative) and
+// whether it has a data chunk at all; and how many frames of audio follow.
+struct WavHeader
+{
+    juce::int64 riffSize = -1, dataSize = -1;
+    int frames = fixtureFrames;
+    bool dataChunk = true;
+};
+
+// A 16-bit mono WAV at 48 kHz written as bytes, with its header as given and `after` following
+// the audio.
+juce::File writeWav (const juce::File& file, const WavHeader& header = {}, const juce::MemoryBlock& after = {})
+{
+    const auto size32 = [] (juce::int64 size) { return static_cast<int> (static_cast<juce::uint32> (size)); };
+    juce::MemoryOutputStream audio;
+    for (int i = 0; i < header.frames; ++i)
+        audio.writeShort (static_cast<short> (16000.0 * std::sin (0.05 * i)));
+
+    juce::MemoryOutputStream body;
+    body.write ("WAVEfmt ", 8);
+    body.writeInt (16);
+    body.writeShort (1);     // PCM
+    body.writeShort (1);     // channels
+    body.writeInt (48000);   // frames per second
+    body.writeInt (96000);   // bytes per second
+    body.writeShort (2);     // bytes per frame
+    body.writeShort (16);    // bits per sample
+    if (header.dataChunk)
+    {
+        body.write ("data", 4);
+        body.writeInt (size32 (header.dataSize < 0 ? (juce::int64) audio.getDataSize() : header.dataSize));
+    }
+    body << audio.getMemoryBlock() << after;
+
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (size32 (header.riffSize < 0 ? (juce::int64) body.getDataSize() : header.riffSize));
+    wav << body.getMemoryBlock();
+    file.replaceWithData (wav.getData(), wav.getDataSize());
+    return file;
+}
+
+// A chunk as a WAV holds it.
+juce::MemoryBlock chunk (const char* id, const juce::String& content)
+{
+    juce::MemoryOutputStream bytes;
+    bytes.write (id, 4);
+    bytes.writeInt (static_cast<int> (content.getNumBytesAsUTF8()));
+    bytes << content;
+    if (content.getNumBytesAsUTF8() % 2 != 0)
+        bytes.writeByte (0);
+    return bytes.getMemoryBlock();
 }
 
 struct RenderRun
@@ -266,6 +324,13 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
     const auto three = writeSine (folder / "three.wav", 3).getFullPathName();
     const auto overlong = writeOverlong (folder / "long.wav", (1u << 28) + 1).getFullPathName();
     const auto missing = (folder / "missing.wav").getFullPathName();
+    // Headers that disagree with the file: no data chunk; an unknown data size (0) followed by
+    // one byte, less than a frame; and a data size beyond the file behind a RIFF size that ends
+    // before the audio.
+    const auto noData = writeWav (folder / "nodata.wav", { -1, -1, 0, false }, chunk ("LIST", "INFO")).getFullPathName();
+    juce::MemoryBlock oneByte (1, true);
+    const auto lessThanAFrame = writeWav (folder / "byte.wav", { -1, 0, 0 }, oneByte).getFullPathName();
+    const auto hiddenCut = writeWav (folder / "hiddencut.wav", { 10, 2 * fixtureFrames + 100 }).getFullPathName();
     const auto output = folder / "out.wav";
     const auto out = output.getFullPathName();
     const juce::String earlier ("an earlier render");
@@ -296,6 +361,9 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
         { { "--plugin", bundlePath(), cut, out }, 2, { "header promises 22050 frames", "holds 12050" } },
         { { "--plugin", bundlePath(), three, out }, 2, { "3 channels", "mono or stereo" } },
         { { overlong, out }, 2, { "268435457 frames", "at most 268435456" } },
+        { { "--plugin", bundlePath(), noData, out }, 2, { noData + " has no data chunk" } },
+        { { "--plugin", bundlePath(), lessThanAFrame, out }, 2, { "holds 1 byte of audio, less than one frame of 2 bytes" } },
+        { { "--plugin", bundlePath(), hiddenCut, out }, 2, { "header promises 9650 frames", "holds 9600" } },
 
         { { "--plugin", (folder / "none.vst3").getFullPathName(), in, out }, 3, { "no plug-in found" } },
 
@@ -312,6 +380,11 @@ TEST (RenderTool, RefusesBadInputsWithAMessageAndLeavesTheOutputAlone)
     for (const juce::String value : { "nan", "inf", "-inf", "1e400", "abc", "0x40", "1,5", "500", "-1", "100.01", "1e2", "--5" })
         table.push_back ({ { "--plugin", bundlePath(), "--set", "Drive=" + value, in, out }, 4,
                            { "Drive has no value \"" + value + "\"; valid: a number from 0 to 100\n" } });
+    // A number longer than the plug-in reads, which it would take for the value it holds.
+    const auto zeros = juce::String::repeatedString ("0", 70);
+    for (const auto& value : { "50." + zeros, zeros + "50", "-1." + juce::String::repeatedString ("0", 64) + "dB" })
+        table.push_back ({ { "--plugin", bundlePath(), "--set", (value.endsWith ("dB") ? "Ceiling=" : "Drive=") + value, in, out }, 4,
+                           { "has no value \"" + value + "\": the plug-in reads numbers of at most 64 digits" } });
     table.push_back ({ { "--plugin", bundlePath(), "--set", "Ceiling=0.5", in, out }, 4, { "a number from -48 to 0 dB" } });
     table.push_back ({ { "--plugin", bundlePath(), "--set", "Ceiling=-1 Hz", in, out }, 4, { "a number from -48 to 0 dB" } });
     table.push_back ({ { "--plugin", bundlePath(), "--set", "OutputLPF=4", in, out }, 4, { "a number from 5 to 20000 Hz, or Off" } });
@@ -495,6 +568,8 @@ TEST (RenderTool, TakesEachRangeUpToItsEnds)
         const char* text;
         const char* normalised;
     };
+    // As many digits as the plug-in reads.
+    const auto longest = "50." + std::string (62, '0');
     const std::vector<std::vector<Setting>> runs = {
         { { "Input", "-24", "0" }, { "Output", "-24", "0" }, { "MidVolume", "-61", "0" }, { "SideVolume", "-61", "0" },
           { "Ceiling", "-48", "0" }, { "Drive", "0", "0" }, { "OutputHPF", "0", "0" }, { "OutputLPF", "5", "0" } },
@@ -502,6 +577,7 @@ TEST (RenderTool, TakesEachRangeUpToItsEnds)
           { "Ceiling", "-0", "1" }, { "Drive", "100", "1" }, { "OutputHPF", "500", "1" }, { "OutputLPF", "20000", "1" } },
         { { "Input", "0dB", "0.5" }, { "Ceiling", "-12 DB", "0.5" }, { "Drive", "50.5", "0.505" },
           { "MidVolume", "Off", "0" }, { "SideVolume", "OFF", "0" }, { "OutputLPF", "off", "1" }, { "OutputHPF", "100 Hz", "0.5" } },
+        { { "Drive", longest.c_str(), "0.5" } },
     };
 
     for (const auto& settings : runs)
@@ -524,6 +600,133 @@ TEST (RenderTool, TakesEachRangeUpToItsEnds)
             for (const auto& line : lines)
                 found = found || (line.startsWith (prefix) && line.endsWith (ending));
             EXPECT_TRUE (found) << setting.id << "=" << setting.text << " should give " << ending << "\n" << run.describe();
+        }
+    }
+}
+
+// A WAV whose header sizes disagree with the file, as writers that cannot go back to the header
+// leave them, renders the audio the file holds, as the same audio with a true header does, and
+// replaces an earlier render; the tool says how it read the header.
+TEST (RenderTool, RendersTheAudioAWavHoldsWhateverItsHeaderSizesSay)
+{
+    TemporaryFolder folder;
+    const auto output = folder / "out.wav";
+    const auto render = [&] (const juce::File& input) {
+        return runRender ({ "--plugin", bundlePath(), "--set", "Drive=40", input.getFullPathName(), output.getFullPathName() });
+    };
+    const auto fileSize = 44 + 2 * fixtureFrames;
+
+    const auto reference = render (writeWav (folder / "true.wav"));
+    ASSERT_EQ (reference.exitCode, 0) << reference.describe();
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (output.loadFileAsData (expected));
+
+    const juce::String unknownData ("its header gives the data size as ");
+    const juce::String shortRiff ("ends before its audio: the chunks are read up to the end of the file");
+    juce::MemoryBlock oneByte (1, true);
+    struct Case
+    {
+        const char* what;
+        WavHeader header;
+        juce::MemoryBlock after;
+        juce::StringArray printed;
+    };
+    const Case cases[] = {
+        { "data size 0", { -1, 0 }, {}, { unknownData + "0," } },
+        { "data size 0 and a RIFF size for no audio", { 36, 0 }, {}, { unknownData + "0," } },
+        { "data size 0, one byte more", { -1, 0 }, oneByte, { unknownData + "0,", "the 1 byte after the last whole frame is left out" } },
+        { "data and RIFF size 0xFFFFFFFF, as ffmpeg leaves them on a pipe", { 0xffffffff, 0xffffffff }, {}, { unknownData + "4294967295," } },
+        { "data size 0x7FFFF000, as sox leaves it on a pipe", { 0x7ffff024, 0x7ffff000 }, {}, { unknownData + "2147479552," } },
+        { "RIFF size 10", { 10 }, {}, { "its RIFF size (10 bytes) " + shortRiff } },
+        { "RIFF size 0", { 0 }, {}, { "its RIFF size (0 bytes) " + shortRiff } },
+        { "odd RIFF size one short", { fileSize - 9 }, {}, {} },
+        { "RIFF size beyond the file", { 100000 }, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+        const auto run = render (writeWav (folder / "in.wav", c.header, c.after));
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        EXPECT_TRUE (run.output.contains ("rendered:  9600 samples")) << run.describe();
+        for (const auto& text : c.printed)
+            EXPECT_TRUE (run.output.contains ("input:     " + text))
+                << "missing \"" << text << "\" in\n" << run.describe();
+        if (c.printed.isEmpty())
+        {
+            EXPECT_FALSE (run.output.contains ("input:")) << run.describe();
+        }
+        juce::MemoryBlock written;
+        output.loadFileAsData (written);
+        EXPECT_TRUE (written == expected) << "a render of " << written.getSize() << " bytes, the true file's is " << expected.getSize();
+    }
+
+    // A data size of 0 followed by whole chunks is an empty data chunk: nothing to render, and the
+    // chunks are not read as audio.
+    const auto run = render (writeWav (folder / "empty.wav", { -1, 0, 0 }, chunk ("LIST", "INFOISFT")));
+    EXPECT_EQ (run.exitCode, 0) << run.describe();
+    EXPECT_TRUE (run.output.contains ("rendered:  0 samples")) << run.describe();
+}
+
+// After setting, the tool compares what the plug-in holds with what was asked, through the
+// plug-in's own text of the held value: to the step of its last digit, and where that text is
+// "Off", by where Off ends. Held here: the plug-in's own reading of a text, or another value.
+TEST (RenderTool, ChecksThatThePlugInHoldsTheValueAsked)
+{
+    trovanello::test::HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+    struct Case
+    {
+        const char* id;
+        const char* asked;
+        const char* held; // a text the plug-in reads for the value it then holds; nullptr: as asked
+        const char* problem; // nullptr when it holds the value asked
+    };
+    const Case cases[] = {
+        { "Drive", "50.005", nullptr, nullptr },
+        { "Drive", "50", "0", "Drive holds 0.00 in the plug-in, not the \"50\" asked" },
+        { "Drive", "50", "50.02", "Drive holds 50.02" },
+        { "Ceiling", "-1.005dB", nullptr, nullptr },
+        { "Ceiling", "-1", "-1.02", "Ceiling holds -1.02 dB" },
+        { "Input", "-24", "0", "Input holds 0.00 dB" },
+        { "OutputHPF", "3", nullptr, nullptr },                 // shown as Off
+        { "OutputHPF", "120", nullptr, nullptr },
+        { "OutputHPF", "300", "0", "OutputHPF holds Off" },
+        { "OutputHPF", "8", "0", "OutputHPF holds Off" },
+        { "MidVolume", "-60.7", nullptr, nullptr },              // shown as Off
+        { "MidVolume", "-60.5", nullptr, nullptr },
+        { "MidVolume", "-60.4", "off", "MidVolume holds Off" },
+        { "OutputLPF", "19999.5", nullptr, nullptr },            // shown as Off
+        { "OutputLPF", "19000", "off", "OutputLPF holds Off" },
+        { "OutputLPF", "Off", nullptr, nullptr },
+        { "OutputLPF", "off", "5000", "OutputLPF holds 5000 Hz" },
+        { "ClipMode", "tube", nullptr, nullptr },
+        { "ClipMode", "Tube", "Hard", "ClipMode holds Hard" },
+        { "Bypass", "On", "Off", "Bypass holds Off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + "=" + c.asked + (c.held != nullptr ? juce::String (", holding ") + c.held : juce::String()));
+        const auto* known = findKnownParameter (c.id);
+        ASSERT_NE (known, nullptr);
+        auto* parameter = findHostedParameter (*plugin.instance, *known);
+        ASSERT_NE (parameter, nullptr);
+        juce::String problem;
+        const auto request = readRequest (*parameter, *known, c.asked, problem);
+        ASSERT_TRUE (request.has_value()) << problem;
+
+        parameter->setValueNotifyingHost (c.held != nullptr ? parameter->getValueForText (c.held) : request->normalised);
+        const auto found = problemWithHeldValue (*parameter, *known, *request);
+        if (c.problem == nullptr)
+        {
+            EXPECT_TRUE (found.isEmpty()) << found;
+        }
+        else
+        {
+            EXPECT_TRUE (found.startsWith (c.problem)) << "\"" << found << "\"";
         }
     }
 }

@@ -3,7 +3,8 @@
 //   trovanello-render [--plugin <bundle.vst3>] [--set <ParameterId>=<plain value>]... [--block N]
 //                     <input.wav> <output.wav>
 //
-// A continuous parameter takes a number inside its range, a switch or a choice one of its names.
+// A continuous parameter takes a number inside its range, a switch or a choice one of its names;
+// the value the plug-in then holds has to be the one asked.
 // The output is a file (replaced only once the whole WAV is written), a character device or a
 // FIFO (written into). Prints the sample peak in and out and the latency the plug-in reports.
 // Exit codes: 1 usage, 2 input file, 3 plug-in, 4 parameter, 5 output file.
@@ -12,6 +13,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/TemporaryFileWrite.h"
+#include "tools/trovanello-render/InputFile.h"
+#include "tools/trovanello-render/ParameterSettings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,10 +22,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -79,155 +82,6 @@ bool parseArguments (const juce::StringArray& args, Options& options)
     return true;
 }
 
-
-// The plug-in's parameters as a host sees them. VST3 hosting sees hashed parameter identifiers,
-// so they are matched through their display names. A continuous parameter also has its plain
-// range here: its own text parser would clamp a number beyond it and read any other text as 0.
-struct KnownParameter
-{
-    const char* id;
-    const char* name;
-    float lowest = 0.0f, highest = 0.0f; // equal for a switch or a choice
-};
-
-constexpr KnownParameter knownParameters[] = {
-    { "Bypass", "Bypass" },
-    { "Input", "In", -24.0f, 24.0f },
-    { "Output", "Out", -24.0f, 24.0f },
-    { "MidVolume", "Mid", -61.0f, 12.0f },
-    { "SideVolume", "Side", -61.0f, 12.0f },
-    { "MSPostClip", "M/S Positioning" },
-    { "SafeLimiterMode", "Limiter Mode" },
-    { "Oversampling", "Oversampling" },
-    { "Ceiling", "Ceiling", -48.0f, 0.0f },
-    { "Drive", "Drive", 0.0f, 100.0f },
-    { "ClipMode", "Mode" },
-    { "DualMono", "Channel Mode (ignored in mono)" },
-    { "OutputHPF", "HPF", 0.0f, 500.0f },
-    { "OutputLPF", "LPF", 5.0f, 20000.0f },
-};
-
-const KnownParameter* findKnownParameter (const juce::String& id)
-{
-    for (const auto& known : knownParameters)
-        if (id == known.id)
-            return &known;
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& plugin, const KnownParameter& known)
-{
-    // The plug-in's own parameters come first; the wrapper's bypass is the last one.
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (256) == known.name)
-            return parameter;
-    return nullptr;
-}
-
-// A switch's or a choice's value names, in order; empty for a continuous parameter.
-juce::StringArray valueNamesOf (const juce::AudioProcessorParameter& parameter)
-{
-    juce::StringArray names;
-    const auto steps = parameter.getNumSteps();
-    if (parameter.isDiscrete() && steps >= 2)
-        for (int i = 0; i < steps; ++i)
-            names.add (parameter.getText (static_cast<float> (i) / static_cast<float> (steps - 1), 128));
-    return names;
-}
-
-// Digits with at most one point and a sign in front: the numbers the plug-in's parser reads as
-// they are written (no exponent, no hexadecimal, no "inf" or "nan").
-bool isPlainDecimal (const juce::String& text)
-{
-    bool sawDigit = false, sawPoint = false;
-    for (int i = 0; i < text.length(); ++i)
-    {
-        const auto c = text[i];
-        if (c >= '0' && c <= '9')
-            sawDigit = true;
-        else if (c == '.' && ! sawPoint)
-            sawPoint = true;
-        else if (! ((c == '+' || c == '-') && i == 0))
-            return false;
-    }
-    return sawDigit;
-}
-
-// A continuous parameter's values: a number inside its range, optionally followed by its unit,
-// or "Off" where an end of the range shows as Off.
-class PlainValues
-{
-public:
-    PlainValues (const juce::AudioProcessorParameter& hosted, const KnownParameter& knownParameter)
-        : parameter (hosted), known (knownParameter), unit (hosted.getLabel()),
-          hasOff (hosted.getText (0.0f, 128) == "Off" || hosted.getText (1.0f, 128) == "Off")
-    {
-    }
-
-    // The normalised value a text names, or nothing when it names none of these values.
-    std::optional<float> normalisedFor (const juce::String& text) const
-    {
-        if (text.equalsIgnoreCase ("off"))
-            return hasOff ? std::optional<float> (parameter.getValueForText (text)) : std::nullopt;
-
-        auto number = text;
-        if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
-            number = number.dropLastCharacters (unit.length()).trimEnd();
-        if (! isPlainDecimal (number))
-            return std::nullopt;
-
-        const auto value = number.getDoubleValue();
-        if (! (value >= known.lowest && value <= known.highest))
-            return std::nullopt;
-        return parameter.getValueForText (text);
-    }
-
-    juce::String describe() const
-    {
-        return "a number from " + juce::String (known.lowest) + " to " + juce::String (known.highest)
-               + (unit.isNotEmpty() ? " " + unit : juce::String()) + (hasOff ? ", or Off" : "");
-    }
-
-private:
-    const juce::AudioProcessorParameter& parameter;
-    const KnownParameter& known;
-    const juce::String unit;
-    const bool hasOff;
-};
-
-// The frames the file really holds: the readers fill what a cut-short file lacks with silence
-// and say nothing, while a memory-mapped reader maps only what is there.
-juce::int64 framesHeld (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
-{
-    for (auto* format : formats)
-    {
-        if (format->getFormatName() != reader.getFormatName())
-            continue;
-        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
-        if (mapped == nullptr)
-            break;
-        // Nothing to map means no frame is there.
-        return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
-    }
-    return reader.lengthInSamples;
-}
-
-// What is wrong with an input the tool cannot render faithfully, or nothing.
-juce::String problemWithInput (juce::AudioFormatManager& formats, const juce::File& file,
-                               const juce::AudioFormatReader& reader)
-{
-    constexpr juce::int64 maximumFrames = 1 << 28;
-    const auto promised = reader.lengthInSamples;
-
-    if (reader.numChannels < 1 || reader.numChannels > 2)
-        return "has " + juce::String (reader.numChannels) + " channels; only mono or stereo files can be rendered";
-    if (const auto held = framesHeld (formats, file, reader); held < promised)
-        return "is cut short: its header promises " + juce::String (promised) + " frames, the file holds "
-               + juce::String (held);
-    if (promised > maximumFrames)
-        return "has " + juce::String (promised) + " frames; at most " + juce::String (maximumFrames) + " can be rendered";
-    return {};
-}
 
 // The WAV writer owns and deletes the stream it is given and ignores the results of its header
 // writes; it gets this view of our stream, which remembers any write that did not complete.
@@ -427,19 +281,15 @@ juce::String decibels (float gain)
 
 int run (const Options& options)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
+    auto input = openInputFile (options.input);
+    if (input.reader == nullptr)
     {
-        std::cerr << "cannot read " << options.input.getFullPathName() << "\n";
+        std::cerr << input.problem << "\n";
         return 2;
     }
-    if (const auto problem = problemWithInput (formats, options.input, *reader); problem.isNotEmpty())
-    {
-        std::cerr << options.input.getFullPathName() << " " << problem << "\n";
-        return 2;
-    }
+    auto& reader = input.reader;
+    for (const auto& note : input.notes)
+        std::cout << "input:     " << note << "\n";
 
     if (const auto destination = destinationFor (options.output); destination.kind == Destination::Kind::refused)
     {
@@ -487,6 +337,13 @@ int run (const Options& options)
     // to them from the defaults, and it reads its oversampling choice when it is prepared. So, as a
     // host loading a session does, let one silent block carry them in, then prepare again.
     juce::MidiBuffer midi;
+    struct Setting
+    {
+        const KnownParameter* known;
+        juce::AudioProcessorParameter* parameter;
+        RequestedValue request;
+    };
+    std::vector<Setting> settings;
     {
         // A fresh instance loads its default preset shortly after it is first prepared; let that
         // happen before our settings go in, or it would replace them.
@@ -502,33 +359,17 @@ int run (const Options& options)
                 std::cerr << "unknown parameter " << id << "\n";
                 return 4;
             }
-            const auto& text = options.parameters[id];
-            const auto names = valueNamesOf (*parameter);
-            float normalised = 0.0f;
-            if (names.isEmpty())
+            juce::String problem;
+            const auto request = readRequest (*parameter, *known, options.parameters[id], problem);
+            if (! request.has_value())
             {
-                const PlainValues values (*parameter, *known);
-                const auto value = values.normalisedFor (text);
-                if (! value.has_value())
-                {
-                    std::cerr << id << " has no value \"" << text << "\"; valid: " << values.describe() << "\n";
-                    return 4;
-                }
-                normalised = *value;
+                std::cerr << problem << "\n";
+                return 4;
             }
-            else
-            {
-                // Matched here: the parser would take a name it does not know for the first choice.
-                const auto index = names.indexOf (text, true);
-                if (index < 0)
-                {
-                    std::cerr << id << " has no choice \"" << text << "\"; valid: " << names.joinIntoString (", ") << "\n";
-                    return 4;
-                }
-                normalised = static_cast<float> (index) / static_cast<float> (names.size() - 1);
-            }
-            parameter->setValueNotifyingHost (normalised);
-            std::cout << "set:       " << id << " = " << parameter->getText (normalised, 128) << " (" << normalised << ")\n";
+            parameter->setValueNotifyingHost (request->normalised);
+            std::cout << "set:       " << id << " = " << parameter->getText (request->normalised, 128) << " ("
+                      << request->normalised << ")\n";
+            settings.push_back ({ known, parameter, *request });
         }
 
         juce::AudioBuffer<float> silence (channels, options.blockSize);
@@ -538,6 +379,15 @@ int run (const Options& options)
     }
     plugin->prepareToPlay (rate, options.blockSize);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // latency news reach the host here
+
+    // What the plug-in holds is what renders: a text it read otherwise than the tool did, or a
+    // change of its own since, would render other settings than those asked.
+    for (const auto& setting : settings)
+        if (const auto problem = problemWithHeldValue (*setting.parameter, *setting.known, setting.request); problem.isNotEmpty())
+        {
+            std::cerr << problem << "; nothing was rendered\n";
+            return 4;
+        }
 
     juce::AudioBuffer<float> audio (channels, length);
     if (! reader->read (&audio, 0, length, 0, true, channels > 1))
