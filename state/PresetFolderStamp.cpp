@@ -1,5 +1,7 @@
 #include "state/PresetFolderStamp.h"
 
+#include "state/PresetFolderWalk.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -34,14 +36,12 @@ PresetFolderStamp PresetFolderStamp::read (const juce::File& presetsRoot, Time n
     PresetFolderStamp stamp;
     stamp.folders.push_back ({ toPath (presetsRoot), modificationTime (toPath (presetsRoot)) });
 
-    // The same walk as the listing's (noCycles), so a folder reached through a link is watched too.
-    if (presetsRoot.isDirectory())
-        for (const auto& folder : presetsRoot.findChildFiles (juce::File::findDirectories, true, "*",
-                                                             juce::File::FollowSymlinks::noCycles))
-        {
-            const auto path = toPath (folder);
-            stamp.folders.push_back ({ path, modificationTime (path) });
-        }
+    // The listing's own walk, so a folder reached through a link is watched too.
+    for (const auto& folder : walkPresetFolders (presetsRoot).folders)
+    {
+        const auto path = toPath (folder);
+        stamp.folders.push_back ({ path, modificationTime (path) });
+    }
 
     for (const auto& folder : stamp.folders)
         if (folder.modified.has_value() && now < *folder.modified + coarsestTimeStep)

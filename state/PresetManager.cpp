@@ -2,10 +2,12 @@
 
 #include "state/FactoryPresets.h"
 #include "state/ParameterTreeValidation.h"
+#include "state/PresetFolderWalk.h"
 #include "state/SlotTrees.h"
 #include "state/UntrustedXml.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,6 +36,16 @@ bool replaceWhenValid (juce::AudioProcessorValueTreeState& state, const juce::Va
 }
 } // namespace
 
+bool isWritablePresetKey (const juce::String& key)
+{
+    // The raw bytes: the framework keeps a name's bytes as they came and decodes them only when
+    // the characters are read, so the characters alone cannot tell.
+    const auto* bytes = key.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    return numBytes <= (size_t) kMaxPresetKeyLength * 4 && key.length() <= kMaxPresetKeyLength
+        && isShortestFormUtf8 (bytes, numBytes);
+}
+
 juce::String normalisePresetKey (const juce::String& text)
 {
     auto key = text.trim().replaceCharacter ('\\', '/');
@@ -52,6 +64,9 @@ juce::String normalisePresetKey (const juce::String& text)
 
 juce::File resolvePresetFile (const juce::File& presetsRoot, const juce::File& userFolder, const juce::String& key)
 {
+    if (! isWritablePresetKey (key))
+        return {};
+
     const auto normalised = normalisePresetKey (key.replaceCharacter ('\\', '/'));
 
     if (normalised.isEmpty() || normalised.startsWithChar ('/') || normalised.contains ("..") || normalised.containsChar (':'))
@@ -72,16 +87,8 @@ juce::StringArray listPresetKeys (const juce::File& presetsRoot)
 {
     juce::StringArray keys;
 
-    if (! presetsRoot.isDirectory())
-        return keys;
-
-    // noCycles: a symlink loop below the root must not make the listing endless.
-    const auto files = presetsRoot.findChildFiles (juce::File::findFiles, true, "*.kov",
-                                                   juce::File::FollowSymlinks::noCycles);
-
-    for (const auto& file : files)
+    for (auto key : walkPresetFolders (presetsRoot).presetFiles)
     {
-        auto key = file.getRelativePathFrom (presetsRoot);
         const auto extension = key.lastIndexOfIgnoreCase (".kov");
 
         if (extension >= 0)

@@ -16,14 +16,21 @@ inline constexpr const char* kDefaultPresetKey = "Factory/Default";
 // far shorter. A saved state may hold any text; a longer one names no preset.
 inline constexpr int kMaxPresetKeyLength = 4096;
 
+// Whether a key's text writes into a saved state and reads back as itself: valid UTF-8 and no
+// longer than any preset's key. A string the framework made from a file name that is not valid
+// UTF-8 fails (see PresetFolderWalk.h); such a key names no preset.
+bool isWritablePresetKey (const juce::String& key);
+
 juce::String normalisePresetKey (const juce::String& text);
 
-// The file of a key, or an empty juce::File when the key is refused. A bare key is returned only
+// The file of a key, or an empty juce::File when the key is refused (among others, a key that is
+// not writable, so that the keys that name files are those the listing gives). A bare key is returned only
 // when it names an existing file inside the User folder; a key with a folder need not exist but
 // must lie inside the presets root.
 juce::File resolvePresetFile (const juce::File& presetsRoot, const juce::File& userFolder, const juce::String& key);
 
-// Keys of all ".kov" files below the root (sub-folders only), sorted ignoring letter case.
+// Keys of all ".kov" files below the root (sub-folders only, names that are valid UTF-8 only),
+// sorted ignoring letter case.
 juce::StringArray listPresetKeys (const juce::File& presetsRoot);
 
 void setParamEntryValue (juce::ValueTree& tree, const juce::String& id, double value);

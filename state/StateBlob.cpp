@@ -110,8 +110,16 @@ void writeStateBlob (ComparisonState& comparison, const SavedEditorFlags& flags,
     root.setAttribute ("uiAdvPanelOpen", flags.advancedPanelOpen.load() ? 1 : 0);
     root.setAttribute ("uiShortcutsEnabled", flags.shortcutsEnabled.load() ? 1 : 0);
 
-    const auto keyA = comparison.getSlotPresetPath (0);
-    const auto keyB = comparison.getSlotPresetPath (1);
+    // A key that would not read back as itself is written empty: written as it stands, it could
+    // make the whole state unreadable, and it names no preset anyway.
+    const auto writableKey = [&] (int slot)
+    {
+        auto key = comparison.getSlotPresetPath (slot);
+        return isWritablePresetKey (key) ? key : juce::String();
+    };
+
+    const auto keyA = writableKey (0);
+    const auto keyB = writableKey (1);
     root.setAttribute ("presetAPath", keyA);
     root.setAttribute ("presetBPath", keyB);
     root.setAttribute ("presetKeyA", keyA);
@@ -154,7 +162,10 @@ void readStateBlob (const void* data, int sizeInBytes, ComparisonState& comparis
         if (data == nullptr || sizeInBytes <= 0)
             return;
 
-        const auto xml = decodeUntrustedBinaryXml (data, (size_t) sizeInBytes, kMaxUntrustedStateTextBytes);
+        // A key holding a reference to no character costs that key only: an earlier writer put
+        // such keys there from file names that were not valid UTF-8.
+        const auto xml = decodeUntrustedBinaryXml (data, (size_t) sizeInBytes, kMaxUntrustedStateTextBytes,
+                                                   { "presetAPath", "presetBPath", "presetKeyA", "presetKeyB" });
 
         if (xml == nullptr)
             return;

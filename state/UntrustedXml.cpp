@@ -59,13 +59,24 @@ struct EscapedAttribute
 {
     int element = 0;            // the element's position among all elements, in document order
     std::string_view name, value;
+    bool droppable = false;     // a reference to no character empties it
+    bool dropped = false;       // and one did
+};
+
+// A reference as the framework's writer emits it.
+struct Reference
+{
+    size_t length = 0;          // up to and including ';'; 0 when it is none
+    juce::juce_wchar character = 0;
+    bool namesCharacter = false;
 };
 
 // One reference at p (just after its '&'): one of the five named ones or a decimal or hex number
-// naming a character the framework's writer could have escaped. Returns the length up to and
-// including ';', or 0 for anything else: an entity the parser would look up (one whose name holds
-// markup is parsed again as elements), or a number it would turn into an invalid string.
-size_t readReference (const char* p, const char* end, juce::juce_wchar& character) noexcept
+// of at most eight digits. Anything else has length 0: an entity the parser would look up (one
+// whose name holds markup is parsed again as elements), or a number no writer of ours produces.
+// A number naming no character (0, a surrogate, above U+10FFFF), which the parser would turn
+// into an invalid string, is a reference that does not name a character.
+Reference readReference (const char* p, const char* end) noexcept
 {
     const auto left = (size_t) (end - p);
 
@@ -74,16 +85,11 @@ size_t readReference (const char* p, const char* end, juce::juce_wchar& characte
     };
 
     for (const auto& [name, c] : named)
-    {
         if (left >= name.size() && std::memcmp (p, name.data(), name.size()) == 0)
-        {
-            character = (juce::juce_wchar) c;
-            return name.size();
-        }
-    }
+            return { name.size(), (juce::juce_wchar) c, true };
 
     if (left == 0 || p[0] != '#')
-        return 0;
+        return {};
 
     const auto hex = left > 1 && (p[1] == 'x' || p[1] == 'X');
     const size_t firstDigit = hex ? 2 : 1;
@@ -106,13 +112,10 @@ size_t readReference (const char* p, const char* end, juce::juce_wchar& characte
     }
 
     if (k == firstDigit || k == left || p[k] != ';')
-        return 0;
+        return {};
 
-    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-
-    character = (juce::juce_wchar) code;
-    return k + 1;
+    const auto names = code != 0 && (code < 0xD800 || code > 0xDFFF) && code <= 0x10FFFF;
+    return { k + 1, names ? (juce::juce_wchar) code : 0, names };
 }
 
 // Accepts only the markup our writers produce: elements with ASCII names and quoted attribute
@@ -121,7 +124,8 @@ size_t readReference (const char* p, const char* end, juce::juce_wchar& characte
 // framework's parser is lenient with anything else, recurses per element and asserts on names
 // it would not write itself, so everything else is refused before it parses. Collects the
 // attribute values that hold references.
-bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth, std::vector<EscapedAttribute>& escaped)
+bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth, DroppableAttributeNames droppable,
+                     std::vector<EscapedAttribute>& escaped)
 {
     const auto* p = text;
     const auto* end = text + numBytes;
@@ -266,7 +270,8 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth, std::vecto
                     return false;
 
                 if (references > 0)
-                    escaped.push_back ({ element, name, value });
+                    escaped.push_back ({ element, name, value,
+                                         std::find (droppable.begin(), droppable.end(), name) != droppable.end() });
 
                 p = valueEnd + 1;
             }
@@ -279,21 +284,36 @@ bool hasPlainMarkup (const char* text, size_t numBytes, int maxDepth, std::vecto
     return true;
 }
 
-// Every '&' must start one of the references the framework's writer emits.
-bool hasOnlyPlainReferences (const char* text, size_t numBytes)
+// Every '&' must start one of the references the framework's writer emits, naming a character
+// unless it lies in a droppable attribute value, which is then marked as dropped.
+bool hasOnlyPlainReferences (const char* text, size_t numBytes, std::vector<EscapedAttribute>& escaped)
 {
     int references = 0;
     const auto* end = text + numBytes;
+    size_t value = 0;   // the first escaped value not yet passed; both run in document order
 
     for (const auto* p = text; (p = static_cast<const char*> (std::memchr (p, '&', (size_t) (end - p)))) != nullptr;)
     {
-        juce::juce_wchar character = 0;
-        const auto length = readReference (++p, end, character);
+        while (value < escaped.size() && p >= escaped[value].value.data() + escaped[value].value.size())
+            ++value;
 
-        if (++references > kMaxUntrustedReferences || length == 0)
+        const auto reference = readReference (++p, end);
+
+        if (++references > kMaxUntrustedReferences || reference.length == 0)
             return false;
 
-        p += length;
+        if (! reference.namesCharacter)
+        {
+            // A reference inside a value ends before the value's closing quote, or has length 0.
+            const auto inValue = value < escaped.size() && p > escaped[value].value.data();
+
+            if (! inValue || ! escaped[value].droppable)
+                return false;
+
+            escaped[value].dropped = true;
+        }
+
+        p += reference.length;
     }
 
     return true;
@@ -317,11 +337,10 @@ juce::String decodeAttributeValue (std::string_view value)
         }
 
         decoded.write (p, (size_t) (reference - p));
-        juce::juce_wchar character = 0;
-        const auto length = readReference (reference + 1, end, character);
-        jassert (length > 0);   // checked with the whole text before
-        decoded.appendUTF8Char (character);
-        p = reference + 1 + length;
+        const auto read = readReference (reference + 1, end);
+        jassert (read.namesCharacter);   // checked with the whole text before
+        decoded.appendUTF8Char (read.character);
+        p = reference + 1 + read.length;
     }
 
     return decoded.toUTF8();
@@ -336,7 +355,7 @@ void putDecodedValues (juce::XmlElement& element, int& position, const std::vect
     {
         const auto& attribute = escaped[next];
         element.setAttribute (juce::Identifier (juce::String (attribute.name.data(), attribute.name.size())),
-                              decodeAttributeValue (attribute.value));
+                              attribute.dropped ? juce::String() : decodeAttributeValue (attribute.value));
     }
 
     for (auto* child : element.getChildIterator())
@@ -431,7 +450,8 @@ bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes, size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes, size_t maxBytes,
+                                                         DroppableAttributeNames droppable)
 {
     if (utf8 == nullptr || numBytes == 0 || numBytes > maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
         return {};
@@ -457,7 +477,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_
 
     std::vector<EscapedAttribute> escaped;
 
-    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth, escaped) || ! hasOnlyPlainReferences (utf8, numBytes))
+    if (! hasPlainMarkup (utf8, numBytes, kMaxUntrustedNestingDepth, droppable, escaped)
+        || ! hasOnlyPlainReferences (utf8, numBytes, escaped))
         return {};
 
     return parseCheckedText (utf8, numBytes, escaped);
@@ -502,7 +523,8 @@ bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, s
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes, size_t maxTextBytes)
+std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes, size_t maxTextBytes,
+                                                            DroppableAttributeNames droppable)
 {
     if (data == nullptr || numBytes <= 8)
         return {};
@@ -515,7 +537,7 @@ std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, si
     if (textLength == 0 || textLength > maxTextBytes || textLength > numBytes - 8)
         return {};
 
-    return parseUntrustedXmlText (static_cast<const char*> (data) + 8, textLength, maxTextBytes);
+    return parseUntrustedXmlText (static_cast<const char*> (data) + 8, textLength, maxTextBytes, droppable);
 }
 
 bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& result, size_t maxBytes)

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 // Everything that reads XML from outside the plug-in (host state blobs, preset files, pasted
 // slot blocks) goes through these routines, so a damaged or hostile input is refused before
@@ -45,13 +47,21 @@ constexpr int kMaxUntrustedReferencesPerValue = 4096;
 // what the parser reads.
 bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept;
 
+// Names of attributes whose value is read as empty, instead of the whole document being
+// refused, when it holds a numeric character reference that names no character (0, a surrogate,
+// above U+10FFFF). The framework's writer produces such references from a string holding bytes
+// that are not valid UTF-8.
+using DroppableAttributeNames = std::initializer_list<std::string_view>;
+
 // Parses UTF-8 XML text of the given length, in time linear in its length. Refuses text that is
 // not shortest-form UTF-8, NUL bytes, document type declarations and entity definitions, too
-// many '<', attributes or character references, references that name no character, too deep
-// nesting, element or attribute names the plug-in would never write, unquoted attributes, an
-// attribute named twice on one element, and anything the parser rejects.
+// many '<', attributes or character references, references that name no character (except in
+// the droppable attributes), too deep nesting, element or attribute names the plug-in would
+// never write, unquoted attributes, an attribute named twice on one element, and anything the
+// parser rejects.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes,
-                                                         size_t maxBytes = kMaxUntrustedBlockBytes);
+                                                         size_t maxBytes = kMaxUntrustedBlockBytes,
+                                                         DroppableAttributeNames droppable = {});
 
 // A whole XML document as a file holds it: an optional UTF-8 byte-order mark, then text parsed
 // as above.
@@ -64,7 +74,8 @@ bool readUntrustedFileBytes (const juce::File& file, juce::MemoryBlock& bytes, s
 // The framework's binary XML form (magic, length, UTF-8 text), checked against the data size
 // before anything is parsed. Trailing bytes after the text are allowed.
 std::unique_ptr<juce::XmlElement> decodeUntrustedBinaryXml (const void* data, size_t numBytes,
-                                                            size_t maxTextBytes = kMaxUntrustedBlockBytes);
+                                                            size_t maxTextBytes = kMaxUntrustedBlockBytes,
+                                                            DroppableAttributeNames droppable = {});
 
 // The framework's base-64 form ("<byte count>.<data>"). The byte count is checked against the
 // cap and against what the text after the dot can hold before anything is allocated.

@@ -244,6 +244,12 @@ PresetSaveResult writePresetFile (PresetManager& presets, const juce::File& targ
     juce::MemoryOutputStream text;
     xml->writeTo (text, juce::XmlElement::TextFormat());
 
+    // What we save must load again. The indented format makes a tree larger than the compact
+    // form it was checked in when loaded: one carrying a long attribute of another writer can
+    // grow past the size a preset file may have.
+    if (! readPresetData (presets.getState(), text.getData(), text.getDataSize()).isValid())
+        return makeResult (presetStateNotSerialised, "Could not serialise preset state.");
+
     switch (writeViaTemporaryFile (target, text.getData(), text.getDataSize(),
                                    TemporaryFileVisibility::visible, kPresetStreamBufferSize))
     {

@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "editor/presets/PresetDialogTexts.h"
+#include "tests/state/PresetsNearTheSizeCap.h"
 
 #include <sys/stat.h>
 
@@ -308,6 +309,32 @@ TEST (PresetSaving, FailuresFromTheDiskChangeNothing)
         EXPECT_EQ (f.activeKey(), "Factory/Default") << row.what;
         dismissAllDialogs (e);
     }
+}
+
+// The largest preset that loads would be saved larger than a preset file may be:
+// the save shows its failure and writes nothing, rather than a preset that never loads.
+TEST (PresetSaving, APresetThatWouldNotLoadAgainIsNotSaved)
+{
+    PresetEditorFixture f;
+    auto& e = f.open();
+    const auto text = trovanello::test::presetWithNote (trovanello::test::longestLoadableNote (f.presets().getState()));
+    ASSERT_TRUE (f.userFile ("Big").replaceWithData (text.data(), text.size()));
+    parts (e).presets.refreshPresetList();
+    parts (e).presets.loadPreset ("User/Big");
+    settle (e);
+    ASSERT_EQ (f.activeKey(), "User/Big");
+    ASSERT_FALSE (topDialog (e).has_value());
+
+    const auto root = f.presets().getPresetsRoot();
+    const auto before = presetfiles::snapshotTree (root);
+    parts (e).presets.flows().handlePresetNameResult (1, "Bigger");
+    trovanello::test::pumpMessages (20);
+
+    expectDialog (e, { "Save Failed", "We couldn't save your preset. Please try again.", { "OK" } }, "near the cap");
+    EXPECT_EQ (presetfiles::snapshotTree (root), before);
+    EXPECT_TRUE (presetfiles::temporaryFilesBelow (root).isEmpty());
+    EXPECT_EQ (f.activeKey(), "User/Big");
+    dismissAllDialogs (e);
 }
 
 TEST (PresetDeletion, DeletesTheNamedPresetAndLoadsTheDefault)

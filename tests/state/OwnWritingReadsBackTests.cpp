@@ -6,6 +6,7 @@
 #include "state/PresetManager.h"
 #include "state/UserPresetSave.h"
 #include "support/TestFiles.h"
+#include "tests/state/PresetFolderFiles.h"
 
 using namespace trovanello::test;
 
@@ -136,4 +137,61 @@ TEST_F (SessionFixture, UserPresetWithANonAsciiNameSavesListsAndLoads)
     const auto next = reopened (saveState (p));
     EXPECT_EQ ((*next)->comparison().getSlotPresetPath (0), key);
     file.deleteFile();
+}
+
+// Preset files whose names are not valid UTF-8 lie in the User folder: none is listed and no key
+// made of such a name loads anything. A slot still holding such a key (as an earlier build's
+// listing gave it) costs the session only that key: both slots' values, marks and baselines and
+// the other slot's key come back in a fresh instance.
+TEST_F (SessionFixture, PresetFileNamesThatAreNotUtf8NeverCostASession)
+{
+    const auto user = p.presetManager->getUserFolder();
+    writePreset (p, "User/Good.kov", defaultPresetTextWith ({ { "Drive", "33.0" } }));
+    presetfiles::FilesWithRawNames raw;
+
+    for (const auto& name : presetfiles::presetNamesNotUtf8())
+        raw.write (user, name.bytes + ".kov", defaultPresetTextWith ({ { "Drive", "88.0" } }));
+
+    const auto keys = p.presetManager->listPresetKeys();
+    EXPECT_TRUE (keys.contains ("User/Good"));
+
+    for (const auto& key : keys)
+        for (const auto* asciiPart : { "Lone", "Beyond", "Bytes", "Overlong", "aaaaaaaaaa" })
+            EXPECT_FALSE (key.contains (asciiPart)) << key;
+
+    auto& comparison = p.comparison();
+    ASSERT_TRUE (comparison.loadPresetIntoActiveSlot ("User/Good").loaded);
+    comparison.switchToSlotB();
+    harness.setParameter ("Drive", 71.0f);
+    pumpMessages (40);
+
+    for (const auto& name : presetfiles::presetNamesNotUtf8())
+    {
+        if (! name.decodesToAsManyBytes)
+            continue;
+
+        SCOPED_TRACE (name.what);
+        // The string the framework makes of such a file name.
+        const auto heldKey = "User/" + juce::String (juce::CharPointer_UTF8 (name.bytes.c_str()));
+
+        EXPECT_FALSE (comparison.loadPresetIntoActiveSlot (heldKey).loaded);
+        EXPECT_FLOAT_EQ (harness.plainValue ("Drive"), 71.0f);
+
+        comparison.setSlotPresetPath (1, heldKey);
+        const auto next = reopened (saveState (p));
+        auto& restored = (*next)->comparison();
+        EXPECT_EQ (restored.activeSlot(), 1);
+        EXPECT_FLOAT_EQ (next->plainValue ("Drive"), 71.0f);
+        EXPECT_FLOAT_EQ (valueInBlock (restored.getStoredSlotState (0), "Drive"), 33.0f);
+        EXPECT_EQ (restored.getSlotPresetPath (0), "User/Good");
+        EXPECT_TRUE (restored.getSlotPresetPath (1).isEmpty());
+
+        for (int slot : { 0, 1 })
+        {
+            EXPECT_EQ (restored.getSlotDirtyMask (slot), comparison.getSlotDirtyMask (slot)) << slot;
+            EXPECT_EQ (restored.getSlotBaselineSnapshot (slot), comparison.getSlotBaselineSnapshot (slot)) << slot;
+        }
+    }
+
+    user.getChildFile ("Good.kov").deleteFile();
 }

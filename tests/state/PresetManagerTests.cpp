@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "state/ParameterTreeValidation.h"
+#include "state/PresetFolderStamp.h"
 #include "state/PresetManager.h"
 #include "support/HangWatchdog.h"
 #include "support/TestFiles.h"
 #include "tests/state/OverlongMarkup.h"
 #include "tests/state/ParameterStateHolder.h"
+#include "tests/state/PresetFolderFiles.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -97,6 +99,44 @@ TEST (PresetKeys, ListingEndsOnSymlinkLoop)
     const auto keys = folders.manager.listPresetKeys();
     EXPECT_TRUE (keys.contains ("User/A"));
     EXPECT_LT (keys.size(), 10);
+}
+
+// A name that is not valid UTF-8 gives no key that names its file again once a state is saved,
+// so neither such a file nor anything in a folder so named is listed, and the key a string of
+// such bytes makes names no file. The folder stamp walks the same folders.
+TEST (PresetKeys, NamesThatAreNotUtf8AreLeftOut)
+{
+    PresetFolders folders;
+    folders.removeInstalledFactoryPresets();
+    const auto text = presetText ({ { "Drive", "1" } });
+    folders.write ("User/Good.kov", text);
+    folders.write (juce::String::fromUTF8 ("User/Caf\xc3\xa9.kov"), text);
+
+    presetfiles::FilesWithRawNames raw;
+    const auto user = folders.root.getChildFile ("User");
+
+    for (const auto& name : presetfiles::presetNamesNotUtf8())
+        raw.write (user, name.bytes + ".kov", text);
+
+    raw.write (user, "Folder \xFF/Inner.kov", text);
+    raw.write (folders.root, "\xC0\x80" + std::string (100, 'b') + "/Deep.kov", text);
+
+    const juce::StringArray expected { juce::String::fromUTF8 ("User/Caf\xc3\xa9"), "User/Good" };
+    EXPECT_EQ (folders.manager.listPresetKeys(), expected);
+    EXPECT_TRUE (PresetFolderStamp::read (folders.root).isCurrent());
+
+    for (const auto& name : presetfiles::presetNamesNotUtf8())
+    {
+        if (! name.decodesToAsManyBytes)
+            continue;
+
+        // The string a file name of these bytes makes.
+        const juce::String bare (juce::CharPointer_UTF8 (name.bytes.c_str()));
+        EXPECT_EQ (folders.manager.resolvePresetFile (bare), juce::File()) << name.what;
+        EXPECT_EQ (folders.manager.resolvePresetFile ("User/" + bare), juce::File()) << name.what;
+    }
+
+    EXPECT_EQ (folders.manager.resolvePresetFile ("Good"), user.getChildFile ("Good.kov"));
 }
 
 TEST (PresetManagerFolders, ConstructorCreatesFactoryAndUserFolders)

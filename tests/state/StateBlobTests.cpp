@@ -528,6 +528,71 @@ TEST (StateBlob, HostileBlobsChangeNothing)
     }
 }
 
+// A build that listed files whose names were not valid UTF-8 wrote their keys as references to no
+// character (a lone surrogate, a code point above U+10FFFF). Such a key costs only itself: the
+// state restores with both slots' values and marks and the other slot's key. Anywhere else, such
+// a reference still refuses the whole state, as does any reference of another form in a key.
+TEST (StateBlob, AKeyReferringToNoCharacterCostsOnlyThatKey)
+{
+    ProcessorHarness source;
+    auto& comparison = source->comparison();
+    source.setParameter ("Drive", 23.0f);
+    comparison.setSlotPresetPath (0, "User/Kept");
+    comparison.switchToSlotB();
+    source.setParameter ("Drive", 4.0f);
+    source.setParameter ("Ceiling", -2.5f);
+    comparison.setSlotPresetPath (1, "User/Marker");
+    pumpMessages (40);
+    ASSERT_NE (comparison.getSlotDirtyMask (1), 0u);
+
+    const auto text = binaryXmlBody (saveState (*source));
+    const auto replaced = [&text] (const std::string& from, const std::string& to)
+    {
+        auto changed = text;
+        for (auto at = changed.find (from); at != std::string::npos; at = changed.find (from, at + to.size()))
+            changed.replace (at, from.size(), to);
+        return binaryText (changed);
+    };
+
+    for (const std::string value : { "User/&#55296;", "User/&#xD800;", "User/&#1114112;", "&#57343;x&#65;", "User/&#0;" })
+    {
+        ProcessorHarness restored;
+        restoreState (*restored, replaced ("User/Marker", value));
+        auto& result = restored->comparison();
+        ASSERT_TRUE (result.wasHostStateRestored()) << value;
+        EXPECT_EQ (result.activeSlot(), 1) << value;
+        EXPECT_FLOAT_EQ (restored.plainValue ("Drive"), 4.0f) << value;
+        EXPECT_FLOAT_EQ (restored.plainValue ("Ceiling"), -2.5f) << value;
+        EXPECT_FLOAT_EQ (valueInBlock (result.getStoredSlotState (0), "Drive"), 23.0f) << value;
+        EXPECT_EQ (result.getSlotPresetPath (0), "User/Kept") << value;
+        EXPECT_TRUE (result.getSlotPresetPath (1).isEmpty()) << value;
+
+        for (int slot : { 0, 1 })
+        {
+            EXPECT_EQ (result.getSlotDirtyMask (slot), comparison.getSlotDirtyMask (slot)) << value << " slot " << slot;
+            EXPECT_EQ (result.getSlotBaselineSnapshot (slot), comparison.getSlotBaselineSnapshot (slot)) << value << " slot " << slot;
+        }
+    }
+
+    const std::pair<const char*, juce::MemoryBlock> refused[] {
+        { "in another attribute", replaced ("ProductLine=\"TROVANELLO\"", "ProductLine=\"&#55296;\"") },
+        { "in a slot's text", replaced ("<STATE_A>", "<STATE_A>&#55296;") },
+        { "an entity in a key", replaced ("User/Marker", "User/&bogus;") },
+        { "nine digits in a key", replaced ("User/Marker", "User/&#000055296;") },
+        { "no digits in a key", replaced ("User/Marker", "User/&#;") },
+    };
+
+    for (const auto& [what, blob] : refused)
+    {
+        ProcessorHarness harness;
+        harness.setParameter ("Drive", 11.0f);
+        const auto before = saveState (*harness);
+        restoreState (*harness, blob);
+        EXPECT_FALSE (harness->comparison().wasHostStateRestored()) << what;
+        EXPECT_EQ (saveState (*harness), before) << what;
+    }
+}
+
 TEST (StateBlob, OverlongMarkupIsRefusedAtOnceAndChangesNothing)
 {
     const trovanello::test::HangWatchdog watchdog ("restoring states with overlong markup", std::chrono::seconds (120));

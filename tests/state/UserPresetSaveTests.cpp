@@ -1,6 +1,8 @@
 #include "processor/ParameterLayout.h"
 #include "state/PresetManager.h"
+#include "state/UntrustedXml.h"
 #include "state/UserPresetSave.h"
+#include "tests/state/PresetsNearTheSizeCap.h"
 #include "support/TestFiles.h"
 #include "PresetFolderFiles.h"
 #include "ParameterStateHolder.h"
@@ -368,5 +370,48 @@ TEST_F (UserPresetSave, AShortWriteNeverReplacesAGoodPreset)
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the child's save gave code " << WEXITSTATUS (status) - 10;
 
     EXPECT_EQ (snapshotTree (user), before);
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+}
+
+// A preset is saved in the indented format, larger than the compact file it may have been loaded
+// from: near the size a preset file may have, a preset carrying a long attribute of another
+// writer loads, and its save would not load again. Up to the cap the save goes through and loads;
+// one byte over, and for the largest preset that loads, it is refused with code 7 and the preset
+// of that name stays as it was.
+TEST_F (UserPresetSave, WhatWouldNotLoadAgainIsNotSaved)
+{
+    const auto loadWithNote = [this] (size_t noteLength)
+    {
+        const auto text = trovanello::test::presetWithNote (noteLength);
+        const auto file = scratch / "Loaded.kov";
+        EXPECT_TRUE (file.replaceWithData (text.data(), text.size()));
+        EXPECT_TRUE (presets.loadPresetFile (file)) << noteLength;
+    };
+
+    const auto big = user.getChildFile ("Big.kov");
+
+    // What the format adds to the note, measured far below the cap.
+    loadWithNote (1000);
+    ASSERT_EQ (save ("Big").code, 0);
+    const auto added = (size_t) big.getSize() - 1000;
+    const auto fitting = kMaxUntrustedBlockBytes - added;
+    const auto longest = trovanello::test::longestLoadableNote (processor.state);
+    ASSERT_GT (longest, fitting) << "some preset that loads saves larger than the cap";
+
+    loadWithNote (fitting);
+    ASSERT_EQ (save ("Big").code, 0);
+    EXPECT_EQ ((size_t) big.getSize(), kMaxUntrustedBlockBytes);
+    EXPECT_TRUE (presets.readPresetFile (big).isValid());
+    const auto before = snapshotTree (user);
+
+    for (const auto noteLength : { fitting + 1, longest })
+    {
+        loadWithNote (noteLength);
+        const auto result = save ("Big");
+        EXPECT_EQ (result.code, 7) << noteLength;
+        EXPECT_EQ (result.message, "Could not serialise preset state.");
+        EXPECT_EQ (snapshotTree (user), before) << noteLength;
+    }
+
     EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
 }
