@@ -62,6 +62,7 @@ void EditorRefresh::removeParameterListeners()
 void EditorRefresh::rememberStateCounter()
 {
     state.lastStateChangeCounter = flags.stateChangeCounter();
+    state.lastSlotChangeCounter = comparison.getSlotChangeCounter();
 }
 
 void EditorRefresh::start()
@@ -166,13 +167,20 @@ void EditorRefresh::timerCallback()
     if (! parts.presets.isLoadInProgress() && counter != state.lastStateChangeCounter)
     {
         state.lastStateChangeCounter = counter;
+        // Read after the state counter, which moves after it: it has moved too when it should.
+        const auto slotCounter = comparison.getSlotChangeCounter();
+        const bool slotsChanged = slotCounter != state.lastSlotChangeCounter;
+        state.lastSlotChangeCounter = slotCounter;
+
         parts.presets.reloadSlotKeys();
-        parts.presets.refreshPresetListIfFolderChanged();
+        const bool listChanged = parts.presets.refreshPresetListIfFolderChanged();
         markPresetDisplayDirty();
         // "A" and "B" show the slot that is live, also after a change made elsewhere (a host restore).
         parts.topBar.showActiveSlot (comparison.activeSlot() == 0 ? 0 : 1);
 
-        if (parts.overlays.hasPresetMenu())
+        // The menu's rows show the list and the active slot's key, not the modified marks: a mark
+        // alone (host automation of "Bypass" moves it at every toggle) leaves the menu open.
+        if ((slotsChanged || listChanged) && parts.overlays.hasPresetMenu())
             parts.overlays.closePresetMenu();
 
         window.updateLayoutAndVisibility();

@@ -91,7 +91,7 @@ public:
         std::atomic<bool> bypassOn { false };
         std::atomic<juce::int32> updateSuppressionCount { 0 };
 
-        juce::uint32 lastStateChangeCounter = 0;
+        juce::uint32 lastStateChangeCounter = 0, lastSlotChangeCounter = 0;
         int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
     };
 

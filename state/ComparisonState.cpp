@@ -90,6 +90,12 @@ void ComparisonState::captureSlotsIfNeverCaptured()
 
 void ComparisonState::signalStateChange() noexcept
 {
+    slotChangeCounter.fetch_add (1, std::memory_order_acq_rel);
+    signalMarkChange();
+}
+
+void ComparisonState::signalMarkChange() noexcept
+{
     stateChangeCounter.fetch_add (1, std::memory_order_acq_rel);
     requestPoll();
 }
@@ -408,7 +414,7 @@ void ComparisonState::setSlotDirtyMask (int slot, juce::uint32 mask)
     const auto previous = slotDirtyMask[slotIndex (slot)].exchange (mask);
 
     if ((previous != 0) != (mask != 0))
-        signalStateChange();
+        signalMarkChange();
 }
 
 juce::uint32 ComparisonState::getSlotDirtyMask (int slot) const noexcept
@@ -462,7 +468,7 @@ void ComparisonState::parameterChanged (const juce::String& parameterID) noexcep
         parkedRecomputeRequested.store (true);
 
     if ((mask != 0) != (updated != 0))
-        signalStateChange();
+        signalMarkChange();
 }
 
 void ComparisonState::recomputeActiveSlotDirtyMask()

@@ -30,7 +30,7 @@ class PresetManager;
 //     nothing is taken inside it.
 // Everything else is atomic and read without a lock: the dirty masks (compare-and-swap), which
 // the parameter listener writes on any thread, the audio thread included; the baseline values,
-// the active slot, the edit hold, the change counter and the default-preset flags.
+// the active slot, the edit hold, the change counters and the default-preset flags.
 class ComparisonState
 {
 public:
@@ -125,6 +125,10 @@ public:
 
     // Moves whenever the editor must redraw: a dirty flag, baseline, key, switch or restore.
     juce::uint32 getStateChangeCounter() const noexcept { return stateChangeCounter.load (std::memory_order_acquire); }
+    // Moves with the counter above for every change but that of a modified mark alone (which host
+    // automation makes all the time): a key, baseline, stored setting, the active slot, a restore.
+    // It moves first, so a reader that sees the counter above move sees this one move with it.
+    juce::uint32 getSlotChangeCounter() const noexcept { return slotChangeCounter.load (std::memory_order_acquire); }
 
     //==============================================================================
     // Default-preset rule: the default preset goes into both slots once per instance, unless
@@ -159,7 +163,9 @@ public:
 private:
     static size_t slotIndex (int slot) noexcept { return slot <= 0 ? 0 : 1; }
 
+    // Moves both counters; a change of a mark alone moves only the state counter.
     void signalStateChange() noexcept;
+    void signalMarkChange() noexcept;
     void switchToSlot (int slot);
     void captureLiveState (juce::MemoryBlock& block);
     void captureLiveStateIntoSlot (int slot);
@@ -194,6 +200,7 @@ private:
     std::atomic<bool> parkedRecomputeRequested { false };
     std::atomic<juce::uint32> editHoldUntilMs { 0 };
     std::atomic<juce::uint32> stateChangeCounter { 0 };
+    std::atomic<juce::uint32> slotChangeCounter { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ComparisonState)
 };

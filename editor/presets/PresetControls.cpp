@@ -84,10 +84,14 @@ void PresetControls::ensurePresetList()
         refreshPresetList();
 }
 
-void PresetControls::refreshPresetListIfFolderChanged()
+bool PresetControls::refreshPresetListIfFolderChanged()
 {
-    if (! presetListLoaded || (presetManager != nullptr && ! presetListStamp.isCurrent()))
-        refreshPresetList();
+    if (presetListLoaded && (presetManager == nullptr || presetListStamp.isCurrent()))
+        return false;
+
+    const auto previous = presetList;
+    refreshPresetList();
+    return presetList != previous;
 }
 
 PresetMenuGroups PresetControls::buildPresetMenuEntries() const

@@ -47,8 +47,8 @@ public:
     void refreshPresetList() override;
     void ensurePresetList() override;
     // Lists it again only when it was never listed or the folder changed since (with thousands
-    // of presets a listing takes long enough to stall the window).
-    void refreshPresetListIfFolderChanged();
+    // of presets a listing takes long enough to stall the window). True when the list differs.
+    bool refreshPresetListIfFolderChanged();
     PresetMenuGroups buildPresetMenuEntries() const;
 
     // The command: opens the menu, or closes it (then a reopen waits 220 ms).

@@ -16,6 +16,9 @@ struct PresetListEntry
 {
     juce::String key;    // "Factory/Default"
     juce::String name;   // "Default"
+
+    bool operator== (const PresetListEntry& other) const { return key == other.key && name == other.name; }
+    bool operator!= (const PresetListEntry& other) const { return ! operator== (other); }
 };
 
 // The browser's folder groups, built anew for each opening. "User" is never a group of its own.

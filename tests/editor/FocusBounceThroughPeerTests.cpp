@@ -30,13 +30,29 @@ protected:
         return nameDialog (*f);
     }
 
-    static void mouse (EditorFixture& f, juce::Point<float> at, bool buttonDown)
+    // The pointer events' times, as the display stamps them, come from a clock that moves only by
+    // the steps given here: a double-click's presses stay 80 ms apart however slowly the loop runs
+    // between them (400 ms apart they would be two single clicks).
+    juce::int64 eventClockMs = juce::Time::currentTimeMillis();
+
+    void mouse (EditorFixture& f, juce::Point<float> at, bool buttonDown, int msLater = 10)
     {
+        eventClockMs += msLater;
         peerOf (f).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                      buttonDown ? widgettest::leftButton() : juce::ModifierKeys(),
                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                     juce::Time::currentTimeMillis());
+                                     eventClockMs);
     }
+
+    // A press and its release, the press 80 ms after the one before, as in a double-click.
+    void pressAndRelease (EditorFixture& f, juce::Point<float> at)
+    {
+        mouse (f, at, true, 70);
+        mouse (f, at, false);
+    }
+
+    // A gesture that is part of no multiple click starts long after the last press.
+    void newGesture() { eventClockMs += 1000; }
 
     static juce::Point<float> centreOf (EditorFixture& f, juce::Component& c)
     {
@@ -54,11 +70,12 @@ protected:
     }
 
     // A double-click through the peer, each press with its bounce; the field opens on the second.
-    static void doubleClickWithBounce (EditorFixture& f, juce::Component& c)
+    void doubleClickWithBounce (EditorFixture& f, juce::Component& c)
     {
         const auto at = centreOf (f, c);
+        newGesture();
         for (int i = 0; i < 2; ++i)
-            bounce (f, [&] { mouse (f, at, true); mouse (f, at, false); });
+            bounce (f, [&] { pressAndRelease (f, at); });
     }
 
     static void press (EditorFixture& f, const juce::KeyPress& key)
@@ -81,9 +98,10 @@ protected:
         trovanello::test::pumpMessagesUntil ([&knob] { return knob.getInputCapsule() == nullptr && ! knob.isInlineEditActive(); });
     }
 
-    static void drag (EditorFixture& f, juce::Component& c, float dy)
+    void drag (EditorFixture& f, juce::Component& c, float dy)
     {
         const auto from = centreOf (f, c);
+        newGesture();
         mouse (f, from, true);
         for (int step = 1; step <= 4; ++step)
             mouse (f, from.translated (0.0f, dy * (float) step / 4.0f), true);
@@ -282,12 +300,13 @@ TEST_F (FocusBounceThroughPeer, AValueTypedAfterAnyOrderOfFocusEventsIsSet)
             openOnScreen (f);
             auto& knob = widgets (*f).mainFace.*field.knob;
             const auto at = centreOf (f, knob);
+            newGesture();
 
             for (auto step : order.steps)
             {
                 if (step == loss)       peerOf (f).handleFocusLoss();
                 else if (step == gain)  peerOf (f).handleFocusGain();
-                else                    { mouse (f, at, true); mouse (f, at, false); }
+                else                    pressAndRelease (f, at);
                 trovanello::test::pumpMessages (40);
             }
 

@@ -283,6 +283,93 @@ TEST_F (PresetMenuThroughPeer, AHostRestoreClosesTheMenuAndNamesTheRestoredPrese
     EXPECT_EQ (widgets (e).topBar.presetDisplayButton.getButtonText(), " Other * ");
 }
 
+// Host automation of "Bypass" moves the active slot's modified mark at every toggle, which the menu
+// does not show: the menu stays open through twenty toggles made as a VST3 host makes them (from
+// another thread, the window's own timers running), and its "Save Preset" still saves.
+TEST_F (PresetMenuThroughPeer, StaysOpenWhileTheHostTogglesBypassAndStillSaves)
+{
+    REQUIRE_DISPLAY();
+    PresetEditorFixture f;
+    auto& e = f.open();
+    f.show();
+    parts (e).presets.loadPreset ("Factory/Default");
+    f.tick();
+    f.poll();
+    auto& display = widgets (e).topBar.presetDisplayButton;
+    ASSERT_EQ (display.getButtonText(), " Default ");
+
+    auto* content = openMenu (f);
+    ASSERT_NE (content, nullptr);
+    const juce::Component::SafePointer<juce::CallOutBox> box (parts (e).overlays.presetMenuBox());
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const bool on = i % 2 == 0;
+        f.setFromThread ("Bypass", on ? 1.0f : 0.0f);
+
+        // The mark shows (or goes) once the window's 100 ms timer has seen the state move.
+        ASSERT_TRUE (waitFor ([&] { return display.getButtonText() == (on ? " Default * " : " Default "); },
+                              trovanello::test::generousDeadlineMs)) << "toggle " << i;
+        ASSERT_NE (box.getComponent(), nullptr) << "toggle " << i;
+        ASSERT_EQ (parts (e).overlays.presetMenuBox(), box.getComponent()) << "toggle " << i;
+    }
+
+    clickRow (f, *content, rowOf (*content, PresetMenuEntryKind::savePreset));
+    ASSERT_TRUE (waitFor ([&] { return nameDialog (e) != nullptr && nameDialog (e)->textEditor.hasKeyboardFocus (false); }));
+    type (f, "Automated");
+    press (f, returnKey());
+    settle (e);
+
+    EXPECT_TRUE (f.userFile ("Automated").existsAsFile());
+    EXPECT_EQ (f.activeKey(), "User/Automated");
+    EXPECT_FALSE (f.harness.plainValue ("Bypass") > 0.5f);
+}
+
+// What changes the menu's rows made elsewhere still closes it, on the window's own timer: a slot
+// switch (even to a slot with the same key), a host restore (even of the same state), the active
+// slot's key, and a preset saved or deleted by another instance, noticed on the next state change.
+TEST_F (PresetMenuThroughPeer, ChangesOfWhatTheMenuShowsStillCloseIt)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case { const char* name; std::function<void (PresetEditorFixture&)> change; std::function<void (PresetEditorFixture&)> check; };
+    const Case cases[] {
+        { "a slot switch", [] (PresetEditorFixture& f) { f.harness->comparison().switchToSlotB(); },
+          [] (PresetEditorFixture& f) { EXPECT_EQ (f.harness->comparison().activeSlot(), 1); } },
+        { "a host restore of the same state",
+          [] (PresetEditorFixture& f) { trovanello::test::restoreState (*f.harness, trovanello::test::saveState (*f.harness)); },
+          [] (PresetEditorFixture&) {} },
+        { "the active slot's key",
+          [] (PresetEditorFixture& f) { f.harness->comparison().setSlotPresetPath (0, "User/Kept"); },
+          [] (PresetEditorFixture& f) { EXPECT_EQ (f.activeKey(), "User/Kept"); } },
+        { "a preset saved elsewhere",
+          [] (PresetEditorFixture& f) { f.writeUserPreset ("From Elsewhere"); f.setFromThread ("Bypass", 1.0f); },
+          [] (PresetEditorFixture& f) { EXPECT_TRUE (listedKeys (*f).contains ("User/From Elsewhere")); } },
+        { "a preset deleted elsewhere",
+          [] (PresetEditorFixture& f) { f.userFile ("Doomed").deleteFile(); f.setFromThread ("Bypass", 1.0f); },
+          [] (PresetEditorFixture& f) { EXPECT_FALSE (listedKeys (*f).contains ("User/Doomed")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PresetEditorFixture f;
+        auto& e = f.open();
+        f.show();
+        f.writeUserPreset ("Kept");
+        f.writeUserPreset ("Doomed");
+        parts (e).presets.loadPreset ("Factory/Default");
+        f.harness->comparison().copySlot (0, 1);
+        parts (e).presets.refreshPresetList();
+        f.tick();
+
+        ASSERT_NE (openMenu (f), nullptr);
+        c.change (f);
+        EXPECT_TRUE (waitFor ([&e] { return parts (e).overlays.presetMenuBox() == nullptr; }, trovanello::test::generousDeadlineMs));
+        c.check (f);
+    }
+}
+
 TEST_F (PresetMenuThroughPeer, ClosingWithTheMouseOverNextKeepsItLit)
 {
     REQUIRE_DISPLAY();

@@ -57,8 +57,8 @@ struct HostedRun
         transport.playing = playing;
         plugin.instance->setPlayHead (&transport);
         plugin.instance->prepareToPlay (kRate, kBlock);
-        // A fresh instance loads its default preset shortly after it is first prepared.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        // Set after the default preset, which would otherwise replace them when it lands.
+        defaultPresetLoaded = plugin.waitForDefaultPreset();
 
         for (const auto& p : parameters)
             plugin.byName (p.name)->setValue (p.start);
@@ -137,6 +137,7 @@ struct HostedRun
     HostedPlugin plugin;
     Transport transport;
     juce::MidiBuffer midi;
+    bool defaultPresetLoaded = false;
 };
 } // namespace
 
@@ -158,6 +159,7 @@ TEST (HostNonFiniteValues, LeaveEveryParameterAndTheOutputLevelAsTheyWere)
     {
         HostedRun run (c.playing);
         ASSERT_NE (run.plugin.instance, nullptr) << run.plugin.error;
+        ASSERT_TRUE (run.defaultPresetLoaded);
 
         for (const auto& p : parameters)
         {

@@ -53,6 +53,7 @@ struct HostState
 struct PreparedPlugin
 {
     HostedPlugin plugin;
+    bool defaultPresetLoaded = false;
 
     // Drive is set after the default preset, unless negative.
     explicit PreparedPlugin (float drive = -1.0f)
@@ -61,8 +62,7 @@ struct PreparedPlugin
             return;
 
         plugin.instance->prepareToPlay (48000.0, 512);
-        // A fresh instance loads its default preset shortly after it is first prepared.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        defaultPresetLoaded = plugin.waitForDefaultPreset();
 
         if (drive >= 0.0f)
             setDrive (drive);
@@ -97,6 +97,7 @@ TEST (HostStateText, StatesMadeOfReferencesAreDecidedAtOnceAndChangeNothing)
 {
     PreparedPlugin prepared (0.3f);
     ASSERT_NE (prepared.plugin.instance, nullptr) << prepared.plugin.error;
+    ASSERT_TRUE (prepared.defaultPresetLoaded);
     const HostState before (*prepared);
     const auto written = before.component();
 
@@ -117,6 +118,7 @@ TEST (HostStateText, AnOversizedPresetKeyIsDroppedAndTheProjectReopens)
 {
     PreparedPlugin first (0.3f);
     ASSERT_NE (first.plugin.instance, nullptr) << first.plugin.error;
+    ASSERT_TRUE (first.defaultPresetLoaded);
     const HostState written (*first);
     const auto component = written.component();
 
@@ -126,6 +128,7 @@ TEST (HostStateText, AnOversizedPresetKeyIsDroppedAndTheProjectReopens)
 
     PreparedPlugin second;
     ASSERT_NE (second.plugin.instance, nullptr) << second.plugin.error;
+    ASSERT_TRUE (second.defaultPresetLoaded);
     {
         const trovanello::test::HangWatchdog watchdog ("a host restoring a state with an oversized preset key", decidedAtOnce);
         second.restore (written.withComponent (oversized));
@@ -140,6 +143,7 @@ TEST (HostStateText, AnOversizedPresetKeyIsDroppedAndTheProjectReopens)
 
     PreparedPlugin third;
     ASSERT_NE (third.plugin.instance, nullptr) << third.plugin.error;
+    ASSERT_TRUE (third.defaultPresetLoaded);
     third.restore (saved.withComponent (savedComponent));
     EXPECT_FLOAT_EQ (third.plugin.byName ("Drive")->getValue(), 0.3f);
     EXPECT_EQ (HostState (*third).component(), savedComponent);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/MessagePumping.h"
+
 #include <memory>
 
 namespace trovanello::test
@@ -34,6 +36,30 @@ struct HostedPlugin
             if (p->getName (256) == name)
                 return p;
         return nullptr;
+    }
+
+    // The preset key slot A holds, read from the state the plug-in gives its host (which writes
+    // it whole, under the lock a preset load holds); empty before the default preset.
+    juce::String presetKeyOfSlotA() const
+    {
+        juce::MemoryBlock hostState;
+        instance->getStateInformation (hostState);
+        const auto container = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = container != nullptr ? container->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock pluginState;
+        pluginState.fromBase64Encoding (component->getAllSubText());
+        const auto root = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+        return root != nullptr ? root->getStringAttribute ("presetAPath") : juce::String();
+    }
+
+    // A fresh instance loads its default preset shortly after it is first prepared, on a message
+    // thread: waits until it has, however busy the machine. False when it never came.
+    bool waitForDefaultPreset() const
+    {
+        return pumpMessagesUntil ([this] { return presetKeyOfSlotA().isNotEmpty(); });
     }
 };
 } // namespace trovanello::test
