@@ -204,5 +204,7 @@ TEST_F (HostStateTrailer, ATrailerWithoutThePluginStateChangesNoSetting)
 
     check ({ "a trailer alone, size 0", littleEndian64 (0) + identifier, otherDrive, false });
     check ({ "a trailer alone, the size written", sizeAndIdentifier, otherDrive, false });
+    check ({ "a trailer alone, the size written with bit 40 set",
+             littleEndian64 (chunk.privateData.size() | (juce::uint64 (1) << 40)) + identifier, otherDrive, false });
     check ({ "a trailer on an empty plug-in state", emptyState.whole(), otherDrive, true });
 }
