@@ -16,3 +16,6 @@ set(TROVANELLO_JUCE_DEFINITIONS
     # results depend on how the host cuts its blocks.
     JUCE_DSP_ENABLE_SNAP_TO_ZERO=0
 )
+
+# The VST3 wrapper compiled into the plug-in, with our mend of its state reading.
+include(Vst3WrapperPatch)

@@ -64,6 +64,7 @@ target_include_directories(trovanello-host-tests PRIVATE
 find_package(X11 REQUIRED)
 target_link_libraries(trovanello-host-tests PRIVATE TrovanelloHostJuce GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
 target_compile_definitions(trovanello-host-tests PRIVATE
+    TROVANELLO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TROVANELLO_VST3_PATH="$<TARGET_FILE_DIR:Trovanello_VST3>/../.."
     TROVANELLO_RENDER_PATH="$<TARGET_FILE:trovanello-render>"
     TROVANELLO_WINDOW_HOST_PATH="$<TARGET_FILE:trovanello-window-host>")

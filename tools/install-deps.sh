@@ -6,6 +6,8 @@ packages=(
     # The window tests under a window manager: openbox, X input and X queries.
     openbox xdotool x11-utils libx11-dev
     g++ cmake ninja-build pkg-config ccache
+    # Configuring applies cmake/patches/ to the framework's VST3 wrapper.
+    patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick libxtst6

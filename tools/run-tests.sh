@@ -50,7 +50,7 @@ if grep -q "JUCE Assertion failure" "$asan/asan-run.txt"; then
     exit 1
 fi
 
-# Both fuzz targets built with clang and run for five seconds over their seeds, so they keep
+# Every fuzz target built with clang and run for five seconds over its seeds, so they keep
 # building and starting (longer campaigns: tests/fuzz/README.md).
 bash "$root/tools/fuzz.sh" 5
 

@@ -77,6 +77,51 @@ seeds = {
     "preset-file/crash-exponent-overflow": tree([("Drive", "1e3888888888")]).encode(),
 }
 
+
+
+# The VST3 layer's component state: the plug-in's state, then its trailer: a zero int64, the
+# wrapper's private data (its bypass, in the framework's value-tree stream form), the private
+# data's size as a little-endian int64 and the text "JUCEPrivateData".
+IDENTIFIER = b"JUCEPrivateData"
+
+
+def compressed_int(value: int) -> bytes:
+    digits = value.to_bytes((value.bit_length() + 7) // 8, "little") if value else b""
+    return bytes([len(digits)]) + digits
+
+
+def private_data(bypass_value: bytes, property_count: int = 1, children: bytes = b"\0") -> bytes:
+    return IDENTIFIER + b"\0" + compressed_int(property_count) + b"Bypass\0" + bypass_value + children
+
+
+def chunk(plugin_state: bytes, private: bytes, size=None) -> bytes:
+    return plugin_state + bytes(8) + private + struct.pack("<Q", len(private) if size is None else size) + IDENTIFIER
+
+
+BYPASS_ON, BYPASS_OFF = compressed_int(1) + b"\x02", compressed_int(1) + b"\x03"
+HUGE = compressed_int(0x7FFFFFFF)
+full = seeds["state-blob/full"]
+intact = chunk(full, private_data(BYPASS_ON))
+
+seeds.update({
+    "vst3-chunk/intact": intact,
+    "vst3-chunk/bypass-off": chunk(full, private_data(BYPASS_OFF)),
+    "vst3-chunk/no-trailer": full,
+    "vst3-chunk/trailer-on-empty-state": chunk(b"", private_data(BYPASS_ON)),
+    # Sizes that do not fit, which the layer once subtracted unchecked and read the private data at.
+    "vst3-chunk/crash-size-bit-21": chunk(full, private_data(BYPASS_ON), 29 ^ (1 << 21)),
+    "vst3-chunk/crash-size-bit-63": chunk(full, private_data(BYPASS_ON), 29 ^ (1 << 63)),
+    "vst3-chunk/crash-size-chunk-length-and-one": chunk(full, private_data(BYPASS_ON), len(intact) + 1),
+    "vst3-chunk/crash-trailer-alone": struct.pack("<Q", 29) + IDENTIFIER,
+    # Private data the framework's value-tree reader trusted: counts and sizes it looped over,
+    # allocated or recursed into.
+    "vst3-chunk/timeout-private-property-count": chunk(full, private_data(BYPASS_OFF, 0x7FFFFFFF)),
+    "vst3-chunk/crash-private-child-count": chunk(full, private_data(BYPASS_OFF, 1, HUGE + IDENTIFIER + b"\0\0\0")),
+    "vst3-chunk/private-binary-size": chunk(full, private_data(HUGE + b"\x08\0")),
+    "vst3-chunk/crash-private-array-count": chunk(full, private_data(compressed_int(3) + b"\x07" + HUGE)),
+    "vst3-chunk/private-nested-arrays": chunk(full, private_data((compressed_int(5) + b"\x07" + compressed_int(1)) * 12000)),
+})
+
 for name, data in seeds.items():
     with open(os.path.join(here, "corpus", name), "wb") as f:
         f.write(data)
