@@ -106,6 +106,13 @@ public:
         return host->readLine (reply, 30000) ? reply : std::string();
     }
 
+    // A parameter's normalised value as the host reads it.
+    float normalisedValue (const std::string& name)
+    {
+        const auto reply = juce::String (command ("get " + name));
+        return reply.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false).getFloatValue();
+    }
+
     // A parameter's value as its text reads, in plain units.
     float plainValue (const std::string& name)
     {
@@ -371,6 +378,80 @@ int runSaveDialogCase (HostedWindow& host)
     return taken;
 }
 
+// A shortcut pressed once the click on the window's background has settled: the click moves the
+// keyboard focus to the host's window and back, and the key must reach the plug-in however the
+// bounce ends. B toggles Bypass (read back through the host); P opens the preset menu.
+constexpr int triesPerShortcut = 40;
+
+bool clickTheBackground (HostedWindow& host)
+{
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    return host.focusSettled();
+}
+
+int runBypassShortcutCase (HostedWindow& host)
+{
+    int taken = 0;
+    for (int i = 0; i < triesPerShortcut; ++i)
+    {
+        const bool wasOn = host.normalisedValue ("Bypass") > 0.5f;
+        const bool focused = clickTheBackground (host);
+        host.xdotool ({ "key", "b" });
+
+        if (waitFor ([&] { return (host.normalisedValue ("Bypass") > 0.5f) != wasOn; }, takeMs, 20))
+            ++taken;
+        else
+            std::cout << "[ window manager ] try " << (i + 1) << ": B left Bypass " << (wasOn ? "on" : "off")
+                      << ", focus settled " << focused << ", focus in the plug-in now " << host.hasFocus() << std::endl;
+    }
+    return taken;
+}
+
+int runPresetMenuShortcutCase (HostedWindow& host)
+{
+    const auto face = host.pixel (menu::probe);
+    int taken = 0;
+    for (int i = 0; i < triesPerShortcut; ++i)
+    {
+        const bool focused = clickTheBackground (host);
+        host.xdotool ({ "key", "p" });
+
+        if (waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return differs (c, face); }))
+            ++taken;
+        else
+            std::cout << "[ window manager ] try " << (i + 1) << ": P showed no preset menu, focus settled " << focused
+                      << ", focus in the plug-in now " << host.hasFocus() << std::endl;
+
+        // The menu closes before the next try: Escape, or a click outside it.
+        host.xdotool ({ "key", "Escape" });
+        if (! waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; }))
+        {
+            host.clickAt (emptySpot);
+            host.pointerSettled (emptySpot);
+            waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; });
+        }
+    }
+    return taken;
+}
+
+void runShortcutCases (const char* machine)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
+    HostedWindow host (display);
+    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
+    host.command ("play on");
+
+    const auto bypass = runBypassShortcutCase (host);
+    std::cout << "[ window manager, " << machine << " ] click, then B: " << bypass << "/" << triesPerShortcut << " taken" << std::endl;
+    EXPECT_EQ (bypass, triesPerShortcut) << "B after a click";
+
+    const auto presetMenu = runPresetMenuShortcutCase (host);
+    std::cout << "[ window manager, " << machine << " ] click, then P: " << presetMenu << "/" << triesPerShortcut << " taken" << std::endl;
+    EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
+}
+
 void runEveryCase (const char* machine)
 {
     ManagedDisplay display;
@@ -421,4 +502,15 @@ TEST (TypedEntryUnderWindowManager, EveryEntryTakesWithEveryCoreBusy)
 {
     BusyCores busy;
     runEveryCase ("every core busy");
+}
+
+TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeOnAQuietMachine)
+{
+    runShortcutCases ("quiet");
+}
+
+TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeWithEveryCoreBusy)
+{
+    BusyCores busy;
+    runShortcutCases ("every core busy");
 }
