@@ -346,6 +346,13 @@ void TrovanelloAudioProcessorEditor::takeFocusOnceShowing()
         return;
 
     focusTaken = true;
+    giveKeyboardFocus();
+}
+
+void TrovanelloAudioProcessorEditor::giveKeyboardFocus()
+{
+    if (destroying.load() || ! isShowing())
+        return;
 
     // An open dialog keeps the focus it was given.
     if (auto* top = overlays.currentDialog())

@@ -20,6 +20,7 @@
 #include "ui/InfoKeyListener.h"
 #include "ui/LookAndFeels.h"
 #include "ui/WindowEventPump.h"
+#include "ui/WindowFocusKeeper.h"
 
 #include <atomic>
 #include <memory>
@@ -98,6 +99,8 @@ private:
     void setUpBypassDimmer();
     void routeCommands();
     void takeFocusOnceShowing();
+    // The window's keyboard focus goes to its open dialog, or to the window itself.
+    void giveKeyboardFocus();
 
     // Only while this lives do fonts asked for by name use the embedded faces.
     ScopedEmbeddedFontsDefault embeddedFontsDefault;
@@ -136,6 +139,10 @@ private:
 
     // Typed keys and clicks the display sent while something asked it a question reach the window.
     KovUI::WindowEventPump windowEventPump;
+
+    // After any click in the window the keys reach it, however the window manager's focus
+    // bounce ends.
+    KovUI::WindowFocusKeeper windowFocusKeeper { *this, [this] { giveKeyboardFocus(); } };
 
     // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
     friend struct EditorTestSeam;
