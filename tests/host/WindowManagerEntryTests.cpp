@@ -181,6 +181,38 @@ public:
 
     bool hasFocus() { return probe.isInside (probe.focusWindow(), pluginWindow); }
 
+    // Another application's window beside the host's, opened once.
+    unsigned long otherWindow()
+    {
+        if (other == 0)
+            other = probe.openWindow (originX + layout::windowWidth + 60, originY, 200, 150);
+        return other;
+    }
+
+    // The user goes to another application: the pointer onto its window, which the window
+    // manager activates (as a click there, Alt+Tab or a taskbar does).
+    bool leaveForTheOtherWindow()
+    {
+        const auto w = otherWindow();
+        xdotool ({ "mousemove", "--window", std::to_string (w), "100", "75" });
+        xdotool ({ "windowactivate", "--sync", std::to_string (w) });
+        return waitFor ([&] { return probe.isInside (probe.focusWindow(), w); }, settleMs);
+    }
+
+    enum class Return { titleBar, activation };
+
+    // The user comes back to the host's window by a click on its title bar, or by the window
+    // manager's activation (Alt+Tab, a taskbar), with the pointer left where it was.
+    void comeBack (Return way)
+    {
+        if (way == Return::titleBar)
+            xdotool ({ "mousemove", std::to_string (originX + 200), std::to_string (originY - 10), "click", "1" });
+        else
+            xdotool ({ "windowactivate", "--sync", std::to_string (window) });
+
+        waitFor ([&] { return probe.isInside (probe.focusWindow(), window); }, settleMs);
+    }
+
     std::string savedPresetNames() const
     {
         juce::StringArray names;
@@ -200,7 +232,7 @@ private:
     DisplayProbe probe;
     juce::File home;
     std::unique_ptr<SpawnedProcess> host;
-    unsigned long window = 0, pluginWindow = 0;
+    unsigned long window = 0, pluginWindow = 0, other = 0;
     int originX = 0, originY = 0;
     bool ready = false;
 };
@@ -452,6 +484,106 @@ void runShortcutCases (const char* machine)
     EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
 }
 
+// A value field left open while the user goes to another application and comes back to the
+// host's window by its title bar or by the window manager's activation: typing goes on in the
+// field. The user stays away long enough for the plug-in to see it, as a person does (the window
+// looks at the focus every 50 ms).
+constexpr int triesPerReturn = 4;
+constexpr int awayMs = 300;
+
+bool fieldHasTheKeysOnReturn (HostedWindow& host, const Control& knob, HostedWindow::Return way, int value)
+{
+    const auto digits = juce::String (value);
+    host.clickAt (knob.target, 2, 80);
+    host.pointerSettled (knob.target);
+    host.focusSettled();
+    host.type (digits.substring (0, 1).toStdString(), false);
+
+    const bool left = host.leaveForTheOtherWindow();
+    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    host.comeBack (way);
+    const bool focused = host.focusSettled();
+    host.type (digits.substring (1).toStdString());
+
+    if (waitFor ([&] { return std::abs (host.plainValue (knob.parameter) - (float) value) < 0.05f; }, takeMs, 20))
+        return true;
+
+    std::cout << "[ window manager ] " << knob.parameter << ": " << value << " typed around a return by the "
+              << (way == HostedWindow::Return::titleBar ? "title bar" : "window manager") << ", reads "
+              << host.plainValue (knob.parameter) << ", left " << left << ", focus back " << focused << std::endl;
+    host.xdotool ({ "key", "Escape" });
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    return false;
+}
+
+// The same after the user went to the host's own field first: on return the host gives its field
+// the keys again, and the plug-in's field takes none of them.
+bool hostKeepsItsKeysOnReturn (HostedWindow& host, const Control& knob, HostedWindow::Return way)
+{
+    const auto before = host.plainValue (knob.parameter);
+    host.clickAt (knob.target, 2, 80);
+    host.pointerSettled (knob.target);
+    host.focusSettled();
+    host.type ("7", false);
+
+    const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
+    host.clickAt (hostField);
+    host.pointerSettled (hostField);
+    const bool inHost = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    const auto text = host.command ("hostfield").substr (std::string ("hostfield 1").size());
+
+    host.leaveForTheOtherWindow();
+    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    host.comeBack (way);
+    const bool back = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    // Where nothing may happen, the plug-in's looks get their chance to take the focus wrongly.
+    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    host.type ("abc", false);
+    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1" + text + "abc"; }, takeMs, 20);
+
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    host.command ("ping");
+    const bool unchanged = host.plainValue (knob.parameter) == before;
+
+    if (! (inHost && back && typed && unchanged))
+        std::cout << "[ window manager ] the host's field after a return by the "
+                  << (way == HostedWindow::Return::titleBar ? "title bar" : "window manager") << ": focused first " << inHost
+                  << ", focused on return " << back << ", took the typing " << typed << ", value unchanged " << unchanged
+                  << " (" << host.command ("hostfield") << ")" << std::endl;
+    return inHost && back && typed && unchanged;
+}
+
+void runReturnCases (const char* machine)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
+    HostedWindow host (display);
+    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
+    host.command ("play on");
+
+    const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+    using Return = HostedWindow::Return;
+
+    for (auto way : { Return::titleBar, Return::activation })
+    {
+        const auto name = way == Return::titleBar ? "title bar" : "window manager's activation";
+
+        int field = 0, keeps = 0;
+        for (int i = 0; i < triesPerReturn; ++i)
+            field += fieldHasTheKeysOnReturn (host, drive, way, 41 + i + (way == Return::titleBar ? 0 : 10)) ? 1 : 0;
+        for (int i = 0; i < triesPerReturn; ++i)
+            keeps += hostKeepsItsKeysOnReturn (host, drive, way) ? 1 : 0;
+
+        std::cout << "[ window manager, " << machine << " ] back by the " << name << ": the open field took the typing "
+                  << field << "/" << triesPerReturn << ", the host kept its keys after its own field " << keeps << "/"
+                  << triesPerReturn << std::endl;
+        EXPECT_EQ (field, triesPerReturn) << name;
+        EXPECT_EQ (keeps, triesPerReturn) << name;
+    }
+}
+
 void runEveryCase (const char* machine)
 {
     ManagedDisplay display;
@@ -513,4 +645,15 @@ TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeWithEveryCoreBusy)
 {
     BusyCores busy;
     runShortcutCases ("every core busy");
+}
+
+TEST (TypedEntryUnderWindowManager, AFieldLeftOpenHasTheKeysWhenItsWindowComesBackOnAQuietMachine)
+{
+    runReturnCases ("quiet");
+}
+
+TEST (TypedEntryUnderWindowManager, AFieldLeftOpenHasTheKeysWhenItsWindowComesBackWithEveryCoreBusy)
+{
+    BusyCores busy;
+    runReturnCases ("every core busy");
 }
