@@ -442,7 +442,9 @@ int runBypassShortcutCase (HostedWindow& host)
 
 int runPresetMenuShortcutCase (HostedWindow& host)
 {
-    const auto face = host.pixel (menu::probe);
+    // Once the window shows still: the bypass dimmer may still be fading from the last B.
+    std::uint32_t face = 0;
+    waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { face = c; return true; });
     int taken = 0;
     for (int i = 0; i < triesPerShortcut; ++i)
     {
