@@ -19,6 +19,7 @@
 #include "ui/WindowLayout.h"
 
 #include <iostream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ constexpr int triesPerCase = 20;
 // Generous: a try that needs longer than this on a loaded machine has failed.
 constexpr int settleMs = 10000;
 constexpr int takeMs = 10000;
+// How long the user stays in another application, long enough for the plug-in to see it as a
+// person's would be (the window looks at the focus every 50 ms).
+constexpr int awayMs = 300;
 
 juce::Point<int> centreOf (const layout::Box& b)
 {
@@ -257,6 +261,14 @@ struct KnobCase
     std::function<float (int)> valueForTry;   // distinct from one try to the next
 };
 
+// Double-clicks a knob or fader and waits until its field may take the keys.
+void openField (HostedWindow& host, const Control& control, int clickGapMs = 80)
+{
+    host.clickAt (control.target, 2, clickGapMs);
+    host.pointerSettled (control.target);
+    host.focusSettled();
+}
+
 int runKnobCase (HostedWindow& host, const KnobCase& c)
 {
     int taken = 0;
@@ -264,9 +276,7 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
     {
         const auto value = c.valueForTry (i);
         const auto& control = c.controls[(size_t) i % c.controls.size()];
-        host.clickAt (control.target, 2, c.clickGapMs);
-        host.pointerSettled (control.target);
-        host.focusSettled();
+        openField (host, control, c.clickGapMs);
         host.type (juce::String (juce::roundToInt (value)).toStdString());
 
         if (waitFor ([&] { return std::abs (host.plainValue (control.parameter) - value) < 0.05f; }, takeMs, 20))
@@ -287,29 +297,47 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
 }
 
 // A value field left open while the user goes on in the host's own controls (a text field in the
-// host's window, below the plug-in's): the host keeps the focus and the keys typed there, and the
-// field, closed by the next click in the plug-in's window, leaves the value as it was.
-bool hostKeepsItsKeys (HostedWindow& host, const Control& knob)
+// host's window, below the plug-in's): the host keeps the focus and the keys typed there, also
+// when the user then went to another application and came back to the host's window
+// (`awayAndBack`); the field, closed by the next click in the plug-in's window, leaves the value
+// as it was.
+bool hostKeepsItsKeys (HostedWindow& host, const Control& knob, std::optional<HostedWindow::Return> awayAndBack = {})
 {
     const auto before = host.plainValue (knob.parameter);
-    host.clickAt (knob.target, 2, 80);
-    host.pointerSettled (knob.target);
-    host.focusSettled();
+    openField (host, knob);
     host.type ("7", false);
 
     const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
     host.clickAt (hostField);
     host.pointerSettled (hostField);
-    const bool focused = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    const auto hostFieldFocused = [&] { return waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20); };
+    bool focused = hostFieldFocused();
+    const auto text = host.command ("hostfield");
+
+    if (awayAndBack.has_value())
+    {
+        host.leaveForTheOtherWindow();
+        std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+        host.comeBack (*awayAndBack);
+        focused = hostFieldFocused() && focused;
+        // Where nothing may happen, the plug-in's looks get their chance to take the focus wrongly.
+        std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    }
+
     host.command ("ping");
     host.command ("ping");
     host.type ("abc", false);   // shortcuts of the plug-in's window, were the keys to go there
-    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1 abc"; }, takeMs, 20);
+    const bool typed = waitFor ([&] { return host.command ("hostfield") == text + "abc"; }, takeMs, 20);
 
     host.clickAt (emptySpot);
     host.pointerSettled (emptySpot);
     host.command ("ping");
-    return focused && typed && host.plainValue (knob.parameter) == before;
+    const bool unchanged = host.plainValue (knob.parameter) == before;
+
+    if (! (focused && typed && unchanged))
+        std::cout << "[ window manager ] the host's field: focused " << focused << ", took the typing " << typed
+                  << ", value unchanged " << unchanged << " (" << host.command ("hostfield") << ")" << std::endl;
+    return focused && typed && unchanged;
 }
 
 namespace menu
@@ -410,6 +438,17 @@ int runSaveDialogCase (HostedWindow& host)
     return taken;
 }
 
+// Runs `cases` on the host's window on a managed display of its own, the host playing.
+void onAHostedWindow (const std::function<void (HostedWindow&)>& cases)
+{
+    ManagedDisplay display;
+    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
+    HostedWindow host (display);
+    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
+    host.command ("play on");
+    cases (host);
+}
+
 // A shortcut pressed once the click on the window's background has settled: the click moves the
 // keyboard focus to the host's window and back, and the key must reach the plug-in however the
 // bounce ends. B toggles Bypass (read back through the host); P opens the preset menu.
@@ -471,34 +510,27 @@ int runPresetMenuShortcutCase (HostedWindow& host)
 
 void runShortcutCases (const char* machine)
 {
-    ManagedDisplay display;
-    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
-    HostedWindow host (display);
-    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
-    host.command ("play on");
+    onAHostedWindow ([&] (HostedWindow& host)
+    {
+        const auto bypass = runBypassShortcutCase (host);
+        std::cout << "[ window manager, " << machine << " ] click, then B: " << bypass << "/" << triesPerShortcut << " taken" << std::endl;
+        EXPECT_EQ (bypass, triesPerShortcut) << "B after a click";
 
-    const auto bypass = runBypassShortcutCase (host);
-    std::cout << "[ window manager, " << machine << " ] click, then B: " << bypass << "/" << triesPerShortcut << " taken" << std::endl;
-    EXPECT_EQ (bypass, triesPerShortcut) << "B after a click";
-
-    const auto presetMenu = runPresetMenuShortcutCase (host);
-    std::cout << "[ window manager, " << machine << " ] click, then P: " << presetMenu << "/" << triesPerShortcut << " taken" << std::endl;
-    EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
+        const auto presetMenu = runPresetMenuShortcutCase (host);
+        std::cout << "[ window manager, " << machine << " ] click, then P: " << presetMenu << "/" << triesPerShortcut << " taken" << std::endl;
+        EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
+    });
 }
 
 // A value field left open while the user goes to another application and comes back to the
 // host's window by its title bar or by the window manager's activation: typing goes on in the
-// field. The user stays away long enough for the plug-in to see it, as a person does (the window
-// looks at the focus every 50 ms).
+// field.
 constexpr int triesPerReturn = 4;
-constexpr int awayMs = 300;
 
 bool fieldHasTheKeysOnReturn (HostedWindow& host, const Control& knob, HostedWindow::Return way, int value)
 {
     const auto digits = juce::String (value);
-    host.clickAt (knob.target, 2, 80);
-    host.pointerSettled (knob.target);
-    host.focusSettled();
+    openField (host, knob);
     host.type (digits.substring (0, 1).toStdString(), false);
 
     const bool left = host.leaveForTheOtherWindow();
@@ -519,111 +551,67 @@ bool fieldHasTheKeysOnReturn (HostedWindow& host, const Control& knob, HostedWin
     return false;
 }
 
-// The same after the user went to the host's own field first: on return the host gives its field
-// the keys again, and the plug-in's field takes none of them.
-bool hostKeepsItsKeysOnReturn (HostedWindow& host, const Control& knob, HostedWindow::Return way)
-{
-    const auto before = host.plainValue (knob.parameter);
-    host.clickAt (knob.target, 2, 80);
-    host.pointerSettled (knob.target);
-    host.focusSettled();
-    host.type ("7", false);
-
-    const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
-    host.clickAt (hostField);
-    host.pointerSettled (hostField);
-    const bool inHost = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
-    const auto text = host.command ("hostfield").substr (std::string ("hostfield 1").size());
-
-    host.leaveForTheOtherWindow();
-    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
-    host.comeBack (way);
-    const bool back = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
-    // Where nothing may happen, the plug-in's looks get their chance to take the focus wrongly.
-    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
-    host.type ("abc", false);
-    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1" + text + "abc"; }, takeMs, 20);
-
-    host.clickAt (emptySpot);
-    host.pointerSettled (emptySpot);
-    host.command ("ping");
-    const bool unchanged = host.plainValue (knob.parameter) == before;
-
-    if (! (inHost && back && typed && unchanged))
-        std::cout << "[ window manager ] the host's field after a return by the "
-                  << (way == HostedWindow::Return::titleBar ? "title bar" : "window manager") << ": focused first " << inHost
-                  << ", focused on return " << back << ", took the typing " << typed << ", value unchanged " << unchanged
-                  << " (" << host.command ("hostfield") << ")" << std::endl;
-    return inHost && back && typed && unchanged;
-}
-
 void runReturnCases (const char* machine)
 {
-    ManagedDisplay display;
-    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
-    HostedWindow host (display);
-    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
-    host.command ("play on");
-
-    const Control drive { "Drive", centreOf (layout::window.driveKnob) };
-    using Return = HostedWindow::Return;
-
-    for (auto way : { Return::titleBar, Return::activation })
+    onAHostedWindow ([&] (HostedWindow& host)
     {
-        const auto name = way == Return::titleBar ? "title bar" : "window manager's activation";
+        const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+        using Return = HostedWindow::Return;
 
-        int field = 0, keeps = 0;
-        for (int i = 0; i < triesPerReturn; ++i)
-            field += fieldHasTheKeysOnReturn (host, drive, way, 41 + i + (way == Return::titleBar ? 0 : 10)) ? 1 : 0;
-        for (int i = 0; i < triesPerReturn; ++i)
-            keeps += hostKeepsItsKeysOnReturn (host, drive, way) ? 1 : 0;
+        for (auto way : { Return::titleBar, Return::activation })
+        {
+            const auto name = way == Return::titleBar ? "title bar" : "window manager's activation";
 
-        std::cout << "[ window manager, " << machine << " ] back by the " << name << ": the open field took the typing "
-                  << field << "/" << triesPerReturn << ", the host kept its keys after its own field " << keeps << "/"
-                  << triesPerReturn << std::endl;
-        EXPECT_EQ (field, triesPerReturn) << name;
-        EXPECT_EQ (keeps, triesPerReturn) << name;
-    }
+            int field = 0, keeps = 0;
+            for (int i = 0; i < triesPerReturn; ++i)
+                field += fieldHasTheKeysOnReturn (host, drive, way, 41 + i + (way == Return::titleBar ? 0 : 10)) ? 1 : 0;
+            for (int i = 0; i < triesPerReturn; ++i)
+                keeps += hostKeepsItsKeys (host, drive, way) ? 1 : 0;
+
+            std::cout << "[ window manager, " << machine << " ] back by the " << name << ": the open field took the typing "
+                      << field << "/" << triesPerReturn << ", the host kept its keys after its own field " << keeps << "/"
+                      << triesPerReturn << std::endl;
+            EXPECT_EQ (field, triesPerReturn) << name;
+            EXPECT_EQ (keeps, triesPerReturn) << name;
+        }
+    });
 }
 
 void runEveryCase (const char* machine)
 {
-    ManagedDisplay display;
-    ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
-    HostedWindow host (display);
-    ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
-    host.command ("play on");
-
-    const Control drive { "Drive", centreOf (layout::window.driveKnob) };
-    const Control ceiling { "Ceiling", centreOf (layout::window.ceilingKnob) };
-    const Control in { "In", centreOf (layout::window.inputKnob) };
-    const Control out { "Out", centreOf (layout::window.outputKnob) };
-    const std::vector<KnobCase> cases {
-        { "Drive",          { drive },    80,  [] (int i) { return 20.0f + (float) i; } },
-        { "Drive",          { drive },    150, [] (int i) { return 60.0f + (float) i; } },
-        { "Ceiling",        { ceiling },  80,  [] (int i) { return -1.0f - (float) i; } },
-        { "Ceiling",        { ceiling },  150, [] (int i) { return -22.0f - (float) i; } },
-        { "In/out capsule", { in, out },  80,  [] (int i) { return 1.0f + (float) i; } },
-        { "In/out capsule", { in, out },  150, [] (int i) { return -1.0f - (float) i; } },
-    };
-
-    for (const auto& c : cases)
+    onAHostedWindow ([&] (HostedWindow& host)
     {
-        const auto taken = runKnobCase (host, c);
-        std::cout << "[ window manager, " << machine << " ] " << c.label << ", " << c.clickGapMs
-                  << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
-        EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
-    }
+        const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+        const Control ceiling { "Ceiling", centreOf (layout::window.ceilingKnob) };
+        const Control in { "In", centreOf (layout::window.inputKnob) };
+        const Control out { "Out", centreOf (layout::window.outputKnob) };
+        const std::vector<KnobCase> cases {
+            { "Drive",          { drive },    80,  [] (int i) { return 20.0f + (float) i; } },
+            { "Drive",          { drive },    150, [] (int i) { return 60.0f + (float) i; } },
+            { "Ceiling",        { ceiling },  80,  [] (int i) { return -1.0f - (float) i; } },
+            { "Ceiling",        { ceiling },  150, [] (int i) { return -22.0f - (float) i; } },
+            { "In/out capsule", { in, out },  80,  [] (int i) { return 1.0f + (float) i; } },
+            { "In/out capsule", { in, out },  150, [] (int i) { return -1.0f - (float) i; } },
+        };
 
-    const auto keeps = hostKeepsItsKeys (host, drive);
-    std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
-              << (keeps ? "yes" : "no") << std::endl;
-    EXPECT_TRUE (keeps);
+        for (const auto& c : cases)
+        {
+            const auto taken = runKnobCase (host, c);
+            std::cout << "[ window manager, " << machine << " ] " << c.label << ", " << c.clickGapMs
+                      << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
+            EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
+        }
 
-    const auto taken = runSaveDialogCase (host);
-    std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "
-              << taken << "/" << triesPerCase << " taken" << std::endl;
-    EXPECT_EQ (taken, triesPerCase) << "Save Preset name";
+        const auto keeps = hostKeepsItsKeys (host, drive);
+        std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
+                  << (keeps ? "yes" : "no") << std::endl;
+        EXPECT_TRUE (keeps);
+
+        const auto taken = runSaveDialogCase (host);
+        std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "
+                  << taken << "/" << triesPerCase << " taken" << std::endl;
+        EXPECT_EQ (taken, triesPerCase) << "Save Preset name";
+    });
 }
 } // namespace
 
