@@ -30,9 +30,11 @@ namespace KovUI
     // It leaves the focus alone when it goes to another application or window, to another text
     // field, and when it moves inside the field's scope (the dialog owning the field).
     //
-    // Those moves are seen by looking at the window system's focus every 50 ms, so a move that is
-    // undone within one look is not seen, and the host's window coming back looks the same
-    // whichever way it came back (its title bar, Alt+Tab, a click on one of its own controls).
+    // Those moves are seen by looking at the window system's focus every 50 ms. A stop shorter
+    // than one look is not seen (from the field through the host's window to another window
+    // within 50 ms counts as straight from the field), and the host's window coming back looks
+    // the same whichever way it came back (its title bar, Alt+Tab, a click on one of its own
+    // controls: that click then reaches the host, the keys the field).
     //
     // Own it with the field, declared after it, so it stops listening before the field dies.
     class FocusKeeper : private juce::FocusChangeListener,
@@ -68,7 +70,7 @@ namespace KovUI
         void handleAsyncUpdate() override;
 
         juce::Component::SafePointer<juce::Component> field, scope;
-        // Declared after the field: opened by the click that is still down, it is owed the focus.
+        // The press and pointer bookkeeping; the field, opened by a click here, starts owed the focus.
         WindowFocusWatch watch;
         bool movedAway = false;
 
