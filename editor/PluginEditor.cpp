@@ -346,13 +346,6 @@ void TrovanelloAudioProcessorEditor::takeFocusOnceShowing()
         return;
 
     focusTaken = true;
-    giveKeyboardFocus();
-}
-
-void TrovanelloAudioProcessorEditor::giveKeyboardFocus()
-{
-    if (destroying.load() || ! isShowing())
-        return;
 
     // An open dialog keeps the focus it was given.
     if (auto* top = overlays.currentDialog())

@@ -99,8 +99,6 @@ private:
     void setUpBypassDimmer();
     void routeCommands();
     void takeFocusOnceShowing();
-    // The window's keyboard focus goes to its open dialog, or to the window itself.
-    void giveKeyboardFocus();
 
     // Only while this lives do fonts asked for by name use the embedded faces.
     ScopedEmbeddedFontsDefault embeddedFontsDefault;
@@ -142,7 +140,7 @@ private:
 
     // After any click in the window the keys reach it, however the window manager's focus
     // bounce ends.
-    KovUI::WindowFocusKeeper windowFocusKeeper { *this, [this] { giveKeyboardFocus(); } };
+    KovUI::WindowFocusKeeper windowFocusKeeper { *this };
 
     // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
     friend struct EditorTestSeam;

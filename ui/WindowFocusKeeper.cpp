@@ -102,8 +102,8 @@ namespace KovUI
     }
 
     //==============================================================================
-    WindowFocusKeeper::WindowFocusKeeper (juce::Component& w, std::function<void()> give)
-        : window (&w), giveFocus (std::move (give)), watch (w, false)
+    WindowFocusKeeper::WindowFocusKeeper (juce::Component& w)
+        : window (&w), watch (w, false)
     {
        #if JUCE_LINUX || JUCE_BSD
         // Elsewhere the window system's focus cannot be seen, and the bounce is not known.
@@ -134,17 +134,14 @@ namespace KovUI
         switch (watch.look (*peer).seen)
         {
             case WindowFocus::here:
-            {
-                // The keys go to the focused component and up through its parents: one outside
-                // the window (or none) would never pass them to the window's listeners.
-                auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                if ((focused == nullptr || ! (focused == w || w->isParentOf (focused))) && giveFocus != nullptr)
-                    giveFocus();
+                // With no component focused the keys go to the window's outermost component, and
+                // from there to nobody's listeners.
+                if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+                    peer->handleFocusGain();
 
                 if (watch.hasSettledHere())
                     stopTimer();
                 break;
-            }
 
             case WindowFocus::elsewhere:
                 stopTimer();

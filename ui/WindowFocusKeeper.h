@@ -68,14 +68,17 @@ namespace KovUI
     // every 50 ms until the focus has stayed here for a while, the pointer left the window, a
     // press fell elsewhere or the focus went to another top-level window.
     //
+    // When the window system's focus is here but no component has the framework's focus (the
+    // window's focus-in was taken while the focus was already gone again), the window gets it as
+    // on a focus-in: back to what had it (the window, a field, an open menu), so that the keys
+    // reach the window's listeners.
+    //
     // Own it with the window, for its whole life.
     class WindowFocusKeeper : private juce::Timer
     {
     public:
-        // `window`: the component whose key listeners serve the keys. `giveFocus`: gives the
-        // window's keyboard focus to what should have it (the window, or its open dialog), called
-        // when the window system's focus is here but no component of the window has it.
-        WindowFocusKeeper (juce::Component& window, std::function<void()> giveFocus);
+        // `window`: any component of the plug-in's window.
+        explicit WindowFocusKeeper (juce::Component& window);
         ~WindowFocusKeeper() override;
 
         bool isWatching() const noexcept { return isTimerRunning(); }
@@ -84,7 +87,6 @@ namespace KovUI
         void timerCallback() override;
 
         juce::Component::SafePointer<juce::Component> window;
-        std::function<void()> giveFocus;
         WindowFocusWatch watch;
         juce::uint32 pressedAtMs = 0;
 

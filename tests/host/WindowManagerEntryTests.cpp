@@ -286,7 +286,8 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
         }
 
         std::cout << "[ window manager ] " << control.parameter << ": " << value << " typed, reads "
-                  << host.plainValue (control.parameter) << ", focus in the plug-in " << host.hasFocus() << std::endl;
+                  << host.plainValue (control.parameter) << ", focus in the plug-in " << host.hasFocus()
+                  << ", the host answers \"" << host.command ("ping") << "\"" << std::endl;
 
         // Whatever was left open closes before the next try.
         host.xdotool ({ "key", "Escape" });
