@@ -87,7 +87,7 @@ public:
         // The plug-in's own window inside the host's, once it is on screen at its size.
         waitFor ([this] { return (pluginWindow = probe.descendantOfSize (window, layout::windowWidth, layout::windowHeight)) != 0; },
                  30000, 20);
-        ready = pluginWindow != 0 && probe.origin (window, originX, originY);
+        ready = pluginWindow != 0 && ! origin().isOrigin();
     }
 
     ~HostedWindow()
@@ -155,7 +155,7 @@ public:
         return waitFor ([&]
         {
             int x = 0, y = 0;
-            return probe.pointer (x, y) && x == originX + moved.x && y == originY + moved.y;
+            return probe.pointer (x, y) && juce::Point<int> (x, y) == origin() + moved;
         }, settleMs);
     }
 
@@ -189,7 +189,7 @@ public:
     unsigned long otherWindow()
     {
         if (other == 0)
-            other = probe.openWindow (originX + layout::windowWidth + 60, originY, 200, 150);
+            other = probe.openWindow (origin().x + layout::windowWidth + 60, origin().y, 200, 150);
         return other;
     }
 
@@ -210,7 +210,7 @@ public:
     void comeBack (Return way)
     {
         if (way == Return::titleBar)
-            xdotool ({ "mousemove", std::to_string (originX + 200), std::to_string (originY - 10), "click", "1" });
+            xdotool ({ "mousemove", std::to_string (origin().x + 200), std::to_string (origin().y - 10), "click", "1" });
         else
             xdotool ({ "windowactivate", "--sync", std::to_string (window) });
 
@@ -226,7 +226,19 @@ public:
         return names.joinIntoString (", ").toStdString();
     }
 
-    std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
+    std::uint32_t pixel (juce::Point<int> at)
+    {
+        const auto screen = origin() + at;
+        return probe.pixel (screen.x, screen.y);
+    }
+
+    // The host window's top-left corner on the screen, asked each time: the window manager may
+    // still be placing the window (its frame and title bar) after the host has shown it.
+    juce::Point<int> origin()
+    {
+        int x = 0, y = 0;
+        return probe.origin (window, x, y) ? juce::Point<int> (x, y) : juce::Point<int>();
+    }
 
     juce::File userFolder() const { return home.getChildFile (".config/kovRIX/TROVANELLO/Presets/User"); }
     juce::File userPreset (const juce::String& name) const { return userFolder().getChildFile (name + ".kov"); }
@@ -237,7 +249,6 @@ private:
     juce::File home;
     std::unique_ptr<SpawnedProcess> host;
     unsigned long window = 0, pluginWindow = 0, other = 0;
-    int originX = 0, originY = 0;
     bool ready = false;
 };
 
@@ -458,8 +469,14 @@ constexpr int triesPerShortcut = 40;
 bool clickTheBackground (HostedWindow& host)
 {
     host.clickAt (emptySpot);
-    host.pointerSettled (emptySpot);
-    return host.focusSettled();
+    const bool pointer = host.pointerSettled (emptySpot);
+    const bool focus = host.focusSettled();
+
+    // Each of these waits its whole deadline: a try that takes seldom shows it.
+    if (! (pointer && focus))
+        std::cout << "[ window manager ] after a click on the background: pointer settled " << pointer
+                  << ", focus settled " << focus << ", focus in the plug-in now " << host.hasFocus() << std::endl;
+    return focus;
 }
 
 int runBypassShortcutCase (HostedWindow& host)
@@ -480,11 +497,9 @@ int runBypassShortcutCase (HostedWindow& host)
     return taken;
 }
 
-int runPresetMenuShortcutCase (HostedWindow& host)
+// `face`: the colour the menu's probe shows with the menu closed and Bypass off.
+int runPresetMenuShortcutCase (HostedWindow& host, std::uint32_t face)
 {
-    // Once the window shows still: the bypass dimmer may still be fading from the last B.
-    std::uint32_t face = 0;
-    waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { face = c; return true; });
     int taken = 0;
     for (int i = 0; i < triesPerShortcut; ++i)
     {
@@ -513,11 +528,19 @@ void runShortcutCases (const char* machine)
 {
     onAHostedWindow ([&] (HostedWindow& host)
     {
+        // The window as it opened, before B dims it.
+        std::uint32_t face = 0;
+        waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { face = c; return true; });
+
         const auto bypass = runBypassShortcutCase (host);
         std::cout << "[ window manager, " << machine << " ] click, then B: " << bypass << "/" << triesPerShortcut << " taken" << std::endl;
         EXPECT_EQ (bypass, triesPerShortcut) << "B after a click";
 
-        const auto presetMenu = runPresetMenuShortcutCase (host);
+        // Bypass off again, whatever B left, and its dimmer faded out.
+        host.command ("set Bypass 0");
+        waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; });
+
+        const auto presetMenu = runPresetMenuShortcutCase (host, face);
         std::cout << "[ window manager, " << machine << " ] click, then P: " << presetMenu << "/" << triesPerShortcut << " taken" << std::endl;
         EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
     });
