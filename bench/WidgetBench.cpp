@@ -2,13 +2,16 @@
 // (close when the blur is radius-independent), and a panel repaint with its shadows cached
 // against rendering those shadows. Read against Blur_Radius2 of the same run. And the window's
 // event pump, which looks at the display connection's queue once per frame while a window is
-// open: one look with nothing waiting, read against the cached panel repaint.
+// open: one look with nothing waiting, read against the cached panel repaint. And one look of the
+// window's focus keeper at where the focus and the pointer are, which it takes every 50 ms for
+// about a second after each press in the window (none while idle), read against the same.
 
 #include <benchmark/benchmark.h>
 
 #include "ui/PanelPainting.h"
 #include "ui/StackBlur.h"
 #include "ui/WindowEventPump.h"
+#include "ui/WindowFocusKeeper.h"
 
 static void Blur (benchmark::State& state)
 {
@@ -75,3 +78,26 @@ static void WindowEventPump_NothingWaiting (benchmark::State& state)
         benchmark::DoNotOptimize (KovUI::WindowEventPump::dispatchWaitingEvents());
 }
 BENCHMARK (WindowEventPump_NothingWaiting);
+
+static void WindowFocusKeeper_OneLookAfterAPress (benchmark::State& state)
+{
+    juce::Desktop::getInstance().getDisplays();
+    if (juce::Desktop::getInstance().isHeadless())
+    {
+        state.SkipWithError ("needs a display");
+        return;
+    }
+
+    juce::Component window;
+    window.setBounds (100, 100, 200, 150);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    KovUI::WindowFocusWatch watch (window, true);
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (watch.isOwedAfterPress (*window.getPeer()));
+        benchmark::DoNotOptimize (watch.look (*window.getPeer()).seen);
+    }
+}
+BENCHMARK (WindowFocusKeeper_OneLookAfterAPress);

@@ -79,9 +79,9 @@ gtest_discover_tests(trovanello-host-tests
         TIMEOUT 300
         LABELS host)
 
-# Typed entry under a window manager: 140 tries each, about two minutes on a loaded machine, more
-# on a busy one, so their own hang limit sits just inside ctest's. The one that keeps every core
-# busy runs alone, so it slows no other test.
+# Typed entry and shortcuts under a window manager: up to 140 tries a test, about two minutes on a
+# loaded machine, more on a busy one, so their own hang limit sits just inside ctest's. Those that
+# keep every core busy run alone, so they slow no other test.
 gtest_discover_tests(trovanello-host-tests
     TEST_FILTER "TypedEntryUnderWindowManager.*:-*WithEveryCoreBusy"
     DISCOVERY_TIMEOUT 120

@@ -20,6 +20,7 @@
 #include "ui/InfoKeyListener.h"
 #include "ui/LookAndFeels.h"
 #include "ui/WindowEventPump.h"
+#include "ui/WindowFocusKeeper.h"
 
 #include <atomic>
 #include <memory>
@@ -136,6 +137,10 @@ private:
 
     // Typed keys and clicks the display sent while something asked it a question reach the window.
     KovUI::WindowEventPump windowEventPump;
+
+    // After any click in the window the keys reach it, however the window manager's focus
+    // bounce ends.
+    KovUI::WindowFocusKeeper windowFocusKeeper { *this };
 
     // Tests and benchmarks reach the parts through their seam (tests/editor/EditorTestSeam.h).
     friend struct EditorTestSeam;

@@ -4,30 +4,18 @@
 
 namespace KovUI
 {
-    // How often the keeper looks at the window's focus: the framework reports only the focus
-    // changes it sees itself, not every move the window system makes.
-    constexpr int checkIntervalMs = 50;
-
     FocusKeeper::FocusKeeper (juce::Component& f, juce::Component* s)
-        : field (&f), scope (s)
+        : field (&f), scope (s), watch (f, true)
     {
         juce::Desktop::getInstance().addFocusChangeListener (this);
-        juce::Desktop::getInstance().addGlobalMouseListener (this);
-        startTimer (checkIntervalMs);
+        startTimer (focusCheckIntervalMs);
     }
 
     FocusKeeper::~FocusKeeper()
     {
         stopTimer();
         cancelPendingUpdate();
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
         juce::Desktop::getInstance().removeFocusChangeListener (this);
-    }
-
-    bool FocusKeeper::isInOwnWindow (const juce::Component* c) const
-    {
-        auto* f = field.getComponent();
-        return c != nullptr && f != nullptr && c->getTopLevelComponent() == f->getTopLevelComponent();
     }
 
     bool FocusKeeper::isFieldOpen() const
@@ -46,7 +34,7 @@ namespace KovUI
         if (f == nullptr || focused == nullptr || focused == f || f->isParentOf (focused))
             return false;
 
-        if (! isFieldOpen() || ! isInOwnWindow (focused))
+        if (! isFieldOpen() || ! watch.isInOwnWindow (focused))
             return false;
 
         if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
@@ -70,33 +58,48 @@ namespace KovUI
         if (peer == nullptr)
             return;
 
-        if (peer->isFocused())
+        // Besides the host's own window taking the focus in answer to the click that brought the
+        // user here, the window is owed it when the host's window comes back after the focus left
+        // straight from the field for another window. Anything else is the user's doing.
+        const auto look = watch.look (*peer, away == Away::straightFromField || away == Away::returning);
+        follow (look);
+
+        if (look.seen == WindowFocus::here || (look.seen == WindowFocus::unknown && peer->isFocused()))
         {
             // The window has the focus: the field gets it unless the user put it elsewhere.
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
             if (focused == nullptr || shouldReclaimFrom (focused))
                 f->grabKeyboardFocus();
-            return;
         }
+    }
 
-        // The window has lost the focus. Only the host's own window taking it in answer to the
-        // click that brought the user here is undone; anything else is the user's doing.
-        if (! pointerStayed)
-            return;
-
-        if (! peer->getComponent().getScreenBounds().contains (juce::Desktop::getMousePosition()))
+    void FocusKeeper::follow (const WindowFocusWatch::Look& look)
+    {
+        switch (look.seen)
         {
-            pointerStayed = false;
-            return;
-        }
-
-        switch (findWindowFocus (*peer))
-        {
-            case WindowFocus::elsewhereInHost: peer->grabFocus(); break;
-            case WindowFocus::elsewhere:       pointerStayed = false; break;
             case WindowFocus::here:
-            case WindowFocus::unknown:         break;
+                if (away != Away::returning || watch.hasSettledHere())
+                    away = Away::no;
+                break;
+
+            case WindowFocus::elsewhere:
+                // Straight from the field, or on the way back before the return settled.
+                if (lastSeen == WindowFocus::here || away == Away::returning)
+                    away = Away::straightFromField;
+                break;
+
+            case WindowFocus::elsewhereInHost:
+                if (look.reclaimed && away == Away::straightFromField)
+                    away = Away::returning;
+                else if (! look.reclaimed && lastSeen == WindowFocus::here)
+                    away = Away::toHost;
+                break;
+
+            case WindowFocus::unknown:
+                return;
         }
+
+        lastSeen = look.seen;
     }
 
     void FocusKeeper::fieldLostFocus()
@@ -109,7 +112,7 @@ namespace KovUI
         if (f == nullptr || ! onFocusMovedAway || now == nullptr || now == f || f->isParentOf (now))
             return;
 
-        if (! isInOwnWindow (now))
+        if (! watch.isInOwnWindow (now))
             return;
 
         if (auto* s = scope.getComponent(); s != nullptr && (s == now || s->isParentOf (now)))
@@ -125,19 +128,6 @@ namespace KovUI
         // The desktop reports focus changes on a later message-loop turn, never from inside one,
         // so taking the focus here does not interrupt another move.
         keep();
-    }
-
-    void FocusKeeper::mouseDown (const juce::MouseEvent& e)
-    {
-        if (isInOwnWindow (e.eventComponent))
-            pointerStayed = true;
-    }
-
-    void FocusKeeper::mouseExit (const juce::MouseEvent& e)
-    {
-        // Moving between components of the window is no leaving.
-        if (! isInOwnWindow (e.source.getComponentUnderMouse()))
-            pointerStayed = false;
     }
 
     void FocusKeeper::timerCallback()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowFocusKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -17,17 +19,25 @@ namespace KovUI
     // - gives the focus back to the field when another non-text component of the same window has
     //   it while the field is owed it (opened during the bounce, or the window got its focus back);
     // - takes the window's focus back from the rest of the host's window when the host took it in
-    //   answer to a click here: the pointer is in this window and has not left it since the last
-    //   press in it (a press in the host's own controls is outside this window);
+    //   answer to a click here (WindowFocusWatch);
+    // - takes it back as well when the host's window is activated again (title bar, Alt+Tab, the
+    //   window manager) after the focus had left straight from the field to another top-level
+    //   window, as a desktop application gives its last control the keys when it comes back; when
+    //   the user went to the host's own window first, the host keeps its keys;
     // - tells the owner when the user moved the focus from the field to another component of its
     //   window (`onFocusMovedAway`); a window that loses the focus does not count: the field stays
     //   open and has the focus again when its window has.
     // It leaves the focus alone when it goes to another application or window, to another text
     // field, and when it moves inside the field's scope (the dialog owning the field).
     //
+    // Those moves are seen by looking at the window system's focus every 50 ms. A stop shorter
+    // than one look is not seen (from the field through the host's window to another window
+    // within 50 ms counts as straight from the field), and the host's window coming back looks
+    // the same whichever way it came back (its title bar, Alt+Tab, a click on one of its own
+    // controls: that click then reaches the host, the keys the field).
+    //
     // Own it with the field, declared after it, so it stops listening before the field dies.
     class FocusKeeper : private juce::FocusChangeListener,
-                        private juce::MouseListener,
                         private juce::Timer,
                         private juce::AsyncUpdater
     {
@@ -50,19 +60,30 @@ namespace KovUI
         // Whether the keeper would take the focus back from `focused` now.
         bool shouldReclaimFrom (juce::Component* focused) const;
         bool isFieldOpen() const;
-        bool isInOwnWindow (const juce::Component* c) const;
         // Brings the focus back to the field where it is owed it.
         void keep();
+        // Follows where the focus went between two looks at the window system's focus.
+        void follow (const WindowFocusWatch::Look& look);
 
         void globalFocusChanged (juce::Component* focusedComponent) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseExit (const juce::MouseEvent&) override;
         void timerCallback() override;
         void handleAsyncUpdate() override;
 
         juce::Component::SafePointer<juce::Component> field, scope;
+        // The press and pointer bookkeeping; the field, opened by a click here, starts owed the focus.
+        WindowFocusWatch watch;
         bool movedAway = false;
-        bool pointerStayed = true;   // the pointer has not left the window since its last press there
+
+        // Where the focus went while the field stayed open.
+        enum class Away
+        {
+            no,                   // the window has it, or the host took it in a bounce
+            straightFromField,    // from the field to another top-level window: owed on return
+            returning,            // taken back on the host's window's return, until it settles
+            toHost                // the user went to the host's own window: the host keeps it
+        };
+        Away away = Away::no;
+        WindowFocus lastSeen = WindowFocus::here;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusKeeper)
     };

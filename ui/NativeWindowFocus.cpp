@@ -53,13 +53,17 @@ namespace KovUI
 
             if (focused == None || focused == PointerRoot)
                 return WindowFocus::unknown;
+        }
 
+        // The common answer first: the keepers ask this often while the window has the focus.
+        if (focused == own || windowSystem->isParentWindowOf (own, focused))
+            return WindowFocus::here;
+
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
             ownTop = topLevelOf (display, own);
             focusedTop = topLevelOf (display, focused);
         }
-
-        if (focused == own || windowSystem->isParentWindowOf (own, focused))
-            return WindowFocus::here;
 
         if (ownTop != 0 && ownTop == focusedTop)
             return WindowFocus::elsewhereInHost;

@@ -106,4 +106,34 @@ std::uint32_t DisplayProbe::pixel (int x, int y)
     XDestroyImage (image);
     return value;
 }
+unsigned long DisplayProbe::openWindow (int x, int y, int width, int height)
+{
+    auto* d = connection->display;
+    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), x, y, (unsigned) width, (unsigned) height, 0,
+                                             BlackPixel (d, DefaultScreen (d)), WhitePixel (d, DefaultScreen (d)));
+
+    // It takes the focus when the window manager gives it, at the place asked for.
+    XWMHints hints {};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints (d, window, &hints);
+    XSizeHints size {};
+    size.flags = USPosition | USSize;
+    size.x = x;
+    size.y = y;
+    size.width = width;
+    size.height = height;
+    XSetWMNormalHints (d, window, &size);
+    XStoreName (d, window, "another application");
+
+    XMapWindow (d, window);
+    XSync (d, False);
+    return window;
+}
+
+void DisplayProbe::closeWindow (unsigned long window)
+{
+    XDestroyWindow (connection->display, window);
+    XSync (connection->display, False);
+}
 } // namespace trovanello::test

@@ -31,6 +31,11 @@ public:
     // The screen's colour at a point, as 0xRRGGBB.
     std::uint32_t pixel (int x, int y);
 
+    // A plain top-level window of this connection, as another application's: the window manager
+    // manages it and may give it the focus. Gone with the probe, or with `closeWindow`.
+    unsigned long openWindow (int x, int y, int width, int height);
+    void closeWindow (unsigned long window);
+
 private:
     struct Connection;
     std::unique_ptr<Connection> connection;

@@ -19,6 +19,7 @@
 #include "ui/WindowLayout.h"
 
 #include <iostream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ constexpr int triesPerCase = 20;
 // Generous: a try that needs longer than this on a loaded machine has failed.
 constexpr int settleMs = 10000;
 constexpr int takeMs = 10000;
+// How long the user stays in another application, long enough for the plug-in to see it as a
+// person's would be (the window looks at the focus every 50 ms).
+constexpr int awayMs = 300;
 
 juce::Point<int> centreOf (const layout::Box& b)
 {
@@ -83,7 +87,7 @@ public:
         // The plug-in's own window inside the host's, once it is on screen at its size.
         waitFor ([this] { return (pluginWindow = probe.descendantOfSize (window, layout::windowWidth, layout::windowHeight)) != 0; },
                  30000, 20);
-        ready = pluginWindow != 0 && probe.origin (window, originX, originY);
+        ready = pluginWindow != 0 && ! origin().isOrigin();
     }
 
     ~HostedWindow()
@@ -104,6 +108,13 @@ public:
         host->writeLine (line);
         std::string reply;
         return host->readLine (reply, 30000) ? reply : std::string();
+    }
+
+    // A parameter's normalised value as the host reads it.
+    float normalisedValue (const std::string& name)
+    {
+        const auto reply = juce::String (command ("get " + name));
+        return reply.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false).getFloatValue();
     }
 
     // A parameter's value as its text reads, in plain units.
@@ -144,7 +155,7 @@ public:
         return waitFor ([&]
         {
             int x = 0, y = 0;
-            return probe.pointer (x, y) && x == originX + moved.x && y == originY + moved.y;
+            return probe.pointer (x, y) && juce::Point<int> (x, y) == origin() + moved;
         }, settleMs);
     }
 
@@ -174,6 +185,38 @@ public:
 
     bool hasFocus() { return probe.isInside (probe.focusWindow(), pluginWindow); }
 
+    // Another application's window beside the host's, opened once.
+    unsigned long otherWindow()
+    {
+        if (other == 0)
+            other = probe.openWindow (origin().x + layout::windowWidth + 60, origin().y, 200, 150);
+        return other;
+    }
+
+    // The user goes to another application: the pointer onto its window, which the window
+    // manager activates (as a click there, Alt+Tab or a taskbar does).
+    bool leaveForTheOtherWindow()
+    {
+        const auto w = otherWindow();
+        xdotool ({ "mousemove", "--window", std::to_string (w), "100", "75" });
+        xdotool ({ "windowactivate", "--sync", std::to_string (w) });
+        return waitFor ([&] { return probe.isInside (probe.focusWindow(), w); }, settleMs);
+    }
+
+    enum class Return { titleBar, activation };
+
+    // The user comes back to the host's window by a click on its title bar, or by the window
+    // manager's activation (Alt+Tab, a taskbar), with the pointer left where it was.
+    void comeBack (Return way)
+    {
+        if (way == Return::titleBar)
+            xdotool ({ "mousemove", std::to_string (origin().x + 200), std::to_string (origin().y - 10), "click", "1" });
+        else
+            xdotool ({ "windowactivate", "--sync", std::to_string (window) });
+
+        waitFor ([&] { return probe.isInside (probe.focusWindow(), window); }, settleMs);
+    }
+
     std::string savedPresetNames() const
     {
         juce::StringArray names;
@@ -183,7 +226,19 @@ public:
         return names.joinIntoString (", ").toStdString();
     }
 
-    std::uint32_t pixel (juce::Point<int> at) { return probe.pixel (originX + at.x, originY + at.y); }
+    std::uint32_t pixel (juce::Point<int> at)
+    {
+        const auto screen = origin() + at;
+        return probe.pixel (screen.x, screen.y);
+    }
+
+    // The host window's top-left corner on the screen, asked each time: the window manager may
+    // still be placing the window (its frame and title bar) after the host has shown it.
+    juce::Point<int> origin()
+    {
+        int x = 0, y = 0;
+        return probe.origin (window, x, y) ? juce::Point<int> (x, y) : juce::Point<int>();
+    }
 
     juce::File userFolder() const { return home.getChildFile (".config/kovRIX/TROVANELLO/Presets/User"); }
     juce::File userPreset (const juce::String& name) const { return userFolder().getChildFile (name + ".kov"); }
@@ -193,8 +248,7 @@ private:
     DisplayProbe probe;
     juce::File home;
     std::unique_ptr<SpawnedProcess> host;
-    unsigned long window = 0, pluginWindow = 0;
-    int originX = 0, originY = 0;
+    unsigned long window = 0, pluginWindow = 0, other = 0;
     bool ready = false;
 };
 
@@ -218,6 +272,14 @@ struct KnobCase
     std::function<float (int)> valueForTry;   // distinct from one try to the next
 };
 
+// Double-clicks a knob or fader and waits until its field may take the keys.
+void openField (HostedWindow& host, const Control& control, int clickGapMs = 80)
+{
+    host.clickAt (control.target, 2, clickGapMs);
+    host.pointerSettled (control.target);
+    host.focusSettled();
+}
+
 int runKnobCase (HostedWindow& host, const KnobCase& c)
 {
     int taken = 0;
@@ -225,9 +287,7 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
     {
         const auto value = c.valueForTry (i);
         const auto& control = c.controls[(size_t) i % c.controls.size()];
-        host.clickAt (control.target, 2, c.clickGapMs);
-        host.pointerSettled (control.target);
-        host.focusSettled();
+        openField (host, control, c.clickGapMs);
         host.type (juce::String (juce::roundToInt (value)).toStdString());
 
         if (waitFor ([&] { return std::abs (host.plainValue (control.parameter) - value) < 0.05f; }, takeMs, 20))
@@ -237,7 +297,8 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
         }
 
         std::cout << "[ window manager ] " << control.parameter << ": " << value << " typed, reads "
-                  << host.plainValue (control.parameter) << ", focus in the plug-in " << host.hasFocus() << std::endl;
+                  << host.plainValue (control.parameter) << ", focus in the plug-in " << host.hasFocus()
+                  << ", the host answers \"" << host.command ("ping") << "\"" << std::endl;
 
         // Whatever was left open closes before the next try.
         host.xdotool ({ "key", "Escape" });
@@ -248,29 +309,47 @@ int runKnobCase (HostedWindow& host, const KnobCase& c)
 }
 
 // A value field left open while the user goes on in the host's own controls (a text field in the
-// host's window, below the plug-in's): the host keeps the focus and the keys typed there, and the
-// field, closed by the next click in the plug-in's window, leaves the value as it was.
-bool hostKeepsItsKeys (HostedWindow& host, const Control& knob)
+// host's window, below the plug-in's): the host keeps the focus and the keys typed there, also
+// when the user then went to another application and came back to the host's window
+// (`awayAndBack`); the field, closed by the next click in the plug-in's window, leaves the value
+// as it was.
+bool hostKeepsItsKeys (HostedWindow& host, const Control& knob, std::optional<HostedWindow::Return> awayAndBack = {})
 {
     const auto before = host.plainValue (knob.parameter);
-    host.clickAt (knob.target, 2, 80);
-    host.pointerSettled (knob.target);
-    host.focusSettled();
+    openField (host, knob);
     host.type ("7", false);
 
     const juce::Point<int> hostField { layout::windowWidth / 2, layout::windowHeight + 15 };
     host.clickAt (hostField);
     host.pointerSettled (hostField);
-    const bool focused = waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20);
+    const auto hostFieldFocused = [&] { return waitFor ([&] { return host.command ("hostfield").rfind ("hostfield 1", 0) == 0; }, settleMs, 20); };
+    bool focused = hostFieldFocused();
+    const auto text = host.command ("hostfield");
+
+    if (awayAndBack.has_value())
+    {
+        host.leaveForTheOtherWindow();
+        std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+        host.comeBack (*awayAndBack);
+        focused = hostFieldFocused() && focused;
+        // Where nothing may happen, the plug-in's looks get their chance to take the focus wrongly.
+        std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    }
+
     host.command ("ping");
     host.command ("ping");
     host.type ("abc", false);   // shortcuts of the plug-in's window, were the keys to go there
-    const bool typed = waitFor ([&] { return host.command ("hostfield") == "hostfield 1 abc"; }, takeMs, 20);
+    const bool typed = waitFor ([&] { return host.command ("hostfield") == text + "abc"; }, takeMs, 20);
 
     host.clickAt (emptySpot);
     host.pointerSettled (emptySpot);
     host.command ("ping");
-    return focused && typed && host.plainValue (knob.parameter) == before;
+    const bool unchanged = host.plainValue (knob.parameter) == before;
+
+    if (! (focused && typed && unchanged))
+        std::cout << "[ window manager ] the host's field: focused " << focused << ", took the typing " << typed
+                  << ", value unchanged " << unchanged << " (" << host.command ("hostfield") << ")" << std::endl;
+    return focused && typed && unchanged;
 }
 
 namespace menu
@@ -371,44 +450,192 @@ int runSaveDialogCase (HostedWindow& host)
     return taken;
 }
 
-void runEveryCase (const char* machine)
+// Runs `cases` on the host's window on a managed display of its own, the host playing.
+void onAHostedWindow (const std::function<void (HostedWindow&)>& cases)
 {
     ManagedDisplay display;
     ASSERT_TRUE (display.isReady()) << "Xvfb with openbox did not start";
     HostedWindow host (display);
     ASSERT_TRUE (host.isReady()) << "the host did not show the plug-in's window";
     host.command ("play on");
+    cases (host);
+}
 
-    const Control drive { "Drive", centreOf (layout::window.driveKnob) };
-    const Control ceiling { "Ceiling", centreOf (layout::window.ceilingKnob) };
-    const Control in { "In", centreOf (layout::window.inputKnob) };
-    const Control out { "Out", centreOf (layout::window.outputKnob) };
-    const std::vector<KnobCase> cases {
-        { "Drive",          { drive },    80,  [] (int i) { return 20.0f + (float) i; } },
-        { "Drive",          { drive },    150, [] (int i) { return 60.0f + (float) i; } },
-        { "Ceiling",        { ceiling },  80,  [] (int i) { return -1.0f - (float) i; } },
-        { "Ceiling",        { ceiling },  150, [] (int i) { return -22.0f - (float) i; } },
-        { "In/out capsule", { in, out },  80,  [] (int i) { return 1.0f + (float) i; } },
-        { "In/out capsule", { in, out },  150, [] (int i) { return -1.0f - (float) i; } },
-    };
+// A shortcut pressed once the click on the window's background has settled: the click moves the
+// keyboard focus to the host's window and back, and the key must reach the plug-in however the
+// bounce ends. B toggles Bypass (read back through the host); P opens the preset menu.
+constexpr int triesPerShortcut = 40;
 
-    for (const auto& c : cases)
+bool clickTheBackground (HostedWindow& host)
+{
+    host.clickAt (emptySpot);
+    const bool pointer = host.pointerSettled (emptySpot);
+    const bool focus = host.focusSettled();
+
+    // Each of these waits its whole deadline: a try that takes seldom shows it.
+    if (! (pointer && focus))
+        std::cout << "[ window manager ] after a click on the background: pointer settled " << pointer
+                  << ", focus settled " << focus << ", focus in the plug-in now " << host.hasFocus() << std::endl;
+    return focus;
+}
+
+int runBypassShortcutCase (HostedWindow& host)
+{
+    int taken = 0;
+    for (int i = 0; i < triesPerShortcut; ++i)
     {
-        const auto taken = runKnobCase (host, c);
-        std::cout << "[ window manager, " << machine << " ] " << c.label << ", " << c.clickGapMs
-                  << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
-        EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
+        const bool wasOn = host.normalisedValue ("Bypass") > 0.5f;
+        const bool focused = clickTheBackground (host);
+        host.xdotool ({ "key", "b" });
+
+        if (waitFor ([&] { return (host.normalisedValue ("Bypass") > 0.5f) != wasOn; }, takeMs, 20))
+            ++taken;
+        else
+            std::cout << "[ window manager ] try " << (i + 1) << ": B left Bypass " << (wasOn ? "on" : "off")
+                      << ", focus settled " << focused << ", focus in the plug-in now " << host.hasFocus() << std::endl;
     }
+    return taken;
+}
 
-    const auto keeps = hostKeepsItsKeys (host, drive);
-    std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
-              << (keeps ? "yes" : "no") << std::endl;
-    EXPECT_TRUE (keeps);
+// `face`: the colour the menu's probe shows with the menu closed and Bypass off.
+int runPresetMenuShortcutCase (HostedWindow& host, std::uint32_t face)
+{
+    int taken = 0;
+    for (int i = 0; i < triesPerShortcut; ++i)
+    {
+        const bool focused = clickTheBackground (host);
+        host.xdotool ({ "key", "p" });
 
-    const auto taken = runSaveDialogCase (host);
-    std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "
-              << taken << "/" << triesPerCase << " taken" << std::endl;
-    EXPECT_EQ (taken, triesPerCase) << "Save Preset name";
+        if (waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return differs (c, face); }))
+            ++taken;
+        else
+            std::cout << "[ window manager ] try " << (i + 1) << ": P showed no preset menu, focus settled " << focused
+                      << ", focus in the plug-in now " << host.hasFocus() << std::endl;
+
+        // The menu closes before the next try: Escape, or a click outside it.
+        host.xdotool ({ "key", "Escape" });
+        if (! waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; }))
+        {
+            host.clickAt (emptySpot);
+            host.pointerSettled (emptySpot);
+            waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; });
+        }
+    }
+    return taken;
+}
+
+void runShortcutCases (const char* machine)
+{
+    onAHostedWindow ([&] (HostedWindow& host)
+    {
+        // The window as it opened, before B dims it.
+        std::uint32_t face = 0;
+        waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { face = c; return true; });
+
+        const auto bypass = runBypassShortcutCase (host);
+        std::cout << "[ window manager, " << machine << " ] click, then B: " << bypass << "/" << triesPerShortcut << " taken" << std::endl;
+        EXPECT_EQ (bypass, triesPerShortcut) << "B after a click";
+
+        // Bypass off again, whatever B left, and its dimmer faded out.
+        host.command ("set Bypass 0");
+        waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return c == face; });
+
+        const auto presetMenu = runPresetMenuShortcutCase (host, face);
+        std::cout << "[ window manager, " << machine << " ] click, then P: " << presetMenu << "/" << triesPerShortcut << " taken" << std::endl;
+        EXPECT_EQ (presetMenu, triesPerShortcut) << "P after a click";
+    });
+}
+
+// A value field left open while the user goes to another application and comes back to the
+// host's window by its title bar or by the window manager's activation: typing goes on in the
+// field.
+constexpr int triesPerReturn = 4;
+
+bool fieldHasTheKeysOnReturn (HostedWindow& host, const Control& knob, HostedWindow::Return way, int value)
+{
+    const auto digits = juce::String (value);
+    openField (host, knob);
+    host.type (digits.substring (0, 1).toStdString(), false);
+
+    const bool left = host.leaveForTheOtherWindow();
+    std::this_thread::sleep_for (std::chrono::milliseconds (awayMs));
+    host.comeBack (way);
+    const bool focused = host.focusSettled();
+    host.type (digits.substring (1).toStdString());
+
+    if (waitFor ([&] { return std::abs (host.plainValue (knob.parameter) - (float) value) < 0.05f; }, takeMs, 20))
+        return true;
+
+    std::cout << "[ window manager ] " << knob.parameter << ": " << value << " typed around a return by the "
+              << (way == HostedWindow::Return::titleBar ? "title bar" : "window manager") << ", reads "
+              << host.plainValue (knob.parameter) << ", left " << left << ", focus back " << focused << std::endl;
+    host.xdotool ({ "key", "Escape" });
+    host.clickAt (emptySpot);
+    host.pointerSettled (emptySpot);
+    return false;
+}
+
+void runReturnCases (const char* machine)
+{
+    onAHostedWindow ([&] (HostedWindow& host)
+    {
+        const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+        using Return = HostedWindow::Return;
+
+        for (auto way : { Return::titleBar, Return::activation })
+        {
+            const auto name = way == Return::titleBar ? "title bar" : "window manager's activation";
+
+            int field = 0, keeps = 0;
+            for (int i = 0; i < triesPerReturn; ++i)
+                field += fieldHasTheKeysOnReturn (host, drive, way, 41 + i + (way == Return::titleBar ? 0 : 10)) ? 1 : 0;
+            for (int i = 0; i < triesPerReturn; ++i)
+                keeps += hostKeepsItsKeys (host, drive, way) ? 1 : 0;
+
+            std::cout << "[ window manager, " << machine << " ] back by the " << name << ": the open field took the typing "
+                      << field << "/" << triesPerReturn << ", the host kept its keys after its own field " << keeps << "/"
+                      << triesPerReturn << std::endl;
+            EXPECT_EQ (field, triesPerReturn) << name;
+            EXPECT_EQ (keeps, triesPerReturn) << name;
+        }
+    });
+}
+
+void runEveryCase (const char* machine)
+{
+    onAHostedWindow ([&] (HostedWindow& host)
+    {
+        const Control drive { "Drive", centreOf (layout::window.driveKnob) };
+        const Control ceiling { "Ceiling", centreOf (layout::window.ceilingKnob) };
+        const Control in { "In", centreOf (layout::window.inputKnob) };
+        const Control out { "Out", centreOf (layout::window.outputKnob) };
+        const std::vector<KnobCase> cases {
+            { "Drive",          { drive },    80,  [] (int i) { return 20.0f + (float) i; } },
+            { "Drive",          { drive },    150, [] (int i) { return 60.0f + (float) i; } },
+            { "Ceiling",        { ceiling },  80,  [] (int i) { return -1.0f - (float) i; } },
+            { "Ceiling",        { ceiling },  150, [] (int i) { return -22.0f - (float) i; } },
+            { "In/out capsule", { in, out },  80,  [] (int i) { return 1.0f + (float) i; } },
+            { "In/out capsule", { in, out },  150, [] (int i) { return -1.0f - (float) i; } },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto taken = runKnobCase (host, c);
+            std::cout << "[ window manager, " << machine << " ] " << c.label << ", " << c.clickGapMs
+                      << " ms between the clicks: " << taken << "/" << triesPerCase << " taken" << std::endl;
+            EXPECT_EQ (taken, triesPerCase) << c.label << ", " << c.clickGapMs << " ms";
+        }
+
+        const auto keeps = hostKeepsItsKeys (host, drive);
+        std::cout << "[ window manager, " << machine << " ] the host's own field keeps its keys while a value field is open: "
+                  << (keeps ? "yes" : "no") << std::endl;
+        EXPECT_TRUE (keeps);
+
+        const auto taken = runSaveDialogCase (host);
+        std::cout << "[ window manager, " << machine << " ] Save Preset name, host playing and automating: "
+                  << taken << "/" << triesPerCase << " taken" << std::endl;
+        EXPECT_EQ (taken, triesPerCase) << "Save Preset name";
+    });
 }
 } // namespace
 
@@ -421,4 +648,26 @@ TEST (TypedEntryUnderWindowManager, EveryEntryTakesWithEveryCoreBusy)
 {
     BusyCores busy;
     runEveryCase ("every core busy");
+}
+
+TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeOnAQuietMachine)
+{
+    runShortcutCases ("quiet");
+}
+
+TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeWithEveryCoreBusy)
+{
+    BusyCores busy;
+    runShortcutCases ("every core busy");
+}
+
+TEST (TypedEntryUnderWindowManager, AFieldLeftOpenHasTheKeysWhenItsWindowComesBackOnAQuietMachine)
+{
+    runReturnCases ("quiet");
+}
+
+TEST (TypedEntryUnderWindowManager, AFieldLeftOpenHasTheKeysWhenItsWindowComesBackWithEveryCoreBusy)
+{
+    BusyCores busy;
+    runReturnCases ("every core busy");
 }

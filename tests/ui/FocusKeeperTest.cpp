@@ -3,7 +3,9 @@
 
 #include "tests/ui/WidgetTestSupport.h"
 
+#include "support/XKeyboard.h"
 #include "ui/FocusKeeper.h"
+#include "ui/NativeWindowFocus.h"
 
 namespace
 {
@@ -177,5 +179,70 @@ TEST_F (FocusKeeperWindow, ReportsAMoveAwayInsteadOfTakingTheFocusBack)
 
         field.stopKeepingFocus();
         window.scope.removeChildComponent (&field);
+    }
+}
+
+// A field left open while the focus goes to another application's window gets the keys again
+// when the host's window comes back (its title bar, Alt+Tab, the window manager: the focus lands
+// on the host's top-level window, the pointer anywhere but over the field's window), as a desktop
+// application gives its last control the keys. When the user went to the host's own window first,
+// the host keeps them.
+TEST_F (FocusKeeperWindow, AFieldLeftForAnotherWindowHasTheKeysWhenItsHostWindowComesBack)
+{
+    REQUIRE_DISPLAY();
+    trovanello::test::XKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "needs libX11, libXtst and a display";
+
+    struct Case { const char* name; bool toTheHostFirst, fieldHasTheKeys; };
+    const Case cases[] {
+        { "straight to another window, then back",              false, true },
+        { "to the host's own window, another window, then back", true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component view;
+        view.setSize (300, 200);
+        KovUI::KeptTextEditor field;
+        field.setBounds (10, 10, 120, 24);
+        view.addAndMakeVisible (field);
+        widgettest::ViewInHostWindow windows (view);
+        using widgettest::ViewInHostWindow;
+
+        auto* peer = view.getPeer();
+        ASSERT_NE (peer, nullptr);
+        widgettest::pumpMessagesUntil ([&] { field.grabKeyboardFocus(); return field.hasKeyboardFocus (false) && peer->isFocused(); });
+        ASSERT_TRUE (field.hasKeyboardFocus (false));
+        field.keepFocus (nullptr, [] {});
+
+        // The user's hand is on the keyboard (Alt+Tab) or on a title bar, not over the field.
+        juce::Desktop::setMousePosition (windows.other.getScreenBounds().getCentre());
+
+        // Each move is left long enough for the keeper to look at it, as a user's would be.
+        if (c.toTheHostFirst)
+        {
+            ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.host)));
+            pumpMessages (300);
+        }
+
+        ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.other)));
+        pumpMessages (300);
+        ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.host)));
+
+        if (c.fieldHasTheKeys)
+        {
+            EXPECT_TRUE (widgettest::pumpMessagesUntil ([&]
+            {
+                return KovUI::findWindowFocus (*peer) == KovUI::WindowFocus::here && field.hasKeyboardFocus (false);
+            })) << "the keys stayed with the host";
+        }
+        else
+        {
+            pumpMessages (300);   // several looks of the keeper, which may not take it
+            EXPECT_EQ (KovUI::findWindowFocus (*peer), KovUI::WindowFocus::elsewhereInHost);
+        }
+
+        field.stopKeepingFocus();
     }
 }

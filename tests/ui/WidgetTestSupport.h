@@ -122,6 +122,41 @@ namespace widgettest
         JUCE_DECLARE_NON_COPYABLE (ScopedDisplayLock)
     };
 
+    // A host's top-level window holding a view as a child window of its own, as a VST3 view sits
+    // inside its host on Linux, and another application's window beside it. Focus tests move the
+    // window system's focus between them and the pointer in and out of the view.
+    struct ViewInHostWindow
+    {
+        explicit ViewInHostWindow (juce::Component& view)
+        {
+            host.setBounds (100, 100, view.getWidth(), view.getHeight() + 40);
+            host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            host.setVisible (true);
+
+            view.setTopLeftPosition (0, 0);
+            view.addToDesktop (0, host.getPeer()->getNativeHandle());
+            view.setVisible (true);
+            // The framework learns where a child window sits on the screen once it is mapped.
+            pumpMessagesUntil ([&] { return view.getScreenPosition() == host.getScreenPosition(); });
+
+            // Neither takes a component focus of its own: for the framework, which this process
+            // shares with the view, the focus is then nowhere, as it is when another process has it.
+            other.setBounds (host.getRight() + 40, 100, 200, 150);
+            other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            other.setVisible (true);
+        }
+
+        static unsigned long windowOf (juce::Component& c)
+        {
+            return (unsigned long) (juce::pointer_sized_uint) c.getPeer()->getNativeHandle();
+        }
+
+        // Below the view, in the host's own area.
+        juce::Point<int> hostArea() const { return host.getScreenBounds().getBottomLeft().translated (20, -20); }
+
+        juce::Component host, other;
+    };
+
     // True when this process can open windows (tests needing real focus or dispatch run under Xvfb).
     inline bool hasDisplay()
     {
