@@ -2,12 +2,13 @@
 // window embedded in a managed top-level window of a small host, on a display of this test's own
 // with openbox, driven with real X input (xdotool): double-click a knob or fader, type, Return,
 // and read the parameter back through the host; open the Save Preset dialog from the preset menu
-// and type a name without clicking the field, while the host plays and moves a parameter.
+// and type a name without clicking the field, while the host plays and moves a parameter; keep the
+// preset menu open while the host toggles Bypass.
 //
 // Under such a manager every click on the window makes the manager focus the host's window, the
 // framework take the focus back, and the host answer its window's focus in its own way; the order
-// of those events varies with the machine's load, so every case runs on a quiet machine and with
-// every core kept busy.
+// of those events varies with the machine's load, so the focus cases run on a quiet machine and
+// with every core kept busy.
 
 #include <gtest/gtest.h>
 
@@ -391,8 +392,55 @@ bool openPresetMenu (HostedWindow& host)
     return waitForSteadyColour (host, menu::probe, [&] (std::uint32_t c) { return differs (c, before); });
 }
 
-// The host moves "Out" while the dialog is up, as its automation would (changes that flip the
-// preset's edited mark also close an open preset menu, so the menu is used before they start).
+// Folds the menu's "FACTORY" and "USER" groups (they open unfolded in a fresh host), so its rows
+// stand where `menu` says.
+void foldPresetGroups (HostedWindow& host)
+{
+    const auto folded = host.pixel (menu::row (4).translated (0, menu::rowHeight));
+    host.clickAt (menu::row (menu::factoryRow));
+    host.pointerSettled (menu::row (menu::factoryRow));
+    waitForSteadyColour (host, menu::row (4).translated (0, menu::rowHeight),
+                         [&] (std::uint32_t c) { return differs (c, folded); });
+    host.clickAt (menu::row (menu::userRow));
+    host.pointerSettled (menu::row (menu::userRow));
+}
+
+// From the open preset menu: "Save Preset", then `name` typed into its dialog with Return; true
+// once the file is there. `whileUp` is a host command sent once the dialog shows. `face`: the
+// colour of the name field's probe with no dialog up.
+bool saveFromTheOpenMenu (HostedWindow& host, const juce::String& name, std::uint32_t face, const std::string& whileUp = {})
+{
+    host.clickAt (menu::row (menu::saveRow));
+    host.pointerSettled (menu::row (menu::saveRow));
+    const bool dialogShown = waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return differs (c, face); });
+    if (! whileUp.empty())
+        host.command (whileUp);
+    const bool focused = host.focusSettled();
+    host.type (name.toStdString());
+
+    if (waitFor ([&] { return host.userPreset (name).existsAsFile(); }, takeMs, 20))
+        return true;
+
+    std::cout << "[ window manager ] \"" << name << "\" not saved: dialog shown " << dialogShown
+              << ", focus settled " << focused << ", focus in the plug-in now " << host.hasFocus()
+              << ", dialog still up " << (host.pixel (menu::fieldProbe) != face)
+              << ", saved presets: " << host.savedPresetNames() << std::endl;
+    return false;
+}
+
+// Whatever is left (the name dialog, an overwrite question, the menu) closes before the next try,
+// and the window shows its face again.
+void closeWhateverIsLeft (HostedWindow& host, std::uint32_t face)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return c == face; }))
+            break;
+        host.xdotool ({ "key", "Escape" });
+    }
+}
+
+// The host moves "Out" while the dialog is up, as its automation would.
 int runSaveDialogCase (HostedWindow& host)
 {
     const auto face = host.pixel (menu::fieldProbe);
@@ -405,30 +453,10 @@ int runSaveDialogCase (HostedWindow& host)
         if (openPresetMenu (host))
         {
             if (i == 0)
-            {
-                const auto folded = host.pixel (menu::row (4).translated (0, menu::rowHeight));
-                host.clickAt (menu::row (menu::factoryRow));
-                host.pointerSettled (menu::row (menu::factoryRow));
-                waitForSteadyColour (host, menu::row (4).translated (0, menu::rowHeight),
-                                     [&] (std::uint32_t c) { return differs (c, folded); });
-                host.clickAt (menu::row (menu::userRow));
-                host.pointerSettled (menu::row (menu::userRow));
-            }
+                foldPresetGroups (host);
 
-            host.clickAt (menu::row (menu::saveRow));
-            host.pointerSettled (menu::row (menu::saveRow));
-            const bool dialogShown = waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return differs (c, face); });
-            host.command ("automate Out on");
-            const bool focused = host.focusSettled();
-            host.type (name.toStdString());
-
-            if (waitFor ([&] { return host.userPreset (name).existsAsFile(); }, takeMs, 20))
+            if (saveFromTheOpenMenu (host, name, face, "automate Out on"))
                 ++taken;
-            else
-                std::cout << "[ window manager ] \"" << name << "\" not saved: dialog shown " << dialogShown
-                          << ", focus settled " << focused << ", focus in the plug-in now " << host.hasFocus()
-                          << ", dialog still up " << (host.pixel (menu::fieldProbe) != face)
-                          << ", saved presets: " << host.savedPresetNames() << std::endl;
             host.command ("automate Out off");
         }
         else
@@ -437,14 +465,86 @@ int runSaveDialogCase (HostedWindow& host)
                       << host.command ("ping") << "\", focus in the plug-in " << host.hasFocus() << std::endl;
         }
 
-        // Whatever is left (the name dialog, an overwrite question, the menu) closes before the
-        // next try, and the window shows its face again.
-        for (int attempt = 0; attempt < 3; ++attempt)
+        closeWhateverIsLeft (host, face);
+    }
+
+    return taken;
+}
+
+bool isBright (std::uint32_t colour)
+{
+    return ((colour >> 16) & 0xFF) >= 0xC0 && ((colour >> 8) & 0xFF) >= 0xC0 && (colour & 0xFF) >= 0xC0;
+}
+
+// The brightest point of the label at the left of an open menu's row.
+juce::Point<int> brightestPointOfRowLabel (HostedWindow& host, int row)
+{
+    const auto centre = menu::row (row);
+    juce::Point<int> brightest = centre;
+    std::uint32_t best = 0;
+    for (int x = menu::anchor.x + 8; x < menu::anchor.x + 90; ++x)
+        for (int y = centre.y - 4; y <= centre.y + 4; ++y)
         {
-            if (waitForSteadyColour (host, menu::fieldProbe, [&] (std::uint32_t c) { return c == face; }))
-                break;
-            host.xdotool ({ "key", "Escape" });
+            const auto c = host.pixel ({ x, y });
+            const auto sum = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            if (sum > best)
+            {
+                best = sum;
+                brightest = { x, y };
+            }
         }
+    return brightest;
+}
+
+// The host toggles the plug-in's own Bypass while the preset menu is open, as its automation
+// would: each toggle moves only the edited mark of the preset, which the menu does not show, so
+// the menu stays open through all of them and its "Save Preset" still saves.
+constexpr int triesWithBypassToggling = 3, togglesPerTry = 20;
+const juce::Point<int> plateBesideTheMenu { layout::artwork.faceplate.x + 16, layout::artwork.faceplate.y + 24 };
+
+int runMenuWhileBypassTogglesCase (HostedWindow& host)
+{
+    const auto face = host.pixel (menu::fieldProbe);
+
+    int taken = 0;
+    for (int i = 0; i < triesWithBypassToggling; ++i)
+    {
+        if (! openPresetMenu (host))
+        {
+            std::cout << "[ window manager ] try " << (i + 1) << ": the preset menu did not show" << std::endl;
+            closeWhateverIsLeft (host, face);
+            continue;
+        }
+
+        if (i == 0)
+            foldPresetGroups (host);
+
+        // The menu lets the face show through, and the Bypass dimmer changes the face: what tells
+        // the menu is up is the brightest point of its "FACTORY" label, drawn over whatever is below.
+        const auto label = brightestPointOfRowLabel (host, menu::factoryRow);
+        const auto menuIsUp = [&] { return isBright (host.pixel (label)); };
+        int toggles = 0;
+        for (; toggles < togglesPerTry && menuIsUp(); ++toggles)
+        {
+            const auto before = host.pixel (plateBesideTheMenu);
+            host.command (toggles % 2 == 0 ? "set Bypass 1" : "set Bypass 0");
+            // The dimmer fades over a quarter of a second, through more than one of the window's
+            // 100 ms refreshes, the one that would close the menu among them.
+            waitForSteadyColour (host, plateBesideTheMenu, [&] (std::uint32_t c) { return differs (c, before); });
+        }
+
+        if (menuIsUp())
+            toggles = togglesPerTry;
+
+        const auto name = juce::String ("Toggled ") + juce::String (i + 1).paddedLeft ('0', 2);
+        if (toggles < togglesPerTry)
+            std::cout << "[ window manager ] try " << (i + 1) << ": the preset menu closed by host toggle "
+                      << toggles << " of Bypass" << std::endl;
+        else if (saveFromTheOpenMenu (host, name, face))
+            ++taken;
+
+        host.command ("set Bypass 0");
+        closeWhateverIsLeft (host, face);
     }
 
     return taken;
@@ -648,6 +748,17 @@ TEST (TypedEntryUnderWindowManager, EveryEntryTakesWithEveryCoreBusy)
 {
     BusyCores busy;
     runEveryCase ("every core busy");
+}
+
+TEST (TypedEntryUnderWindowManager, ThePresetMenuStaysOpenWhileTheHostTogglesBypass)
+{
+    onAHostedWindow ([] (HostedWindow& host)
+    {
+        const auto taken = runMenuWhileBypassTogglesCase (host);
+        std::cout << "[ window manager ] preset menu open through " << togglesPerTry << " host toggles of Bypass, then saved: "
+                  << taken << "/" << triesWithBypassToggling << std::endl;
+        EXPECT_EQ (taken, triesWithBypassToggling);
+    });
 }
 
 TEST (TypedEntryUnderWindowManager, ShortcutsAfterAClickTakeOnAQuietMachine)
