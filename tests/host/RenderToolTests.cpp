@@ -54,20 +54,27 @@ juce::File writeCutShort (const juce::File& file, const juce::File& source, size
     return file;
 }
 
+// "WAVE" and the format chunk of mono PCM.
+void writeWaveFormat (juce::MemoryOutputStream& out, int framesPerSecond, int bitsPerSample)
+{
+    const auto bytesPerFrame = bitsPerSample / 8;
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);    // PCM
+    out.writeShort (1);    // channels
+    out.writeInt (framesPerSecond);
+    out.writeInt (framesPerSecond * bytesPerFrame);
+    out.writeShort (static_cast<short> (bytesPerFrame));
+    out.writeShort (static_cast<short> (bitsPerSample));
+}
+
 // A mono 8-bit file holding one frame more than the tool renders; sparse, so it costs no disk.
 juce::File writeOverlong (const juce::File& file, juce::uint32 frames)
 {
     juce::MemoryOutputStream header;
     header.write ("RIFF", 4);
     header.writeInt (static_cast<int> (36 + frames + (frames & 1)));
-    header.write ("WAVEfmt ", 8);
-    header.writeInt (16);
-    header.writeShort (1);     // PCM
-    header.writeShort (1);     // channels
-    header.writeInt (8000);    // frames per second
-    header.writeInt (8000);    // bytes per second
-    header.writeShort (1);     // bytes per frame
-    header.writeShort (8);     // bits per sample
+    writeWaveFormat (header, 8000, 8);
     header.write ("data", 4);
     header.writeInt (static_cast<int> (frames));
     file.replaceWithData (header.getData(), header.getDataSize());
@@ -96,14 +103,7 @@ juce::File writeWav (const juce::File& file, const WavHeader& header = {}, const
         audio.writeShort (static_cast<short> (16000.0 * std::sin (0.05 * i)));
 
     juce::MemoryOutputStream body;
-    body.write ("WAVEfmt ", 8);
-    body.writeInt (16);
-    body.writeShort (1);     // PCM
-    body.writeShort (1);     // channels
-    body.writeInt (48000);   // frames per second
-    body.writeInt (96000);   // bytes per second
-    body.writeShort (2);     // bytes per frame
-    body.writeShort (16);    // bits per sample
+    writeWaveFormat (body, 48000, 16);
     if (header.dataChunk)
     {
         body.write ("data", 4);
