@@ -55,6 +55,8 @@ namespace KovUI
         void fieldLostFocus();
         // The user moved the focus from the field to another component of its window.
         bool hasSeenTheFocusMoveAway() const noexcept { return movedAway; }
+        // Where the latest look found the window system's focus (never `unknown`).
+        WindowFocus lastSeenFocus() const noexcept { return lastSeen; }
 
     private:
         // Whether the keeper would take the focus back from `focused` now.
@@ -99,6 +101,8 @@ namespace KovUI
         // Starts keeping the focus on this field; see FocusKeeper for `scope` and `onMovedAway`.
         void keepFocus (juce::Component* scope = nullptr, std::function<void()> onMovedAway = {});
         void stopKeepingFocus();
+        // The keeper while the focus is kept, else null.
+        const FocusKeeper* focusKeeper() const noexcept { return keeper.get(); }
 
     protected:
         void focusGained (FocusChangeType cause) override;

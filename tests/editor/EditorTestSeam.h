@@ -84,6 +84,9 @@ struct EditorTestSeam
     // The window's dialog hosts, oldest first.
     static const std::vector<std::unique_ptr<juce::Component>>& dialogStack (Editor& e) { return e.overlays.modalOverlays; }
 
+    // The keeper of the window's focus after a press in it.
+    static const KovUI::WindowFocusKeeper& windowFocusKeeper (Editor& e) { return e.windowFocusKeeper; }
+
     // Set first by the destructor; tests set it to check that every callback then does nothing.
     static std::atomic<bool>& destroying (Editor& e) { return e.destroying; }
 };

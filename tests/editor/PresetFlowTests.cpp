@@ -328,7 +328,7 @@ TEST (PresetSaving, APresetThatWouldNotLoadAgainIsNotSaved)
     const auto root = f.presets().getPresetsRoot();
     const auto before = presetfiles::snapshotTree (root);
     parts (e).presets.flows().handlePresetNameResult (1, "Bigger");
-    trovanello::test::pumpMessages (20);
+    ASSERT_TRUE (trovanello::test::pumpMessagesUntil ([&e] { return topDialog (e).has_value(); }));
 
     expectDialog (e, { "Save Failed", "We couldn't save your preset. Please try again.", { "OK" } }, "near the cap");
     EXPECT_EQ (presetfiles::snapshotTree (root), before);

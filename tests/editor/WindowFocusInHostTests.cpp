@@ -93,7 +93,8 @@ TEST (WindowFocusInHost, AShortcutAfterAPressReachesTheWindowOnlyWhenThePressWas
         }
         else
         {
-            trovanello::test::pumpMessages (300);   // several looks of the keeper, which may not take it
+            // Once the keeper has ended its watch nothing takes the focus any more.
+            EXPECT_TRUE (trovanello::test::pumpMessagesUntil ([&] { return ! EditorTestSeam::windowFocusKeeper (*h.f).isWatching(); }));
             EXPECT_EQ (KovUI::findWindowFocus (peer), KovUI::WindowFocus::elsewhereInHost);
         }
 

@@ -163,7 +163,7 @@ TEST_F (SessionFixture, PresetFileNamesThatAreNotUtf8NeverCostASession)
     ASSERT_TRUE (comparison.loadPresetIntoActiveSlot ("User/Good").loaded);
     comparison.switchToSlotB();
     harness.setParameter ("Drive", 71.0f);
-    pumpMessages (40);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return marksFollowValues (p); }));
 
     for (const auto& name : presetfiles::presetNamesNotUtf8())
     {

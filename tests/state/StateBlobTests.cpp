@@ -542,7 +542,7 @@ TEST (StateBlob, AKeyReferringToNoCharacterCostsOnlyThatKey)
     source.setParameter ("Drive", 4.0f);
     source.setParameter ("Ceiling", -2.5f);
     comparison.setSlotPresetPath (1, "User/Marker");
-    pumpMessages (40);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return marksFollowValues (*source); }));
     ASSERT_NE (comparison.getSlotDirtyMask (1), 0u);
 
     const auto text = binaryXmlBody (saveState (*source));

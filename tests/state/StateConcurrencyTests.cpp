@@ -70,12 +70,7 @@ TEST (StateConcurrency, AutomationSlotsAndHostStateTogether)
 
     // Once quiet, the poll brings both marks in line with the values; wait for it, however busy
     // the machine.
-    const auto marksFollowValues = [&] {
-        return p.comparison().getSlotDirtyMask (0) == maskTheValuesCallFor (p, 0)
-            && p.comparison().getSlotDirtyMask (1) == maskTheValuesCallFor (p, 1);
-    };
-
-    EXPECT_TRUE (pumpMessagesUntil (marksFollowValues, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return marksFollowValues (p); }, 60000));
 
     for (int slot : { 0, 1 })
     {

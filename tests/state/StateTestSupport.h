@@ -125,6 +125,14 @@ inline juce::uint32 maskTheValuesCallFor (TrovanelloAudioProcessor& processor, i
     return mask;
 }
 
+// Both slots' marks are what their values call for: the poll has run since the last change.
+inline bool marksFollowValues (TrovanelloAudioProcessor& processor)
+{
+    auto& comparison = processor.comparison();
+    return comparison.getSlotDirtyMask (0) == maskTheValuesCallFor (processor, 0)
+        && comparison.getSlotDirtyMask (1) == maskTheValuesCallFor (processor, 1);
+}
+
 // What a host hears from a processor: parameter changes by host index, and change notices.
 struct HostNotifications : public juce::AudioProcessorListener
 {

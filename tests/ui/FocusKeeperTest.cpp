@@ -219,15 +219,20 @@ TEST_F (FocusKeeperWindow, AFieldLeftForAnotherWindowHasTheKeysWhenItsHostWindow
         // The user's hand is on the keyboard (Alt+Tab) or on a title bar, not over the field.
         juce::Desktop::setMousePosition (windows.other.getScreenBounds().getCentre());
 
-        // Each move is left long enough for the keeper to look at it, as a user's would be.
+        // Each move stays until the keeper has looked at it, as a user's would.
+        const auto keeperSees = [&field] (KovUI::WindowFocus where)
+        {
+            return widgettest::pumpMessagesUntil ([&] { return field.focusKeeper()->lastSeenFocus() == where; });
+        };
+
         if (c.toTheHostFirst)
         {
             ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.host)));
-            pumpMessages (300);
+            ASSERT_TRUE (keeperSees (KovUI::WindowFocus::elsewhereInHost));
         }
 
         ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.other)));
-        pumpMessages (300);
+        ASSERT_TRUE (keeperSees (KovUI::WindowFocus::elsewhere));
         ASSERT_TRUE (keyboard.focus (ViewInHostWindow::windowOf (windows.host)));
 
         if (c.fieldHasTheKeys)
@@ -239,7 +244,8 @@ TEST_F (FocusKeeperWindow, AFieldLeftForAnotherWindowHasTheKeysWhenItsHostWindow
         }
         else
         {
-            pumpMessages (300);   // several looks of the keeper, which may not take it
+            // The keeper takes the focus back, if at all, at the look that sees the host's window.
+            ASSERT_TRUE (keeperSees (KovUI::WindowFocus::elsewhereInHost));
             EXPECT_EQ (KovUI::findWindowFocus (*peer), KovUI::WindowFocus::elsewhereInHost);
         }
 

@@ -136,8 +136,20 @@ namespace widgettest
             view.setTopLeftPosition (0, 0);
             view.addToDesktop (0, host.getPeer()->getNativeHandle());
             view.setVisible (true);
-            // The framework learns where a child window sits on the screen once it is mapped.
-            pumpMessagesUntil ([&] { return view.getScreenPosition() == host.getScreenPosition(); });
+            // The framework learns where a child window sits on the screen from the window's own
+            // configure events; the first may be read before the host's window has its place.
+            // A move of one pixel and back brings another.
+            bool nudged = false;
+            EXPECT_TRUE (pumpMessagesUntil ([&]
+            {
+                if (! nudged && view.getScreenPosition() == host.getScreenPosition())
+                    return true;
+
+                nudged = ! nudged;
+                view.setTopLeftPosition (nudged ? 1 : 0, 0);
+                return false;
+            })) << "the view at " << view.getScreenPosition().toString() << " never learned it sits at "
+                << host.getScreenPosition().toString();
 
             // Neither takes a component focus of its own: for the framework, which this process
             // shares with the view, the focus is then nowhere, as it is when another process has it.
