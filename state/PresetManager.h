@@ -24,9 +24,9 @@ bool isWritablePresetKey (const juce::String& key);
 juce::String normalisePresetKey (const juce::String& text);
 
 // The file of a key, or an empty juce::File when the key is refused (among others, a key that is
-// not writable, so that the keys that name files are those the listing gives). A bare key is returned only
-// when it names an existing file inside the User folder; a key with a folder need not exist but
-// must lie inside the presets root.
+// not writable, so that the keys that name files are those the listing gives). A bare key is
+// returned only when it names an existing file inside the User folder; a key with a folder need
+// not exist but must lie inside the presets root.
 juce::File resolvePresetFile (const juce::File& presetsRoot, const juce::File& userFolder, const juce::String& key);
 
 // Keys of all ".kov" files below the root (sub-folders only, names that are valid UTF-8 only),

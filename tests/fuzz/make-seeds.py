@@ -78,7 +78,6 @@ seeds = {
 }
 
 
-
 # The VST3 layer's component state: the plug-in's state, then its trailer: a zero int64, the
 # wrapper's private data (its bypass, in the framework's value-tree stream form), the private
 # data's size as a little-endian int64 and the text "JUCEPrivateData".
@@ -102,6 +101,7 @@ BYPASS_ON, BYPASS_OFF = compressed_int(1) + b"\x02", compressed_int(1) + b"\x03"
 HUGE = compressed_int(0x7FFFFFFF)
 full = seeds["state-blob/full"]
 intact = chunk(full, private_data(BYPASS_ON))
+written_size = len(private_data(BYPASS_ON))
 
 seeds.update({
     "vst3-chunk/intact": intact,
@@ -109,10 +109,10 @@ seeds.update({
     "vst3-chunk/no-trailer": full,
     "vst3-chunk/trailer-on-empty-state": chunk(b"", private_data(BYPASS_ON)),
     # Sizes that do not fit, which the layer once subtracted unchecked and read the private data at.
-    "vst3-chunk/crash-size-bit-21": chunk(full, private_data(BYPASS_ON), 29 ^ (1 << 21)),
-    "vst3-chunk/crash-size-bit-63": chunk(full, private_data(BYPASS_ON), 29 ^ (1 << 63)),
+    "vst3-chunk/crash-size-bit-21": chunk(full, private_data(BYPASS_ON), written_size ^ (1 << 21)),
+    "vst3-chunk/crash-size-bit-63": chunk(full, private_data(BYPASS_ON), written_size ^ (1 << 63)),
     "vst3-chunk/crash-size-chunk-length-and-one": chunk(full, private_data(BYPASS_ON), len(intact) + 1),
-    "vst3-chunk/crash-trailer-alone": struct.pack("<Q", 29) + IDENTIFIER,
+    "vst3-chunk/crash-trailer-alone": struct.pack("<Q", written_size) + IDENTIFIER,
     # Private data the framework's value-tree reader trusted: counts and sizes it looped over,
     # allocated or recursed into.
     "vst3-chunk/timeout-private-property-count": chunk(full, private_data(BYPASS_OFF, 0x7FFFFFFF)),

@@ -7,6 +7,7 @@
 #include "HostedState.h"
 
 #include "support/AddressSpaceCap.h"
+#include "support/FuzzCorpus.h"
 #include "support/HangWatchdog.h"
 
 #include <vector>
@@ -16,9 +17,6 @@ using trovanello::test::PreparedPlugin;
 
 namespace
 {
-// Far above what one seed costs even in a debug build: only a hang gets there.
-constexpr std::chrono::seconds replayLimit { 60 };
-
 std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
 {
     std::vector<float> values;
@@ -26,23 +24,11 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
         values.push_back (parameter->getValue());
     return values;
 }
-
-// Named the way libFuzzer names what it finds: need not be accepted, only handled.
-bool isRegressionInput (const juce::File& file)
-{
-    for (const auto* prefix : { "crash-", "timeout-", "oom-", "leak-" })
-        if (file.getFileName().startsWith (prefix))
-            return true;
-
-    return false;
-}
 } // namespace
 
 TEST (FuzzCorpus, Vst3ChunkSeedsKeepTheInvariantsThroughTheBundle)
 {
-    const auto folder = juce::File (TROVANELLO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/vst3-chunk");
-    auto files = folder.findChildFiles (juce::File::findFiles, false);
-    files.sort();
+    const auto files = trovanello::test::fuzzCorpus ("vst3-chunk");
     ASSERT_FALSE (files.isEmpty());
 
     for (const auto& file : files)
@@ -55,7 +41,7 @@ TEST (FuzzCorpus, Vst3ChunkSeedsKeepTheInvariantsThroughTheBundle)
         ASSERT_NE (prepared.plugin.instance, nullptr) << prepared.plugin.error;
         const HostState before (*prepared);
         {
-            const trovanello::test::HangWatchdog watchdog (("vst3-chunk replay of " + file.getFileName()).toStdString(), replayLimit);
+            const trovanello::test::HangWatchdog watchdog (("vst3-chunk replay of " + file.getFileName()).toStdString(), trovanello::test::fuzzReplayLimit);
             const trovanello::test::AddressSpaceCap cap;
             prepared.restore (before.withComponent (seed));
         }
@@ -66,7 +52,7 @@ TEST (FuzzCorpus, Vst3ChunkSeedsKeepTheInvariantsThroughTheBundle)
 
         // Every seed that is not a regression input changes what the plug-in writes.
         const HostState after (*prepared);
-        if (! isRegressionInput (file))
+        if (! trovanello::test::isRegressionInput (file))
         {
             EXPECT_NE (after.component(), before.component());
         }

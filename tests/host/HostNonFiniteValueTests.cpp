@@ -116,10 +116,7 @@ struct HostedRun
             return block;
         };
 
-        juce::MemoryBlock hostState;
-        plugin.instance->getStateInformation (hostState);
-        const auto host = unwrap (hostState);
-        const auto state = unwrap (child (host.get(), "IComponent"));
+        const auto state = plugin.pluginStateXml();
         if (state == nullptr)
             return kNaN;
 

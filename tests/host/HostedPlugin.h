@@ -13,6 +13,41 @@ inline juce::File builtBundle()
     return juce::File (TROVANELLO_VST3_PATH);
 }
 
+// The host's own container: the component's state (the plug-in's blob) and the controller's.
+struct HostState
+{
+    std::unique_ptr<juce::XmlElement> container;
+
+    explicit HostState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        container = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    juce::MemoryBlock component() const
+    {
+        juce::MemoryBlock block;
+        if (auto* child = container != nullptr ? container->getChildByName ("IComponent") : nullptr)
+            block.fromBase64Encoding (child->getAllSubText());
+        return block;
+    }
+
+    // The container with the component's state replaced, as a project file could hold it.
+    juce::MemoryBlock withComponent (const juce::MemoryBlock& pluginState) const
+    {
+        juce::XmlElement copy (*container);
+        if (auto* child = copy.getChildByName ("IComponent"))
+        {
+            child->deleteAllTextElements();
+            child->addTextElement (pluginState.toBase64Encoding());
+        }
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (copy, block);
+        return block;
+    }
+};
+
 // Scans and instantiates the built bundle through the framework's VST3 hosting.
 struct HostedPlugin
 {
@@ -42,17 +77,15 @@ struct HostedPlugin
     // it whole, under the lock a preset load holds); empty before the default preset.
     juce::String presetKeyOfSlotA() const
     {
-        juce::MemoryBlock hostState;
-        instance->getStateInformation (hostState);
-        const auto container = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* component = container != nullptr ? container->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr)
-            return {};
-
-        juce::MemoryBlock pluginState;
-        pluginState.fromBase64Encoding (component->getAllSubText());
-        const auto root = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+        const auto root = pluginStateXml();
         return root != nullptr ? root->getStringAttribute ("presetAPath") : juce::String();
+    }
+
+    // The plug-in's own state, as the component's state its host keeps holds it; null when none.
+    std::unique_ptr<juce::XmlElement> pluginStateXml() const
+    {
+        const auto component = HostState (*instance).component();
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
     }
 
     // A fresh instance loads its default preset shortly after it is first prepared, on a message

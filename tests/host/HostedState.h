@@ -1,7 +1,6 @@
 #pragma once
 
-// A hosted instance prepared as a host opening a project has it, and the host's own saved
-// container around the plug-in's component state.
+// A hosted instance prepared as a host opening a project has it.
 
 #include "HostedPlugin.h"
 
@@ -9,41 +8,6 @@
 
 namespace trovanello::test
 {
-// The host's own container: the component's state (the plug-in's blob) and the controller's.
-struct HostState
-{
-    std::unique_ptr<juce::XmlElement> container;
-
-    explicit HostState (juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock block;
-        instance.getStateInformation (block);
-        container = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
-
-    juce::MemoryBlock component() const
-    {
-        juce::MemoryBlock block;
-        if (auto* child = container != nullptr ? container->getChildByName ("IComponent") : nullptr)
-            block.fromBase64Encoding (child->getAllSubText());
-        return block;
-    }
-
-    // The container with the component's state replaced, as a project file could hold it.
-    juce::MemoryBlock withComponent (const juce::MemoryBlock& pluginState) const
-    {
-        juce::XmlElement copy (*container);
-        if (auto* child = copy.getChildByName ("IComponent"))
-        {
-            child->deleteAllTextElements();
-            child->addTextElement (pluginState.toBase64Encoding());
-        }
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (copy, block);
-        return block;
-    }
-};
-
 struct PreparedPlugin
 {
     HostedPlugin plugin;

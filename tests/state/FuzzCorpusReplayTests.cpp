@@ -1,41 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "support/FuzzCorpus.h"
 #include "support/HangWatchdog.h"
 #include "tests/fuzz/FuzzTargets.h"
 
-namespace
-{
-juce::Array<juce::File> corpus (const char* name)
-{
-    const auto folder = juce::File (TROVANELLO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus").getChildFile (name);
-    auto files = folder.findChildFiles (juce::File::findFiles, false);
-    files.sort();
-    return files;
-}
-
-// Named the way libFuzzer names what it finds: an input kept as a regression test, which need
-// not be accepted, only handled.
-bool isRegressionInput (const juce::File& file)
-{
-    for (const auto* prefix : { "crash-", "timeout-", "oom-", "leak-" })
-        if (file.getFileName().startsWith (prefix))
-            return true;
-
-    return false;
-}
-
-// Far above what one input costs even in a debug build: only a hang gets there.
-constexpr std::chrono::seconds replayLimit { 60 };
-} // namespace
+using trovanello::test::fuzzCorpus;
+using trovanello::test::fuzzReplayLimit;
+using trovanello::test::isRegressionInput;
 
 TEST (FuzzCorpus, StateBlobSeedsKeepTheInvariants)
 {
-    const auto files = corpus ("state-blob");
+    const auto files = fuzzCorpus ("state-blob");
     ASSERT_FALSE (files.isEmpty());
 
     for (const auto& file : files)
     {
-        const trovanello::test::HangWatchdog watchdog (("state-blob replay of " + file.getFileName()).toStdString(), replayLimit);
+        const trovanello::test::HangWatchdog watchdog (("state-blob replay of " + file.getFileName()).toStdString(), fuzzReplayLimit);
         TrovanelloAudioProcessor processor;
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -55,13 +35,13 @@ TEST (FuzzCorpus, StateBlobSeedsKeepTheInvariants)
 
 TEST (FuzzCorpus, PresetFileSeedsKeepTheInvariants)
 {
-    const auto files = corpus ("preset-file");
+    const auto files = fuzzCorpus ("preset-file");
     ASSERT_FALSE (files.isEmpty());
     ParameterStateHolder holder;
 
     for (const auto& file : files)
     {
-        const trovanello::test::HangWatchdog watchdog (("preset-file replay of " + file.getFileName()).toStdString(), replayLimit);
+        const trovanello::test::HangWatchdog watchdog (("preset-file replay of " + file.getFileName()).toStdString(), fuzzReplayLimit);
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         EXPECT_TRUE (trovanello::fuzz::loadArbitraryPreset (holder, static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize()))

@@ -5,15 +5,13 @@
 #include "state/BaselineSnapshot.h"
 #include "state/StateBlob.h"
 #include "state/UntrustedXml.h"
+#include "support/AddressSpaceCap.h"
 #include "support/HangWatchdog.h"
 #include "support/TestFiles.h"
 #include "tests/state/OverlongMarkup.h"
 
-#include <fstream>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace trovanello::test;
 
@@ -72,40 +70,6 @@ juce::MemoryBlock goodBaseline (float driveNormalised)
     values[3] = driveNormalised;
     return makeBaselineSnapshotFromValues (values.data(), (int) values.size());
 }
-
-// Caps the process's address space at its current size plus some headroom while alive, so an
-// allocation of the size a hostile count asks for fails at once instead of succeeding quietly.
-// Sanitizer builds reserve huge address ranges up front and are left alone.
-class ScopedAddressSpaceHeadroom
-{
-public:
-    explicit ScopedAddressSpaceHeadroom (rlim_t headroomBytes)
-    {
-       #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-        std::ifstream statm ("/proc/self/statm");
-        unsigned long long pages = 0;
-
-        if ((statm >> pages) && ::getrlimit (RLIMIT_AS, &previous) == 0)
-        {
-            auto limited = previous;
-            limited.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + headroomBytes;
-            active = limited.rlim_cur < previous.rlim_max && ::setrlimit (RLIMIT_AS, &limited) == 0;
-        }
-       #else
-        juce::ignoreUnused (headroomBytes);
-       #endif
-    }
-
-    ~ScopedAddressSpaceHeadroom()
-    {
-        if (active)
-            ::setrlimit (RLIMIT_AS, &previous);
-    }
-
-private:
-    rlimit previous {};
-    bool active = false;
-};
 
 struct Restored
 {
@@ -487,7 +451,7 @@ TEST (StateBlob, HostileBlobsChangeNothing)
     for (const auto& [name, blob] : rows)
     {
         ProcessorHarness harness;
-        const ScopedAddressSpaceHeadroom boundedAllocation (512u << 20);
+        const AddressSpaceCap boundedAllocation (rlim_t (512) << 20);
         harness.setParameter ("Drive", 11.0f);
         const auto before = saveState (*harness);
         EXPECT_NO_THROW (harness->setStateInformation (blob.getData(), (int) blob.getSize())) << name;
