@@ -2,6 +2,7 @@
 
 #include "support/HangWatchdog.h"
 #include "support/MessagePumping.h"
+#include "ui/WindowEventPump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -138,7 +139,9 @@ namespace widgettest
             view.setVisible (true);
             // The framework learns where a child window sits on the screen from the window's own
             // configure events; the first may be read before the host's window has its place.
-            // A move of one pixel and back brings another.
+            // A move of one pixel and back brings another. Each move asks the display something
+            // and so leaves those events in the connection's queue, where only the pump, which an
+            // editor owns too, hands them on.
             bool nudged = false;
             EXPECT_TRUE (pumpMessagesUntil ([&]
             {
@@ -166,6 +169,7 @@ namespace widgettest
         // Below the view, in the host's own area.
         juce::Point<int> hostArea() const { return host.getScreenBounds().getBottomLeft().translated (20, -20); }
 
+        KovUI::WindowEventPump pump;
         juce::Component host, other;
     };
 
