@@ -2,8 +2,6 @@
 
 #include "state/UntrustedXml.h"
 
-#include <cstring>
-
 #if ! JUCE_WINDOWS
  #include <dirent.h>
  #include <sys/stat.h>
@@ -17,15 +15,7 @@
 
 namespace
 {
-#if JUCE_WINDOWS
-// File names are UTF-16 there and the framework converts them; a lone surrogate among them
-// becomes bytes that are not valid UTF-8.
-bool isValidUtf8 (const juce::String& text)
-{
-    const auto* bytes = text.toRawUTF8();
-    return isShortestFormUtf8 (bytes, std::strlen (bytes));
-}
-#else
+#if ! JUCE_WINDOWS
 // A folder still to be read: its path as the file system takes it, and as keys show it.
 struct PendingFolder
 {
@@ -57,14 +47,16 @@ PresetFolderContents walkPresetFolders (const juce::File& presetsRoot)
         return contents;
 
    #if JUCE_WINDOWS
+    // File names are UTF-16 there and the framework converts them; a lone surrogate among them
+    // becomes bytes that are not valid UTF-8.
     for (const auto& folder : presetsRoot.findChildFiles (juce::File::findDirectories, true, "*",
                                                           juce::File::FollowSymlinks::noCycles))
-        if (isValidUtf8 (folder.getRelativePathFrom (presetsRoot)))
+        if (holdsShortestFormUtf8 (folder.getRelativePathFrom (presetsRoot)))
             contents.folders.add (folder);
 
     for (const auto& file : presetsRoot.findChildFiles (juce::File::findFiles, true, "*.kov",
                                                         juce::File::FollowSymlinks::noCycles))
-        if (const auto path = file.getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/'); isValidUtf8 (path))
+        if (const auto path = file.getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/'); holdsShortestFormUtf8 (path))
             contents.presetFiles.add (path);
    #else
     const std::string rootPath (presetsRoot.getFullPathName().toRawUTF8());

@@ -38,12 +38,8 @@ bool replaceWhenValid (juce::AudioProcessorValueTreeState& state, const juce::Va
 
 bool isWritablePresetKey (const juce::String& key)
 {
-    // The raw bytes: the framework keeps a name's bytes as they came and decodes them only when
-    // the characters are read, so the characters alone cannot tell.
-    const auto* bytes = key.toRawUTF8();
-    const auto numBytes = std::strlen (bytes);
-    return numBytes <= (size_t) kMaxPresetKeyLength * 4 && key.length() <= kMaxPresetKeyLength
-        && isShortestFormUtf8 (bytes, numBytes);
+    return std::strlen (key.toRawUTF8()) <= (size_t) kMaxPresetKeyLength * 4 && key.length() <= kMaxPresetKeyLength
+        && holdsShortestFormUtf8 (key);
 }
 
 juce::String normalisePresetKey (const juce::String& text)

@@ -450,6 +450,12 @@ bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept
     return true;
 }
 
+bool holdsShortestFormUtf8 (const juce::String& text) noexcept
+{
+    const auto* bytes = text.toRawUTF8();
+    return isShortestFormUtf8 (bytes, std::strlen (bytes));
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlText (const char* utf8, size_t numBytes, size_t maxBytes,
                                                          DroppableAttributeNames droppable)
 {

@@ -46,6 +46,9 @@ constexpr int kMaxUntrustedReferencesPerValue = 4096;
 // the characters they hide, so byte-level checks on such text would see something other than
 // what the parser reads.
 bool isShortestFormUtf8 (const char* bytes, size_t numBytes) noexcept;
+// The same check on the bytes a string holds. The framework keeps the bytes a string was made
+// from and decodes them only when its characters are read, so the characters alone cannot tell.
+bool holdsShortestFormUtf8 (const juce::String& text) noexcept;
 
 // Names of attributes whose value is read as empty, instead of the whole document being
 // refused, when it holds a numeric character reference that names no character (0, a surrogate,

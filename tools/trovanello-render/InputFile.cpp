@@ -29,6 +29,25 @@ bool isTag (const char (&tag)[4], const char* name)
     return std::equal (tag, tag + 4, name);
 }
 
+// A chunk's header: its tag and the size of what follows it.
+struct ChunkHeader
+{
+    char tag[4];
+    juce::uint32 size;
+
+    // Where the next chunk starts: contents are padded to an even size.
+    juce::int64 next (juce::int64 position) const { return position + 8 + static_cast<juce::int64> (size) + (size & 1); }
+};
+
+std::optional<ChunkHeader> readChunkHeader (juce::InputStream& in, juce::int64 position)
+{
+    ChunkHeader header;
+    if (! in.setPosition (position) || ! readTag (in, header.tag))
+        return std::nullopt;
+    header.size = static_cast<juce::uint32> (in.readInt());
+    return header;
+}
+
 // Nothing for a file that is no RIFF WAVE (an RF64 file carries its sizes elsewhere).
 std::optional<WavLayout> readWavLayout (juce::InputStream& in)
 {
@@ -43,16 +62,16 @@ std::optional<WavLayout> readWavLayout (juce::InputStream& in)
 
     for (juce::int64 position = 12; layout.fileSize - position >= 8;)
     {
-        if (! in.setPosition (position) || ! readTag (in, tag))
+        const auto chunk = readChunkHeader (in, position);
+        if (! chunk.has_value())
             break;
-        const auto size = static_cast<juce::uint32> (in.readInt());
-        if (isTag (tag, "data"))
+        if (isTag (chunk->tag, "data"))
         {
             layout.audioStart = position + 8;
-            layout.dataSize = size;
+            layout.dataSize = chunk->size;
             break;
         }
-        position += 8 + static_cast<juce::int64> (size) + (size & 1);
+        position = chunk->next (position);
     }
     return layout;
 }
@@ -64,13 +83,10 @@ bool holdsWholeChunks (juce::InputStream& in, juce::int64 start, juce::int64 end
     auto position = start;
     while (end - position >= 8)
     {
-        char tag[4];
-        if (! in.setPosition (position) || ! readTag (in, tag))
+        const auto chunk = readChunkHeader (in, position);
+        if (! chunk.has_value() || ! std::all_of (chunk->tag, chunk->tag + 4, [] (char c) { return c >= 0x20 && c <= 0x7e; }))
             return false;
-        if (! std::all_of (tag, tag + 4, [] (char c) { return c >= 0x20 && c <= 0x7e; }))
-            return false;
-        const auto size = static_cast<juce::uint32> (in.readInt());
-        position += 8 + static_cast<juce::int64> (size) + (size & 1);
+        position = chunk->next (position);
     }
     return position == end || position == end + 1;
 }
